@@ -1,0 +1,85 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Accessibility/SelectionUnit.hpp"
+#include "Accessibility/TextTarget.hpp"
+#include "Platform/Accessibility.hpp"
+#include "Platform/Text.hpp"
+
+namespace lv {
+
+// Reads text out of other applications through the accessibility interface. Entered from the
+// main thread and from the worker queue at once: the web-area cache and the prepared browser
+// process sit behind one lock that is never held across an accessibility call.
+class AccessibilityReader {
+public:
+    class TargetLookupResult {
+    public:
+        enum class Kind { found, emptySpace, unsupported };
+        static TargetLookupResult found(TextTarget target) {
+            return TargetLookupResult(Kind::found, std::move(target));
+        }
+        static TargetLookupResult emptySpace() { return TargetLookupResult(Kind::emptySpace, {}); }
+        static TargetLookupResult unsupported() {
+            return TargetLookupResult(Kind::unsupported, {});
+        }
+        Kind kind() const { return kind_; }
+        const std::optional<TextTarget>& target() const { return target_; }
+
+    private:
+        TargetLookupResult(Kind k, std::optional<TextTarget> t) : kind_(k), target_(std::move(t)) {}
+        Kind kind_;
+        std::optional<TextTarget> target_;
+    };
+
+    AccessibilityReader();
+
+    // Switches on the accessibility tree of a Chromium-family process, once per process in a row.
+    void prepare(pid_t appPID, const std::optional<std::string>& bundleIdentifier);
+    static bool isChromiumBundleID(std::string_view bundleIdentifier);
+    static platform::SentenceTokenizer& sentenceTokenizer();
+
+    // Generic read of one ordinary text element.
+    std::optional<TextTarget> read(const platform::AXElement& element, Point point,
+                                   const SelectionUnit& unit);
+    std::optional<Rect> bounds(const platform::AXElement& element, Range range);
+    std::optional<Rect> elementBounds(const platform::AXElement& element);
+    std::optional<Rect> enclosingViewportBounds(const platform::AXElement& element);
+    std::optional<platform::AXElement> editableWebArea(const platform::AXElement& element,
+                                                       pid_t pid);
+    bool canReplaceText(const platform::AXElement& element);
+
+    // The web area found last and its process, read and written as one pair.
+    std::pair<std::optional<platform::AXElement>, pid_t> cachedWebArea() const;
+    void setCachedWebArea(std::optional<platform::AXElement> webArea, pid_t pid);
+    std::optional<pid_t> preparedChromePID() const;
+
+    // The tag of the step at which the last cut stopped.
+    std::string cutFailureReason;
+
+private:
+    // The index that `point` answers in `element`, clamped into a text of `length` units.
+    std::optional<Range> rangeForPosition(const platform::AXElement& element, Point point,
+                                          std::int64_t length);
+    std::optional<Range> readRange(const platform::AXElement& element, const std::u16string& value,
+                                   Range pointRaw, const SelectionUnit& unit);
+    std::optional<std::vector<Rect>> lineRects(const platform::AXElement& element, Range range);
+
+    platform::AXElement system_;
+    mutable std::mutex stateLock_;
+    std::optional<pid_t> preparedChromePID_;
+    std::optional<platform::AXElement> cachedWebArea_;
+    pid_t cachedWebAreaPID_ = 0;
+};
+
+using TargetLookupResult = AccessibilityReader::TargetLookupResult;
+
+}  // namespace lv

@@ -1,0 +1,104 @@
+#include "Core/LVLog.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Platform.hpp"
+
+namespace lv::LVLog {
+
+namespace {
+
+struct State {
+    std::once_flag decided;
+    std::atomic<bool> enabled{false};
+    std::shared_ptr<platform::DispatchQueue> queue;
+    std::string path = logPath;
+};
+
+// States are never destroyed: queued lines may still refer to them at exit.
+std::vector<std::unique_ptr<State>>& states() {
+    static auto* all = new std::vector<std::unique_ptr<State>>();
+    return *all;
+}
+std::atomic<State*> gState{nullptr};
+std::mutex gResetMutex;
+
+State& state() {
+    if (State* s = gState.load(std::memory_order_acquire)) return *s;
+    std::lock_guard lock(gResetMutex);
+    if (!gState.load()) gState = states().emplace_back(std::make_unique<State>()).get();
+    return *gState.load();
+}
+
+std::string timeOfDay(double date) {
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(date));
+    int millis = static_cast<int>(std::floor((date - std::floor(date)) * 1000));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
+                  local.tm_sec, std::min(millis, 999));
+    return buf;
+}
+
+// Appends one line. The file sits in a shared folder, so it is never reached through a planted
+// link and is readable by its owner only.
+void appendLine(const std::string& path, const std::string& line) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) break;
+        p += n;
+        left -= std::size_t(n);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+bool isEnabled() {
+    State& s = state();
+    std::call_once(s.decided, [&s] {
+        bool on = std::getenv("LUMIVANE_DEBUG") != nullptr;
+        if (!on) on = platform::defaults().boolForKey("debugLog");
+        if (on)
+            s.queue = platform::dispatch().makeSerialQueue("com.lumivane.app.logger",
+                                                           platform::QualityOfService::utility);
+        s.enabled = on;
+    });
+    return s.enabled.load(std::memory_order_relaxed);
+}
+
+void write(const std::function<std::string()>& message) {
+    if (!isEnabled()) return;
+    State& s = state();
+    std::string text = message();
+    // The message is C text: it ends at its first NUL, and the line still ends with its newline.
+    text.erase(std::min(text.find('\0'), text.size()));
+    s.queue->async([text = std::move(text), path = s.path] {
+        const std::string line =
+            "[" + timeOfDay(platform::dispatch().currentDate()) + "] " + text + "\n";
+        appendLine(path, line);
+    });
+}
+
+void resetForTesting(const std::string& path) {
+    std::lock_guard lock(gResetMutex);
+    State* fresh = states().emplace_back(std::make_unique<State>()).get();
+    fresh->path = path;
+    gState = fresh;
+}
+
+}  // namespace lv::LVLog

@@ -1,0 +1,22 @@
+#include "Platform/Platform.hpp"
+
+#include <cstdlib>
+#include <cstdio>
+
+namespace lv::platform {
+
+namespace {
+Services gServices;
+}
+
+void install(const Services& services) { gServices = services; }
+
+const Services& services() {
+    if (!gServices.accessibility) {
+        std::fputs("lumivane: no platform backend installed\n", stderr);
+        std::abort();
+    }
+    return gServices;
+}
+
+}  // namespace lv::platform

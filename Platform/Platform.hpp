@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/Accessibility.hpp"
+#include "Platform/Application.hpp"
+#include "Platform/Defaults.hpp"
+#include "Platform/Dispatch.hpp"
+#include "Platform/Screens.hpp"
+#include "Platform/Text.hpp"
+#include "Platform/Workspace.hpp"
+
+namespace lv::platform {
+
+// The operating-system services of this process. A backend installs all of them once, before
+// the program starts; program code reaches them through the accessors below.
+struct Services {
+    Accessibility* accessibility = nullptr;
+    Application* application = nullptr;
+    Defaults* defaults = nullptr;
+    Dispatch* dispatch = nullptr;
+    Screens* screens = nullptr;
+    Text* text = nullptr;
+    Workspace* workspace = nullptr;
+};
+
+void install(const Services& services);
+const Services& services();
+
+inline Accessibility& accessibility() { return *services().accessibility; }
+inline Application& application() { return *services().application; }
+inline Defaults& defaults() { return *services().defaults; }
+inline Dispatch& dispatch() { return *services().dispatch; }
+inline Screens& screens() { return *services().screens; }
+inline Text& text() { return *services().text; }
+inline Workspace& workspace() { return *services().workspace; }
+
+}  // namespace lv::platform

@@ -1,0 +1,502 @@
+#include "Platform/Sim/SimDesktop.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace lv::sim {
+
+using platform::AXElement;
+using platform::AXValue;
+using platform::PropertyValue;
+
+std::shared_ptr<SimElement> SimApp::addWindow(const std::string& title, Rect frame) {
+    auto window = makeElement("AXWindow", frame);
+    window->values.insert_or_assign("AXTitle", AXValue(std::u16string(title.begin(), title.end())));
+    return element->add(window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessibility
+
+class SimDesktop::Accessibility : public platform::Accessibility {
+public:
+    explicit Accessibility(SimDesktop& d) : d_(d) {}
+
+    AXElement systemWide() override { return d_.systemWide_->handle(); }
+
+    AXElement application(pid_t pid) override {
+        std::lock_guard lock(mutex_);
+        if (SimApp* app = d_.app(pid)) return app->element->handle();
+        // A process that does not exist still gets an element; every message to it fails.
+        auto ghost = makeElement("AXApplication");
+        ghost->hasFrame = false;
+        ghost->pid = pid;
+        ghosts_.push_back(ghost);
+        return ghost->handle();
+    }
+
+    bool setMessagingTimeout(const AXElement& element, float seconds) override {
+        auto e = simElement(element);
+        if (!e) return false;
+        std::lock_guard lock(mutex_);
+        d_.timeouts_[e.get()] = seconds;
+        return true;
+    }
+
+    std::optional<AXValue> attribute(const AXElement& element, std::string_view name) override {
+        std::lock_guard lock(mutex_);
+        auto e = begin(element, std::string(name));
+        if (!e) return std::nullopt;
+        if (auto fault = faultFor(*e, name)) return faulted(*e, *fault, std::nullopt);
+        return e->attribute(name);
+    }
+
+    std::optional<std::vector<std::string>> attributeNames(const AXElement& element) override {
+        std::lock_guard lock(mutex_);
+        auto e = begin(element, "attributeNames");
+        if (!e) return std::nullopt;
+        return e->attributeNames();
+    }
+
+    std::optional<AXValue> parameterizedAttribute(const AXElement& element, std::string_view name,
+                                                  const AXValue& parameter) override {
+        std::lock_guard lock(mutex_);
+        auto e = begin(element, std::string(name));
+        if (!e) return std::nullopt;
+        if (auto fault = faultFor(*e, name)) return faulted(*e, *fault, parameter);
+        return e->parameterized(name, parameter);
+    }
+
+    std::optional<std::vector<std::string>> parameterizedAttributeNames(
+        const AXElement& element) override {
+        std::lock_guard lock(mutex_);
+        auto e = begin(element, "parameterizedAttributeNames");
+        if (!e) return std::nullopt;
+        if (auto fault = faultFor(*e, "parameterizedAttributeNames"); fault && *fault == Fault::fail)
+            return std::nullopt;
+        return e->parameterizedNames();
+    }
+
+    std::optional<bool> isAttributeSettable(const AXElement& element,
+                                            std::string_view name) override {
+        std::lock_guard lock(mutex_);
+        auto e = begin(element, "settable:" + std::string(name));
+        if (!e) return std::nullopt;
+        if (auto fault = faultFor(*e, "settable:" + std::string(name))) {
+            if (*fault == Fault::fail) return std::nullopt;
+            return false;
+        }
+        return e->isSettable(name);
+    }
+
+    bool setAttribute(const AXElement& element, std::string_view name,
+                      const AXValue& value) override {
+        std::lock_guard lock(mutex_);
+        auto e = begin(element, "set:" + std::string(name));
+        if (!e) return false;
+        if (faultFor(*e, "set:" + std::string(name))) return false;
+        return e->setAttribute(name, value);
+    }
+
+    std::optional<AXElement> elementAtPosition(const AXElement& root, float x, float y) override {
+        std::lock_guard lock(mutex_);
+        auto e = begin(root, "elementAtPosition");
+        if (!e) return std::nullopt;
+        if (faultFor(*e, "elementAtPosition")) return std::nullopt;
+        auto hit = d_.hitTest(Point{double(x), double(y)});
+        if (!hit) return std::nullopt;
+        return hit->handle();
+    }
+
+    std::optional<pid_t> pid(const AXElement& element) override {
+        auto e = simElement(element);
+        if (!e) return std::nullopt;
+        std::lock_guard lock(mutex_);
+        if (faultFor(*e, "pid")) return std::nullopt;
+        return e->pid;
+    }
+
+    bool isProcessTrusted(bool) override { return d_.trusted; }
+
+private:
+    // Every message: the permission, the receiver's existence, the call log and the latency.
+    std::shared_ptr<SimElement> begin(const AXElement& element, std::string name) {
+        auto e = simElement(element);
+        d_.record(e.get(), std::move(name));
+        d_.dispatch_->spendTime(d_.axLatency);
+        if (!e || !d_.trusted) return nullptr;
+        if (e != d_.systemWide_ && e->role == "AXApplication" && !d_.app(e->pid)) return nullptr;
+        return e;
+    }
+
+    static std::optional<Fault> faultFor(const SimElement& e, std::string_view name) {
+        auto it = e.faults.find(name);
+        if (it == e.faults.end()) return std::nullopt;
+        return it->second;
+    }
+
+    static std::optional<AXValue> faulted(const SimElement& e, Fault fault,
+                                          std::optional<AXValue>) {
+        switch (fault) {
+            case Fault::fail:
+            case Fault::noValue:
+                return std::nullopt;
+            case Fault::wrongType:
+                return AXValue(u"wrong type");
+            case Fault::wholeFrame:
+                return AXValue(e.frame);
+        }
+        return std::nullopt;
+    }
+
+    SimDesktop& d_;
+    std::recursive_mutex mutex_;
+    std::vector<std::shared_ptr<SimElement>> ghosts_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Application, Screens, Workspace
+
+class SimDesktop::Application : public platform::Application {
+public:
+    explicit Application(SimDesktop& d) : d_(d) {}
+    platform::ActivationPolicy activationPolicy() override { return d_.activationPolicy; }
+    bool setActivationPolicy(platform::ActivationPolicy policy) override {
+        d_.activationPolicy = policy;
+        ++d_.activationPolicyChanges;
+        return true;
+    }
+    std::vector<std::string> arguments() override { return d_.arguments; }
+    int run() override {
+        auto& dispatch = *d_.dispatch_;
+        stopped_ = false;
+        if (dispatch.mode() == SimDispatch::Mode::realTime) {
+            dispatch.runMainLoop();
+        } else {
+            // Virtual time: run what is queued and let time pass until the loop is stopped; a
+            // loop that nothing stops ends after a simulated hour.
+            for (int step = 0; !stopped_ && step < 360000; ++step) dispatch.advance(0.01);
+        }
+        return status_;
+    }
+    void stop(int status) override {
+        status_ = status;
+        stopped_ = true;
+        d_.dispatch_->stopMainLoop();
+    }
+
+private:
+    SimDesktop& d_;
+    std::atomic<bool> stopped_{false};
+    int status_ = 0;
+};
+
+class SimDesktop::Screens : public platform::Screens {
+public:
+    explicit Screens(SimDesktop& d) : d_(d) {}
+    std::vector<platform::Screen> screens() override { return d_.screens_; }
+    std::optional<platform::Screen> mainScreen() override {
+        if (!d_.mainScreenIndex || *d_.mainScreenIndex >= d_.screens_.size()) return std::nullopt;
+        return d_.screens_[*d_.mainScreenIndex];
+    }
+
+private:
+    SimDesktop& d_;
+};
+
+class SimDesktop::Workspace : public platform::Workspace {
+public:
+    explicit Workspace(SimDesktop& d) : d_(d) {}
+    std::vector<platform::RunningApplication> runningApplications() override {
+        std::vector<platform::RunningApplication> out;
+        for (auto& a : d_.apps_) out.push_back(describe(*a));
+        return out;
+    }
+    std::optional<platform::RunningApplication> runningApplication(pid_t pid) override {
+        if (SimApp* a = d_.app(pid)) return describe(*a);
+        return std::nullopt;
+    }
+    std::optional<platform::RunningApplication> frontmostApplication() override {
+        if (!d_.frontmostPid) return std::nullopt;
+        if (*d_.frontmostPid == d_.ownPid)
+            return platform::RunningApplication{d_.ownPid, "com.lumivane.app", "Lumivane"};
+        return runningApplication(*d_.frontmostPid);
+    }
+    pid_t currentProcessIdentifier() override { return d_.ownPid; }
+
+private:
+    static platform::RunningApplication describe(const SimApp& a) {
+        return {a.pid, a.bundleIdentifier, a.name};
+    }
+    SimDesktop& d_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Defaults: the application's domain and the global domain, each a JSON file in the folder.
+
+namespace {
+
+nlohmann::json toJson(const PropertyValue& v) {
+    return std::visit(
+        [](const auto& x) -> nlohmann::json {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, PropertyValue::Array>) {
+                nlohmann::json a = nlohmann::json::array();
+                for (auto& e : x) a.push_back(toJson(e));
+                return a;
+            } else if constexpr (std::is_same_v<T, PropertyValue::Dictionary>) {
+                nlohmann::json o = nlohmann::json::object();
+                for (auto& [k, e] : x) o[k] = toJson(e);
+                return o;
+            } else {
+                return nlohmann::json(x);
+            }
+        },
+        v.storage());
+}
+
+std::optional<PropertyValue> fromJson(const nlohmann::json& j) {
+    if (j.is_boolean()) return PropertyValue(j.get<bool>());
+    if (j.is_number_integer()) return PropertyValue(j.get<std::int64_t>());
+    if (j.is_number()) return PropertyValue(j.get<double>());
+    if (j.is_string()) return PropertyValue(j.get<std::string>());
+    if (j.is_array()) {
+        PropertyValue::Array a;
+        for (auto& e : j)
+            if (auto v = fromJson(e)) a.push_back(*v);
+        return PropertyValue(std::move(a));
+    }
+    if (j.is_object()) {
+        PropertyValue::Dictionary d;
+        for (auto& [k, e] : j.items())
+            if (auto v = fromJson(e)) d.insert_or_assign(k, *v);
+        return PropertyValue(std::move(d));
+    }
+    return std::nullopt;
+}
+
+struct Domain {
+    std::filesystem::path file;
+    PropertyValue::Dictionary values;
+
+    void load() {
+        if (file.empty()) return;
+        std::ifstream in(file);
+        if (!in) return;
+        auto j = nlohmann::json::parse(in, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return;
+        for (auto& [k, e] : j.items())
+            if (auto v = fromJson(e)) values.insert_or_assign(k, *v);
+    }
+    void save() const {
+        if (file.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::ofstream out(file, std::ios::trunc);
+        out << toJson(PropertyValue(values)).dump(2) << '\n';
+    }
+};
+
+}  // namespace
+
+class SimDesktop::Defaults : public platform::Defaults {
+public:
+    Defaults(SimDesktop& d, const std::filesystem::path& folder) : d_(d) {
+        if (!folder.empty()) {
+            app_.file = folder / "com.lumivane.app.json";
+            global_.file = folder / "NSGlobalDomain.json";
+        }
+        app_.load();
+        global_.load();
+    }
+
+    std::optional<PropertyValue> object(std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        for (const Domain* domain : {&app_, &global_, &registration_}) {
+            auto it = domain->values.find(std::string(key));
+            if (it != domain->values.end()) return it->second;
+        }
+        return std::nullopt;
+    }
+    void set(std::string_view key, PropertyValue value) override {
+        {
+            std::lock_guard lock(mutex_);
+            app_.values.insert_or_assign(std::string(key), std::move(value));
+            app_.save();
+        }
+        notify();
+    }
+    void removeObject(std::string_view key) override {
+        {
+            std::lock_guard lock(mutex_);
+            app_.values.erase(std::string(key));
+            app_.save();
+        }
+        notify();
+    }
+    void registerDefaults(const PropertyValue::Dictionary& defaults) override {
+        std::lock_guard lock(mutex_);
+        for (auto& [k, v] : defaults) registration_.values.insert_or_assign(k, v);
+    }
+    std::optional<PropertyValue> globalObject(std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        auto it = global_.values.find(std::string(key));
+        if (it == global_.values.end()) return std::nullopt;
+        return it->second;
+    }
+    std::vector<std::string> preferredLanguages() override { return d_.preferredLanguages; }
+    int addChangeObserver(std::function<void()> observer) override {
+        std::lock_guard lock(mutex_);
+        observers_.emplace(++nextToken_, std::move(observer));
+        return nextToken_;
+    }
+    void removeChangeObserver(int token) override {
+        std::lock_guard lock(mutex_);
+        observers_.erase(token);
+    }
+
+    void setGlobal(const std::string& key, PropertyValue value) {
+        std::lock_guard lock(mutex_);
+        global_.values.insert_or_assign(key, std::move(value));
+        global_.save();
+    }
+    std::optional<PropertyValue> stored(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto it = app_.values.find(key);
+        if (it == app_.values.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    void notify() {
+        std::vector<std::function<void()>> observers;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& [t, o] : observers_) observers.push_back(o);
+        }
+        for (auto& o : observers) o();
+    }
+
+    SimDesktop& d_;
+    std::mutex mutex_;
+    Domain app_, global_, registration_;
+    std::map<int, std::function<void()>> observers_;
+    int nextToken_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+SimDesktop::SimDesktop() : SimDesktop(Options{}) {}
+
+SimDesktop::SimDesktop(Options options)
+    : dispatch_(std::make_unique<SimDispatch>(options.mode)),
+      systemWide_(makeElement("AXSystemWide")),
+      accessibility_(std::make_unique<Accessibility>(*this)),
+      application_(std::make_unique<Application>(*this)),
+      defaults_(std::make_unique<Defaults>(*this, options.defaultsFolder)),
+      screensService_(std::make_unique<Screens>(*this)),
+      workspace_(std::make_unique<Workspace>(*this)) {
+    systemWide_->hasFrame = false;
+}
+
+SimDesktop::~SimDesktop() = default;
+
+platform::Services SimDesktop::services() {
+    platform::Services s;
+    s.accessibility = accessibility_.get();
+    s.application = application_.get();
+    s.defaults = defaults_.get();
+    s.dispatch = dispatch_.get();
+    s.screens = screensService_.get();
+    s.text = &text_;
+    s.workspace = workspace_.get();
+    return s;
+}
+
+void SimDesktop::install() { platform::install(services()); }
+
+void SimDesktop::addScreen(Rect frame, std::optional<Rect> visibleFrame) {
+    screens_.push_back(platform::Screen{frame, visibleFrame.value_or(frame)});
+}
+
+void SimDesktop::clearScreens() { screens_.clear(); }
+
+SimApp& SimDesktop::addApplication(std::optional<std::string> bundleIdentifier, std::string name) {
+    auto app = std::make_unique<SimApp>();
+    app->pid = nextPid_++;
+    app->bundleIdentifier = std::move(bundleIdentifier);
+    app->name = std::move(name);
+    app->element = makeElement("AXApplication");
+    app->element->hasFrame = false;
+    app->element->pid = app->pid;
+    app->element->values.insert_or_assign(
+        "AXTitle", AXValue(std::u16string(app->name.begin(), app->name.end())));
+    app->element->settableAttributes.insert({"AXEnhancedUserInterface", "AXManualAccessibility"});
+    apps_.push_back(std::move(app));
+    return *apps_.back();
+}
+
+SimApp* SimDesktop::app(pid_t pid) {
+    for (auto& a : apps_)
+        if (a->pid == pid) return a.get();
+    return nullptr;
+}
+
+void SimDesktop::activate(pid_t pid) { frontmostPid = pid; }
+
+std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {
+    // The frontmost application's windows lie over the others; then applications in launch order.
+    std::vector<SimApp*> order;
+    if (frontmostPid)
+        if (SimApp* a = app(*frontmostPid)) order.push_back(a);
+    for (auto& a : apps_)
+        if (std::find(order.begin(), order.end(), a.get()) == order.end()) order.push_back(a.get());
+    for (SimApp* a : order)
+        for (auto& w : a->element->children)
+            if (auto hit = w->hitTest(point)) return hit;
+    return nullptr;
+}
+
+void SimDesktop::record(const SimElement* receiver, std::string name) {
+    std::lock_guard lock(callsMutex_);
+    calls_.push_back(AXCall{receiver ? receiver->describe() : "?", std::move(name), receiver});
+}
+
+std::vector<AXCall> SimDesktop::calls() const {
+    std::lock_guard lock(callsMutex_);
+    return calls_;
+}
+
+void SimDesktop::clearCalls() {
+    std::lock_guard lock(callsMutex_);
+    calls_.clear();
+}
+
+std::size_t SimDesktop::callCount(std::string_view name) const {
+    std::lock_guard lock(callsMutex_);
+    return std::size_t(std::count_if(calls_.begin(), calls_.end(),
+                                     [&](const AXCall& c) { return c.name == name; }));
+}
+
+float SimDesktop::messagingTimeout(const AXElement& element) const {
+    auto e = simElement(element);
+    auto it = timeouts_.find(e.get());
+    return it == timeouts_.end() ? 0 : it->second;
+}
+
+float SimDesktop::systemWideTimeout() const {
+    auto it = timeouts_.find(systemWide_.get());
+    return it == timeouts_.end() ? 0 : it->second;
+}
+
+void SimDesktop::setGlobalDefault(const std::string& key, PropertyValue value) {
+    defaults_->setGlobal(key, std::move(value));
+}
+
+std::optional<PropertyValue> SimDesktop::storedDefault(const std::string& key) {
+    return defaults_->stored(key);
+}
+
+}  // namespace lv::sim

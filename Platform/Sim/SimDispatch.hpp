@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/Dispatch.hpp"
+
+namespace lv::sim {
+
+class SimDispatch;
+
+// A serial queue of the simulated system. In virtual time its blocks run only when the test
+// steps the dispatcher; in real time a thread of its own drains it (the main queue is drained
+// by runMainLoop on the thread that calls it).
+class SimQueue : public platform::DispatchQueue, public std::enable_shared_from_this<SimQueue> {
+public:
+    SimQueue(SimDispatch& owner, std::string label);
+    ~SimQueue() override;
+
+    void async(std::function<void()> work) override;
+    void asyncAfter(double delaySeconds, std::function<void()> work) override;
+    const std::string& label() const override { return label_; }
+
+private:
+    friend class SimDispatch;
+    struct Delayed {
+        std::int64_t due;  // nanoseconds of uptime
+        std::uint64_t order;
+        std::function<void()> work;
+    };
+
+    // Moves delayed blocks that are due at `now` to the ready list; answers the next due time.
+    std::int64_t promoteDue(std::int64_t now);
+    bool runOne();  // runs one ready block; false when none was ready
+    void startThread();
+    void stopThread();
+    void threadLoop();
+
+    SimDispatch& owner_;
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> ready_;
+    std::vector<Delayed> delayed_;
+    std::thread thread_;
+    bool stopping_ = false;
+    bool running_ = false;  // a block is executing (keeps the queue serial)
+};
+
+class SimDispatch : public platform::Dispatch {
+public:
+    enum class Mode { virtualTime, realTime };
+    explicit SimDispatch(Mode mode, double startDate = 1'797'379'200.0 /* 2026-12-16 */);
+    ~SimDispatch() override;
+
+    platform::DispatchQueue& mainQueue() override { return *main_; }
+    std::shared_ptr<platform::DispatchQueue> makeSerialQueue(
+        std::string label, platform::QualityOfService qos) override;
+    platform::DispatchQueue& globalQueue(platform::QualityOfService qos) override;
+    std::shared_ptr<platform::Timer> scheduledTimer(double intervalSeconds, bool repeats,
+                                                    std::function<void()> block) override;
+    double uptime() override;
+    std::int64_t nowNanos();
+    double currentDate() override;
+
+    Mode mode() const { return mode_; }
+
+    // Virtual time: runs every block that is ready now, on the calling thread, until none is left.
+    // Answers the number of blocks run.
+    int runUntilIdle();
+    // Virtual time: moves the clock forward, running each delayed block at its due time.
+    void advance(double seconds);
+    // Moves the virtual clock without running anything (an accessibility call that takes time).
+    void spendTime(double seconds);
+
+    // Real time: drains the main queue on this thread until stopMainLoop is called.
+    void runMainLoop();
+    void stopMainLoop();
+
+private:
+    friend class SimQueue;
+    void registerQueue(const std::shared_ptr<SimQueue>& q);
+    void queueChanged();
+
+    Mode mode_;
+    double startDate_;
+    std::atomic<std::int64_t> virtualNanos_{0};
+    std::int64_t realStartNanos_;
+    std::mutex queuesMutex_;
+    std::vector<std::weak_ptr<SimQueue>> queues_;
+    std::shared_ptr<SimQueue> main_;
+    std::map<platform::QualityOfService, std::shared_ptr<SimQueue>> globals_;
+    std::atomic<std::uint64_t> order_{0};
+    std::atomic<bool> mainLoopStop_{false};
+};
+
+}  // namespace lv::sim

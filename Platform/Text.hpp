@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Geometry.hpp"
+
+namespace lv::platform {
+
+// Splits a text into sentence tokens. A tokenizer is not thread-safe; the text it is given must
+// outlive its use.
+class SentenceTokenizer {
+public:
+    virtual ~SentenceTokenizer() = default;
+    virtual void setString(const std::u16string& text) = 0;
+    // The tokens that overlap `range`, in text order, until the visitor answers true (stop).
+    virtual void enumerateTokens(Range range, const std::function<bool(Range)>& visitor) = 0;
+    // The token that holds `index`, found without walking the text from its start.
+    virtual std::optional<Range> tokenRange(std::int64_t index) = 0;
+};
+
+enum class SubstringEnumeration { byLines, byParagraphs, bySentences };
+
+class Text {
+public:
+    virtual ~Text() = default;
+    virtual std::unique_ptr<SentenceTokenizer> makeSentenceTokenizer() = 0;
+    // Visits each unit in text order with its substring range (without separators) and its
+    // enclosing range (with the separators that follow); the visitor answers true to stop.
+    virtual void enumerateSubstrings(const std::u16string& text, Range range,
+                                     SubstringEnumeration unit,
+                                     const std::function<bool(Range substring, Range enclosing)>&
+                                         visitor) = 0;
+    // The whitespace-and-newline set: Zs, Zl, Zp, U+0009...U+000D and U+0085.
+    virtual bool isBlank(char16_t unit) = 0;
+};
+
+}  // namespace lv::platform

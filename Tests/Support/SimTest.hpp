@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Platform/Sim/SimDesktop.hpp"
+
+namespace lv::test {
+
+// Every test runs on a fresh simulated session in virtual time: one 1440x900 screen, the
+// Accessibility permission granted, nothing running.
+class SimTest : public ::testing::Test {
+protected:
+    SimTest() : desktop(std::make_unique<sim::SimDesktop>()) {
+        desktop->addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        desktop->install();
+    }
+
+    sim::SimDesktop& sim() { return *desktop; }
+
+    std::unique_ptr<sim::SimDesktop> desktop;
+};
+
+}  // namespace lv::test
