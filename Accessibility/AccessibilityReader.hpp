@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "Accessibility/SelectionUnit.hpp"
+#include "Accessibility/SentenceResolution.hpp"
+#include "Accessibility/StaticTextSegment.hpp"
 #include "Accessibility/TextTarget.hpp"
 #include "Platform/Accessibility.hpp"
 #include "Platform/Text.hpp"
@@ -62,6 +64,70 @@ public:
     void setCachedWebArea(std::optional<platform::AXElement> webArea, pid_t pid);
     std::optional<pid_t> preparedChromePID() const;
 
+    // Editability and the text caret, asked on the main thread before a paste.
+    bool focusedEditable(pid_t appPID);
+    bool isEditableElement(Point point, pid_t appPID);
+    std::optional<Rect> caretPosition(pid_t appPID, std::optional<Point> mousePoint);
+
+    // The web-area strategy for Chromium-family applications. Without a target, isWebArea tells
+    // whether a web area held the point (and the generic read must not run).
+    struct ChromiumTargetResult {
+        std::optional<TextTarget> target;
+        bool isWebArea = false;
+    };
+    ChromiumTargetResult chromiumTarget(const platform::AXElement& hit, Point point,
+                                        const SelectionUnit& unit);
+
+    // --- Internals of the web-area code, public so that tests can reach them. ---
+
+    // Marker geometry.
+    std::optional<Rect> markerBounds(const platform::AXElement& webArea,
+                                     const platform::AXTextMarkerRange& range);
+    std::optional<platform::AXTextMarker> markerFromStaticText(const platform::AXElement& hovered,
+                                                               const platform::AXElement& webArea,
+                                                               Point point);
+    std::vector<Rect> lineRects(const platform::AXTextMarkerRange& selection,
+                                const std::u16string& text, const platform::AXElement& webArea);
+    std::optional<std::u16string> markerText(const platform::AXElement& webArea,
+                                             const platform::AXTextMarkerRange& range);
+
+    // Sentence rectangles.
+    std::vector<Rect> boundsForSentence(const SentenceResolution& resolution,
+                                        const platform::AXElement& webArea);
+
+    // Web blocks.
+    std::optional<platform::AXElement> blockElement(const platform::AXElement& webArea,
+                                                    const platform::AXElement& hovered,
+                                                    std::optional<Point> point);
+    std::vector<StaticTextSegment> collectStaticTextSegments(const platform::AXElement& root,
+                                                             const platform::AXElement& webArea);
+    std::optional<platform::AXTextMarkerRange> blockMarkerRange(const platform::AXElement& webArea,
+                                                                const platform::AXElement& hovered);
+    std::optional<platform::AXTextMarker> marker(std::int64_t offset,
+                                                 const std::vector<StaticTextSegment>& segments,
+                                                 const platform::AXElement& webArea);
+    static bool isSemanticBlockElement(const platform::AXElement& element);
+    static bool isIndependentEditableBlock(const platform::AXElement& element);
+    static bool isNotionBlock(const platform::AXElement& element);
+    static bool isNotionPageContainer(const platform::AXElement& element);
+
+    // Web sentences.
+    std::optional<SentenceResolution> sentenceResolution(const platform::AXElement& webArea,
+                                                         const platform::AXTextMarker& marker,
+                                                         const platform::AXElement& element,
+                                                         std::optional<Point> point,
+                                                         std::int64_t count);
+    std::optional<platform::AXTextMarkerRange> sentenceRange(const platform::AXElement& webArea,
+                                                             const platform::AXTextMarker& marker,
+                                                             const platform::AXElement& element,
+                                                             std::optional<Point> point,
+                                                             std::int64_t count);
+    platform::AXTextMarkerRange expandSentenceMarkerRange(
+        const platform::AXElement& webArea, const platform::AXTextMarkerRange& initial,
+        const std::optional<platform::AXTextMarkerRange>& blockBoundary);
+    static bool isSentenceTerminator(const std::u16string& text);
+    static std::vector<std::u16string> sentenceSegments(const std::u16string& text);
+
     // The tag of the step at which the last cut stopped.
     std::string cutFailureReason;
 
@@ -71,7 +137,8 @@ private:
                                           std::int64_t length);
     std::optional<Range> readRange(const platform::AXElement& element, const std::u16string& value,
                                    Range pointRaw, const SelectionUnit& unit);
-    std::optional<std::vector<Rect>> lineRects(const platform::AXElement& element, Range range);
+    std::optional<std::vector<Rect>> elementLineRects(const platform::AXElement& element,
+                                                      Range range);
 
     platform::AXElement system_;
     mutable std::mutex stateLock_;

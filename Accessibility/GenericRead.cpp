@@ -63,7 +63,7 @@ std::optional<Range> AccessibilityReader::readRange(const platform::AXElement& e
     return Range{lo, hi - lo};
 }
 
-std::optional<std::vector<Rect>> AccessibilityReader::lineRects(const platform::AXElement& element,
+std::optional<std::vector<Rect>> AccessibilityReader::elementLineRects(const platform::AXElement& element,
                                                                 Range range) {
     std::vector<Rect> rects;
     std::int64_t position = range.location;
@@ -100,7 +100,7 @@ std::optional<TextTarget> AccessibilityReader::read(const platform::AXElement& e
     if (!range || range->location < 0 || range->end() > std::int64_t(value->size()))
         return std::nullopt;
 
-    auto rects = lineRects(element, *range);
+    auto rects = elementLineRects(element, *range);
     if (!rects) return std::nullopt;
 
     // An element that reports its whole frame for every range has no usable line geometry.
