@@ -5,6 +5,7 @@
 
 #include "Accessibility/AXRead.hpp"
 #include "Accessibility/AccessibilityReader.hpp"
+#include "Accessibility/LogFormat.hpp"
 #include "Core/LVLog.hpp"
 #include "Platform/Platform.hpp"
 
@@ -32,8 +33,6 @@ std::optional<AXTextMarker> markerAttribute(const AXElement& webArea, std::strin
     auto v = ax::parameterized(webArea, name, AXValue(marker));
     return v ? v->asTextMarker() : std::nullopt;
 }
-
-std::string truncated(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
 
 }  // namespace
 
@@ -111,8 +110,8 @@ std::optional<AXTextMarker> AccessibilityReader::markerFromStaticText(const AXEl
             }
             if (box->insetBy(-kExactHitSlop, -kExactHitSlop).contains(point)) {
                 LVLog::write([&] {
-                    return "[markerFromStaticText] Recovered exact char marker: point=(" +
-                           truncated(point.x) + ", " + truncated(point.y) + ")";
+                    return "[markerFromStaticText] Recovered exact char marker: point=" +
+                           logfmt::point(point);
                 });
                 return current;
             }

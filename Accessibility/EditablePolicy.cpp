@@ -1,0 +1,16 @@
+#include "Accessibility/EditablePolicy.hpp"
+
+#include <algorithm>
+
+namespace lv {
+
+bool EditablePolicy::allowsPaste(const EditableCapabilities& c) {
+    if (!c.enabled || c.secure || c.readOnly) return false;
+    if (c.explicitlyEditable) return true;
+    if (std::find(textRoles.begin(), textRoles.end(), c.role) != textRoles.end()) return true;
+    // Web text areas often expose no text role, only a string value with a usable selection.
+    // valueWritable is not consulted: too many fields that accept typing answer it wrongly.
+    return c.stringValue && (c.selectedTextWritable || c.selectedRangeAvailable);
+}
+
+}  // namespace lv
