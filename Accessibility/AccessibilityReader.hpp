@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +44,12 @@ public:
     };
 
     AccessibilityReader();
+
+    // The text under a global point in the given process (none: the frontmost application).
+    TargetLookupResult targetLookup(Point point, const SelectionUnit& unit,
+                                    std::optional<pid_t> appPID);
+    std::optional<TextTarget> target(Point point, const SelectionUnit& unit,
+                                     std::optional<pid_t> appPID);
 
     // Switches on the accessibility tree of a Chromium-family process, once per process in a row.
     void prepare(pid_t appPID, const std::optional<std::string>& bundleIdentifier);
@@ -131,7 +138,20 @@ public:
     // The tag of the step at which the last cut stopped.
     std::string cutFailureReason;
 
+    // Cuts exactly the target's text out of its editable field, proving each step before the
+    // next; false leaves the step reached in cutFailureReason. stillValid is asked along the way
+    // and last just before Command-X goes out.
+    bool cut(const TextTarget& target, const std::function<bool()>& stillValid);
+    // Whether the target's element, or in a web area the editor around it, holds the focus of
+    // the application element `app`.
+    bool focused(const platform::AXElement& app, const TextTarget& target);
+    // Whether `element` is `container` or lies inside it, looking no higher than `webArea`.
+    bool isWithin(const platform::AXElement& element, const platform::AXElement& container,
+                  const std::optional<platform::AXElement>& webArea);
+    static bool sameRange(const std::optional<platform::AXValue>& value, Range range);
+
 private:
+    bool isPDFContent(const platform::AXElement& hit, const std::string& hitRole);
     // The index that `point` answers in `element`, clamped into a text of `length` units.
     std::optional<Range> rangeForPosition(const platform::AXElement& element, Point point,
                                           std::int64_t length);

@@ -9,7 +9,7 @@ bool EditablePolicy::allowsPaste(const EditableCapabilities& c) {
     if (c.explicitlyEditable) return true;
     if (std::find(textRoles.begin(), textRoles.end(), c.role) != textRoles.end()) return true;
     // Web text areas often expose no text role, only a string value with a usable selection.
-    // valueWritable is not consulted: too many fields that accept typing answer it wrongly.
+    // valueWritable is recorded but deliberately left out of the rule.
     return c.stringValue && (c.selectedTextWritable || c.selectedRangeAvailable);
 }
 

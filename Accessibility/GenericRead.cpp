@@ -24,11 +24,17 @@ Rect referenceScreenFrame() {
     return Rect(0, 0, 1440, 900);
 }
 
-// A range answered by another process, kept inside a text of `length` units.
+// A range answered by another process, kept inside a text of `length` units. Its end is never
+// computed outright: location plus length of a hostile answer need not fit in 64 bits.
 Range clampedRange(Range range, std::int64_t length) {
     const std::int64_t lo = std::clamp<std::int64_t>(range.location, 0, length);
-    const std::int64_t hi =
-        std::clamp<std::int64_t>(range.location + std::max<std::int64_t>(range.length, 0), lo, length);
+    std::int64_t hi = lo;
+    if (range.length > 0 && range.location < length) {
+        if (range.location < 0)
+            hi = std::clamp<std::int64_t>(range.location + range.length, lo, length);
+        else
+            hi = range.length >= length - range.location ? length : range.location + range.length;
+    }
     return Range{lo, hi - lo};
 }
 
@@ -77,7 +83,7 @@ std::optional<std::vector<Rect>> AccessibilityReader::elementLineRects(const pla
                                                  platform::AXValue(*line));
         auto lineRange = lineRangeAnswer ? lineRangeAnswer->asRange() : std::nullopt;
         if (!lineRange || lineRange->location < 0 || lineRange->length <= 0) return std::nullopt;
-        auto piece = lineRange->intersection(range);
+        auto piece = clampedRange(*lineRange, range.end()).intersection(range);
         if (!piece || piece->end() <= position) return std::nullopt;
         auto rect = bounds(element, *piece);
         if (!rect) return std::nullopt;

@@ -1,10 +1,33 @@
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "Accessibility/ChromeVerification.hpp"
+#include "Core/PreferencesManager.hpp"
 #include "Platform/Platform.hpp"
 
+using namespace lv;
+
 int main(int argc, char** argv) {
-    lv::platform::bootstrap(argc, argv);
-    std::printf("Lumivane: platform ready (%zu screen(s))\n",
-                lv::platform::screens().screens().size());
+    platform::bootstrap(argc, argv);
+    auto& app = platform::application();
+
+    // Before the defaults are registered, a missing "showInDock" means the Dock icon is shown.
+    const auto showInDock = platform::defaults().object(DefaultsKey::showInDock);
+    app.setActivationPolicy(showInDock && !showInDock->boolValue()
+                                ? platform::ActivationPolicy::accessory
+                                : platform::ActivationPolicy::regular);
+
+    const auto args = app.arguments();
+    if (std::find(args.begin(), args.end(), "--verify-chrome") != args.end()) {
+        platform::dispatch().mainQueue().async([&app] { app.stop(ChromeVerification::run()); });
+        const int status = app.run();
+        std::fflush(stdout);
+        return status;
+    }
+
+    std::printf("Lumivane: started on the simulated desktop (%zu screen(s)); run with "
+                "--verify-chrome for the self-check.\n",
+                platform::screens().screens().size());
     return 0;
 }

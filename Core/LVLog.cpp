@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -40,13 +41,23 @@ State& state() {
 }
 
 std::string timeOfDay(double date) {
-    const std::time_t seconds = static_cast<std::time_t>(std::floor(date));
-    int millis = static_cast<int>(std::floor((date - std::floor(date)) * 1000));
+    // A date near now carries only about a microsecond of precision: round to that first, so
+    // 12.004 s does not print as .003, then cut to milliseconds.
+    const long long micros = std::llround(date * 1e6);
+    long long millisTotal = micros / 1000;
+    if (micros % 1000 < 0) --millisTotal;
+    long long secs = millisTotal / 1000;
+    int millis = static_cast<int>(millisTotal % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --secs;
+    }
+    const std::time_t seconds = static_cast<std::time_t>(secs);
     std::tm local{};
     localtime_r(&seconds, &local);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
-                  local.tm_sec, std::min(millis, 999));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  millis);
     return buf;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 namespace lv::platform {
@@ -35,11 +36,15 @@ double PropertyValue::doubleValue() const {
 
 std::optional<std::string> PropertyValue::stringValue() const {
     if (auto* s = get<std::string>()) return *s;
+    // Booleans are numbers to the platform, so they read as "1" and "0".
+    if (auto* b = get<bool>()) return std::string(*b ? "1" : "0");
     if (auto* i = get<std::int64_t>()) return std::to_string(*i);
     if (auto* d = get<double>()) {
+        // The shortest text that reads back as the same number: 0.1 is "0.1".
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17g", *d);
-        return std::string(buf);
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *d);
+        if (ec != std::errc()) return std::nullopt;
+        return std::string(buf, end);
     }
     return std::nullopt;
 }

@@ -39,6 +39,8 @@ public:
     virtual double uptime() = 0;
     // Wall-clock time in seconds since 1970-01-01 UTC.
     virtual double currentDate() = 0;
+    // Blocks the calling thread for a while.
+    virtual void sleep(double seconds) = 0;
 };
 
 }  // namespace lv::platform

@@ -4,6 +4,8 @@
 #include "Platform/Application.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Dispatch.hpp"
+#include "Platform/Events.hpp"
+#include "Platform/Pasteboard.hpp"
 #include "Platform/Screens.hpp"
 #include "Platform/Text.hpp"
 #include "Platform/Workspace.hpp"
@@ -17,6 +19,8 @@ struct Services {
     Application* application = nullptr;
     Defaults* defaults = nullptr;
     Dispatch* dispatch = nullptr;
+    Events* events = nullptr;
+    Pasteboard* pasteboard = nullptr;
     Screens* screens = nullptr;
     Text* text = nullptr;
     Workspace* workspace = nullptr;
@@ -29,6 +33,8 @@ inline Accessibility& accessibility() { return *services().accessibility; }
 inline Application& application() { return *services().application; }
 inline Defaults& defaults() { return *services().defaults; }
 inline Dispatch& dispatch() { return *services().dispatch; }
+inline Events& events() { return *services().events; }
+inline Pasteboard& pasteboard() { return *services().pasteboard; }
 inline Screens& screens() { return *services().screens; }
 inline Text& text() { return *services().text; }
 inline Workspace& workspace() { return *services().workspace; }

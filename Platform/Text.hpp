@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ public:
                                          visitor) = 0;
     // The whitespace-and-newline set: Zs, Zl, Zp, U+0009...U+000D and U+0085.
     virtual bool isBlank(char16_t unit) = 0;
+    // User-perceived characters (extended grapheme clusters), as a person counts them.
+    virtual std::int64_t characterCount(const std::u16string& text) = 0;
+    // The UTF-16 length of the first `count` characters; the whole length for a shorter text.
+    virtual std::int64_t characterPrefixLength(const std::u16string& text, std::int64_t count) = 0;
 };
 
 }  // namespace lv::platform

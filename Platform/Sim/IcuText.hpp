@@ -13,6 +13,8 @@ public:
                              platform::SubstringEnumeration unit,
                              const std::function<bool(Range, Range)>& visitor) override;
     bool isBlank(char16_t unit) override;
+    std::int64_t characterCount(const std::u16string& text) override;
+    std::int64_t characterPrefixLength(const std::u16string& text, std::int64_t count) override;
 };
 
 }  // namespace lv::sim

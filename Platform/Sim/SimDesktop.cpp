@@ -1,5 +1,6 @@
 #include "Platform/Sim/SimDesktop.hpp"
 
+#include <unicode/unistr.h>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -10,6 +11,28 @@ namespace lv::sim {
 using platform::AXElement;
 using platform::AXValue;
 using platform::PropertyValue;
+
+void SimApp::focus(const std::shared_ptr<SimElement>& target) {
+    if (auto old = focused_.lock())
+        if (auto* text = dynamic_cast<SimTextElement*>(old.get())) text->focused = false;
+    focused_ = target;
+    if (!target) {
+        element->values.erase("AXFocusedUIElement");
+        return;
+    }
+    if (auto* text = dynamic_cast<SimTextElement*>(target.get())) text->focused = true;
+    element->values.insert_or_assign("AXFocusedUIElement", AXValue(target->handle()));
+    // The window that holds the element answers it too, and becomes the focused window.
+    for (auto up = target; up; up = up->parentElement()) {
+        if (up->role == "AXWindow") {
+            // A focused window keeps no handle to itself, which would keep it alive forever.
+            if (up != target)
+                up->values.insert_or_assign("AXFocusedUIElement", AXValue(target->handle()));
+            element->values.insert_or_assign("AXFocusedWindow", AXValue(up->handle()));
+            break;
+        }
+    }
+}
 
 std::shared_ptr<SimElement> SimApp::addWindow(const std::string& title, Rect frame) {
     auto window = makeElement("AXWindow", frame);
@@ -97,7 +120,16 @@ public:
         auto e = begin(element, "set:" + std::string(name));
         if (!e) return false;
         if (faultFor(*e, "set:" + std::string(name))) return false;
-        return e->setAttribute(name, value);
+        if (!e->setAttribute(name, value)) return false;
+        SimApp* app = d_.app(e->pid);
+        if (app && name == "AXFocused" && value.asBool() == true) app->focus(e);
+        if (app && name == "AXSelectedTextRange" && app->cutBehaviour.moveFocusOnSelect)
+            for (auto up = e->parentElement(); up; up = up->parentElement())
+                if (up->role == "AXWindow") {
+                    app->focus(up);
+                    break;
+                }
+        return true;
     }
 
     std::optional<AXElement> elementAtPosition(const AXElement& root, float x, float y) override {
@@ -123,6 +155,7 @@ public:
 private:
     // Every message: the permission, the receiver's existence, the call log and the latency.
     std::shared_ptr<SimElement> begin(const AXElement& element, std::string name) {
+        d_.runDueActions();
         auto e = simElement(element);
         d_.record(e.get(), std::move(name));
         d_.dispatch_->spendTime(d_.axLatency);
@@ -154,6 +187,90 @@ private:
     SimDesktop& d_;
     std::recursive_mutex mutex_;
     std::vector<std::shared_ptr<SimElement>> ghosts_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Events and the pasteboard
+
+class SimDesktop::Events : public platform::Events {
+public:
+    explicit Events(SimDesktop& d) : d_(d) {}
+    std::optional<platform::Event> makeKeyboardEvent(std::uint16_t keyCode, bool keyDown) override {
+        if (d_.keyboardEventsUnavailable) return std::nullopt;
+        platform::Event e;
+        e.type = keyDown ? platform::EventType::keyDown : platform::EventType::keyUp;
+        e.fields[platform::EventField::keyboardEventKeycode] = keyCode;
+        return e;
+    }
+    void post(const platform::Event& event) override { record(std::nullopt, event); }
+    void postToPid(pid_t pid, const platform::Event& event) override {
+        record(pid, event);
+        SimApp* app = d_.app(pid);
+        if (!app || event.type != platform::EventType::keyDown) return;
+        const bool commandX = event.field(platform::EventField::keyboardEventKeycode) == 7 &&
+                              (event.flags & platform::EventFlags::command);
+        if (!commandX || app->cutBehaviour.ignoreKey) return;
+        // The element the application reports as focused, however the focus got there (a
+        // page moves it itself).
+        std::weak_ptr<SimElement> target = app->focusedElement();
+        if (auto it = app->element->values.find("AXFocusedUIElement");
+            it != app->element->values.end())
+            if (auto handle = it->second.asElement()) target = simElement(*handle);
+        const bool other = app->cutBehaviour.deleteOtherText;
+        auto cut = [this, target, other] {
+            auto e = target.lock();
+            if (!e) return;
+            if (other) {
+                if (auto* text = dynamic_cast<SimTextElement*>(e.get());
+                    text && !text->value().empty()) {
+                    text->selectedRange = Range{0, 1};
+                }
+            }
+            if (auto text = e->cutSelection()) d_.setPasteboardString(toUtf8(*text));
+        };
+        if (app->cutBehaviour.deleteDelay > 0) d_.after(app->cutBehaviour.deleteDelay, cut);
+        else cut();
+    }
+
+private:
+    static std::string toUtf8(const std::u16string& s) {
+        std::string out;
+        icu::UnicodeString(false, s.data(), std::int32_t(s.size())).toUTF8String(out);
+        return out;
+    }
+    void record(std::optional<pid_t> pid, const platform::Event& event) {
+        std::lock_guard lock(d_.eventsMutex_);
+        d_.posted_.push_back(PostedEvent{pid, event});
+    }
+    SimDesktop& d_;
+};
+
+class SimDesktop::Pasteboard : public platform::Pasteboard {
+public:
+    explicit Pasteboard(SimDesktop& d) : d_(d) {}
+    std::int64_t clearContents() override {
+        std::lock_guard lock(d_.pasteboardMutex_);
+        d_.pasteboard_.reset();
+        return ++d_.pasteboardChangeCount_;
+    }
+    bool setString(const std::string& text) override {
+        std::lock_guard lock(d_.pasteboardMutex_);
+        if (d_.pasteboardRefusesWrites) return false;
+        d_.pasteboard_ = text;
+        ++d_.pasteboardChangeCount_;
+        return true;
+    }
+    std::optional<std::string> string() override {
+        std::lock_guard lock(d_.pasteboardMutex_);
+        return d_.pasteboard_;
+    }
+    std::int64_t changeCount() override {
+        std::lock_guard lock(d_.pasteboardMutex_);
+        return d_.pasteboardChangeCount_;
+    }
+
+private:
+    SimDesktop& d_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -294,8 +411,18 @@ struct Domain {
         if (file.empty()) return;
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
-        std::ofstream out(file, std::ios::trunc);
-        out << toJson(PropertyValue(values)).dump(2) << '\n';
+        // Text that is not UTF-8 is stored with replacement characters rather than throwing;
+        // the file is replaced whole so an interrupted save never leaves half a domain.
+        const std::string text = toJson(PropertyValue(values))
+                                     .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::filesystem::path temp = file;
+        temp += ".tmp";
+        {
+            std::ofstream out(temp, std::ios::trunc);
+            out << text << '\n';
+            if (!out.flush()) return;
+        }
+        std::filesystem::rename(temp, file, ec);
     }
 };
 
@@ -394,6 +521,8 @@ SimDesktop::SimDesktop(Options options)
     : dispatch_(std::make_unique<SimDispatch>(options.mode)),
       systemWide_(makeElement("AXSystemWide")),
       accessibility_(std::make_unique<Accessibility>(*this)),
+      events_(std::make_unique<Events>(*this)),
+      pasteboardService_(std::make_unique<Pasteboard>(*this)),
       application_(std::make_unique<Application>(*this)),
       defaults_(std::make_unique<Defaults>(*this, options.defaultsFolder)),
       screensService_(std::make_unique<Screens>(*this)),
@@ -409,6 +538,8 @@ platform::Services SimDesktop::services() {
     s.application = application_.get();
     s.defaults = defaults_.get();
     s.dispatch = dispatch_.get();
+    s.events = events_.get();
+    s.pasteboard = pasteboardService_.get();
     s.screens = screensService_.get();
     s.text = &text_;
     s.workspace = workspace_.get();
@@ -489,6 +620,50 @@ float SimDesktop::messagingTimeout(const AXElement& element) const {
 float SimDesktop::systemWideTimeout() const {
     auto it = timeouts_.find(systemWide_.get());
     return it == timeouts_.end() ? 0 : it->second;
+}
+
+std::optional<std::string> SimDesktop::pasteboardString() const {
+    std::lock_guard lock(pasteboardMutex_);
+    return pasteboard_;
+}
+
+void SimDesktop::setPasteboardString(std::optional<std::string> text) {
+    std::lock_guard lock(pasteboardMutex_);
+    pasteboard_ = std::move(text);
+    ++pasteboardChangeCount_;
+}
+
+std::int64_t SimDesktop::pasteboardChangeCount() const {
+    std::lock_guard lock(pasteboardMutex_);
+    return pasteboardChangeCount_;
+}
+
+std::vector<PostedEvent> SimDesktop::postedEvents() const {
+    std::lock_guard lock(eventsMutex_);
+    return posted_;
+}
+
+void SimDesktop::after(double delay, std::function<void()> action) {
+    std::lock_guard lock(actionsMutex_);
+    actions_.emplace_back(dispatch_->uptime() + delay, std::move(action));
+}
+
+void SimDesktop::runDueActions() {
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard lock(actionsMutex_);
+        const double now = dispatch_->uptime();
+        for (auto it = actions_.begin(); it != actions_.end();) {
+            if (it->first <= now) {
+                due.push_back(std::move(it->second));
+                it = actions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& action : due)
+        action();
 }
 
 void SimDesktop::setGlobalDefault(const std::string& key, PropertyValue value) {

@@ -27,6 +27,29 @@ struct SimApp {
 
     std::shared_ptr<SimElement> addWindow(const std::string& title, Rect frame);
     std::vector<std::shared_ptr<SimElement>> windows() const { return element->children; }
+
+    // How the application handles a Command-X posted to it; the defaults behave like a real
+    // editor: the focused field's selection goes to the pasteboard and is removed at once.
+    struct CutBehaviour {
+        bool ignoreKey = false;         // the key press is lost
+        double deleteDelay = 0;         // seconds until the text is removed
+        bool deleteOtherText = false;   // removes the first character instead of the selection
+        bool moveFocusOnSelect = false; // a selection write moves the focus to the window
+    } cutBehaviour;
+
+    // Gives an element the keyboard focus ("AXFocusedUIElement" of the application and its window).
+    void focus(const std::shared_ptr<SimElement>& element);
+    std::shared_ptr<SimElement> focusedElement() const { return focused_.lock(); }
+
+private:
+    friend class SimDesktop;
+    std::weak_ptr<SimElement> focused_;
+};
+
+// An event the program posted, and where to.
+struct PostedEvent {
+    std::optional<pid_t> pid;  // none: into the system's event stream
+    platform::Event event;
 };
 
 // One accessibility message the program sent, for tests that count or forbid calls.
@@ -90,14 +113,34 @@ public:
 
     std::shared_ptr<SimElement> systemWideElement() const { return systemWide_; }
 
+    // The general pasteboard.
+    std::optional<std::string> pasteboardString() const;
+    void setPasteboardString(std::optional<std::string> text);
+    std::int64_t pasteboardChangeCount() const;
+    bool pasteboardRefusesWrites = false;
+
+    // Events the program posted, in order.
+    std::vector<PostedEvent> postedEvents() const;
+    bool keyboardEventsUnavailable = false;
+
+    // Runs `action` once the virtual clock reaches `delay` seconds from now (checked at every
+    // accessibility call and every step of the dispatcher).
+    void after(double delay, std::function<void()> action);
+    void runDueActions();
+
 private:
     class Accessibility;
     class Application;
+    class Events;
+    class Pasteboard;
     class Defaults;
     class Screens;
     class Workspace;
     friend class Accessibility;
     friend class Application;
+    friend class Events;
+    friend class Pasteboard;
+    friend struct SimApp;
     friend class Defaults;
     friend class Screens;
     friend class Workspace;
@@ -115,7 +158,17 @@ private:
     std::vector<AXCall> calls_;
     std::map<const SimElement*, float> timeouts_;
 
+    mutable std::mutex pasteboardMutex_;
+    std::optional<std::string> pasteboard_;
+    std::int64_t pasteboardChangeCount_ = 0;
+    mutable std::mutex eventsMutex_;
+    std::vector<PostedEvent> posted_;
+    std::mutex actionsMutex_;
+    std::vector<std::pair<double, std::function<void()>>> actions_;
+
     std::unique_ptr<Accessibility> accessibility_;
+    std::unique_ptr<Events> events_;
+    std::unique_ptr<Pasteboard> pasteboardService_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<Defaults> defaults_;
     std::unique_ptr<Screens> screensService_;

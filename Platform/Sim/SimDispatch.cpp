@@ -185,7 +185,17 @@ std::int64_t SimDispatch::nowNanos() {
 
 double SimDispatch::uptime() { return static_cast<double>(nowNanos()) / 1e9; }
 
-double SimDispatch::currentDate() { return startDate_ + uptime(); }
+double SimDispatch::currentDate() {
+    return startDate_ + uptime();
+}
+
+void SimDispatch::sleep(double seconds) {
+    if (mode_ == Mode::virtualTime) {
+        spendTime(seconds);  // the sleeping thread's time passes; nothing else runs meanwhile
+    } else if (seconds > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+}
 
 void SimDispatch::spendTime(double seconds) {
     if (mode_ == Mode::virtualTime && seconds > 0)

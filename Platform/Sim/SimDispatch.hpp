@@ -69,6 +69,7 @@ public:
     double uptime() override;
     std::int64_t nowNanos();
     double currentDate() override;
+    void sleep(double seconds) override;
 
     Mode mode() const { return mode_; }
 

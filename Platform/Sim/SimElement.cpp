@@ -22,7 +22,7 @@ std::optional<AXValue> SimElement::attribute(std::string_view name) {
         if (auto p = parent.lock()) return AXValue(p->handle());
         return std::nullopt;
     }
-    if (name == "AXChildren") {
+    if (name == "AXChildren" || (name == "AXWindows" && role == "AXApplication")) {
         AXValue::Array array;
         for (auto& c : children) array.push_back(AXValue(c->handle()));
         return AXValue(std::move(array));
@@ -98,9 +98,13 @@ std::optional<AXValue> SimTextElement::attribute(std::string_view name) {
     if (name == "AXValue" || name == "AXSelectedText" || name == "AXNumberOfCharacters") {
         if (secure) return std::nullopt;
         if (name == "AXNumberOfCharacters") return AXValue(std::int64_t(value_.size()));
-        if (name == "AXValue") return AXValue(value_);
-        return AXValue(value_.substr(std::size_t(selectedRange.location),
-                                     std::size_t(selectedRange.length)));
+        if (name == "AXValue") {
+            if (changeValueAfterReads == 0) setValue(value_ + u" (edited)");
+            if (changeValueAfterReads >= 0) --changeValueAfterReads;
+            return AXValue(value_);
+        }
+        return AXValue(
+            value_.substr(std::size_t(selectedRange.location), std::size_t(selectedRange.length)));
     }
     if (name == "AXSelectedTextRange") return AXValue(selectedRange);
     if (name == "AXFocused") return AXValue(focused);
@@ -116,6 +120,8 @@ std::vector<std::string> SimTextElement::attributeNames() {
 
 std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
                                                      const AXValue& parameter) {
+    if (answerOverride)
+        if (auto answer = answerOverride(name, parameter)) return answer;
     if (secure) return std::nullopt;
     const std::int64_t n = std::int64_t(value_.size());
     const Point origin = frame.origin;
@@ -186,6 +192,18 @@ bool SimTextElement::setAttribute(std::string_view name, const AXValue& value) {
     }
     values.erase(std::string(name));
     return true;
+}
+
+std::optional<std::u16string> SimTextElement::cutSelection() {
+    if (secure || selectedRange.length <= 0) return std::nullopt;
+    std::u16string cut =
+        value_.substr(std::size_t(selectedRange.location), std::size_t(selectedRange.length));
+    std::u16string v = value_;
+    v.erase(std::size_t(selectedRange.location), std::size_t(selectedRange.length));
+    const std::int64_t caret = selectedRange.location;
+    setValue(std::move(v));
+    selectedRange = Range{caret, 0};
+    return cut;
 }
 
 std::shared_ptr<SimElement> SimTextElement::hitTest(Point point) {

@@ -67,6 +67,9 @@ public:
     virtual bool setAttribute(std::string_view name, const AXValue& value);
     // The deepest element under a global point, this one included; nothing when it lies outside.
     virtual std::shared_ptr<SimElement> hitTest(Point point);
+    // The application's reaction to Command-X while this element has the focus: removes the
+    // selected text and answers it; nothing when there is no selection to cut.
+    virtual std::optional<std::u16string> cutSelection() { return std::nullopt; }
     // A short description for call logs and test failures.
     virtual std::string describe() const;
 };
@@ -81,7 +84,15 @@ public:
     Range selectedRange{0, 0};
     bool focused = false;
     bool secure = false;  // a password field: its value is never answered
+    // A process whose answers disagree with its own value: when this answers, its answer
+    // replaces the layout's for that parameterised attribute; nothing falls back to the layout.
+    std::function<std::optional<AXValue>(std::string_view name, const AXValue& parameter)>
+        answerOverride;
+    // After this many reads of its value the field's text changes under the reader (another
+    // edit arriving); negative: never.
+    int changeValueAfterReads = -1;
     const TextLayout& layout();
+    std::optional<std::u16string> cutSelection() override;
 
     std::optional<AXValue> attribute(std::string_view name) override;
     std::vector<std::string> attributeNames() override;

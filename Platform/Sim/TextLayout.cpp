@@ -22,6 +22,11 @@ TextLayout::TextLayout(const std::u16string& text, double width) : text_(text) {
     auto place = [&](std::int64_t from, std::int64_t to) {  // recomputes x over a line's start
         std::int64_t col = 0;
         for (std::int64_t k = from; k < to; ++k) {
+            // The second half of a pair sits with its first half, as in the main pass.
+            if (isLowSurrogate(text[k]) && k > from) {
+                x_[k] = x_[k - 1];
+                continue;
+            }
             x_[k] = double(col) * kAdvance;
             if (!isLowSurrogate(text[k]) && !isHardLineSeparator(text[k])) ++col;
         }

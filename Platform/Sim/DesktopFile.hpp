@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "Platform/Sim/SimDesktop.hpp"
+
+namespace lv::sim {
+
+// Describes a desktop in a JSON file: screens, the permission, preferred languages and running
+// applications with their windows (native text elements or an HTML page), one of them frontmost.
+//
+//   {"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875]}],
+//    "trusted": true, "preferredLanguages": ["en-US"],
+//    "applications": [{"bundleIdentifier": "com.google.Chrome", "name": "Google Chrome",
+//                      "frontmost": true,
+//                      "windows": [{"title": "Page", "frame": [0, 25, 1440, 875],
+//                                   "html": "page.html"}]},
+//                     {"bundleIdentifier": "com.apple.TextEdit", "name": "TextEdit",
+//                      "windows": [{"title": "Notes", "frame": [100, 100, 600, 400],
+//                                   "elements": [{"role": "AXTextArea",
+//                                                 "frame": [110, 130, 580, 360],
+//                                                 "value": "Some text."}]}]}]}
+//
+// Screen frames use window coordinates (origin bottom left); window and element frames global
+// top-left coordinates. Relative paths are taken from the file's folder. Answers false with a
+// message when the file cannot be read or does not describe a desktop.
+bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
+
+// The session the executable runs on when it is given no desktop: one 1440x900 screen, the
+// permission granted, and Chrome frontmost showing the self-check page.
+void buildDefaultDesktop(SimDesktop& desktop, const std::filesystem::path& sourceDir);
+
+}  // namespace lv::sim

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Platform/Geometry.hpp"
+#include "Platform/Sim/TextLayout.hpp"
+
+namespace lv::sim {
+
+class SimStaticText;
+class SimWebElement;
+
+std::u16string webUtf16(std::string_view text);
+std::string webUtf8(std::u16string_view text);
+
+// The inline content of a block between two boxes: its runs laid out as one text, so lines wrap
+// across run borders as a browser's do.
+struct WebFlow {
+    std::vector<SimStaticText*> runs;
+    std::u16string text;
+    std::unique_ptr<TextLayout> layout;  // refers to `text`
+    Point origin;
+    double width = 0;
+    bool noWrap = false;
+    std::int64_t globalStart = 0;
+
+    std::int64_t length() const { return std::int64_t(text.size()); }
+    double height() const {
+        return layout ? double(layout->lines().size()) * TextLayout::kLineHeight : 0;
+    }
+    Rect rect() const { return Rect(origin, Size{width, height()}); }
+    // Global box of one unit and the union of the character boxes of [from, to) on one line.
+    Rect boxOf(std::int64_t index) const;
+    std::optional<Rect> lineSpan(std::int64_t from, std::int64_t to) const;
+    // The union over every line of [from, to); nothing when no unit there has a width.
+    std::optional<Rect> span(std::int64_t from, std::int64_t to) const;
+    std::vector<Rect> lineBoxes(std::int64_t from, std::int64_t to) const;
+};
+
+// A box of the page in block layout: an element (none for the page body) holding flows and
+// child boxes in document order.
+struct WebBox {
+    enum class Kind { block, replaced, field };
+    Kind kind = Kind::block;
+    SimWebElement* element = nullptr;
+    std::vector<std::variant<std::unique_ptr<WebFlow>, std::unique_ptr<WebBox>>> items;
+    double marginTop = 0, marginBottom = 0;
+    double insetLeft = 0, insetRight = 0, insetTop = 0, insetBottom = 0;
+    std::optional<double> width, maxWidth, height;
+};
+
+}  // namespace lv::sim

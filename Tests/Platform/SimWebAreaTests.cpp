@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Platform/Sim/SimWebArea.hpp"
+#include "Support/SimTest.hpp"
+
+namespace lv::test {
+namespace {
+
+using platform::AXTextMarker;
+using platform::AXTextMarkerRange;
+using platform::AXValue;
+using sim::TextLayout;
+
+std::filesystem::path fixture(const std::string& name) {
+    return std::filesystem::path(LV_SOURCE_DIR) / "Tests" / "Fixtures" / name;
+}
+
+Point centre(const Rect& r) {
+    return Point{r.midX(), r.midY()};
+}
+
+const Rect kWindow(0, 25, 1440, 875);
+
+// Every question goes through the platform interface, as the program asks it.
+class SimWebAreaTest : public SimTest {
+  protected:
+    sim::SimApp& chrome() {
+        if (!app_) app_ = &sim().addApplication("com.google.Chrome", "Google Chrome");
+        return *app_;
+    }
+    std::shared_ptr<sim::SimWebArea> open(const std::string& file) {
+        web = sim::loadWebPage(chrome(), fixture(file), kWindow, {.url = file});
+        EXPECT_TRUE(web) << file;
+        return web;
+    }
+    std::shared_ptr<sim::SimWebArea> openHtml(std::string_view html, Rect frame = kWindow) {
+        web = sim::loadWebPageFromString(chrome(), html, frame);
+        return web;
+    }
+    platform::Accessibility& ax() { return *desktop->services().accessibility; }
+
+    std::optional<AXValue> attr(const sim::SimElement& e, std::string_view name) {
+        return ax().attribute(e.handle(), name);
+    }
+    std::optional<AXValue> ask(const sim::SimElement& e, std::string_view name, const AXValue& p) {
+        return ax().parameterizedAttribute(e.handle(), name, p);
+    }
+    std::optional<AXTextMarker> step(std::string_view name, const AXTextMarker& m) {
+        auto v = ask(*web, name, m);
+        return v ? v->asTextMarker() : std::nullopt;
+    }
+    std::optional<AXTextMarker> next(const AXTextMarker& m) {
+        return step("AXNextTextMarkerForTextMarker", m);
+    }
+    std::optional<AXTextMarker> previous(const AXTextMarker& m) {
+        return step("AXPreviousTextMarkerForTextMarker", m);
+    }
+    std::optional<AXTextMarker> lineEnd(const AXTextMarker& m) {
+        return step("AXNextLineEndTextMarkerForTextMarker", m);
+    }
+    std::optional<AXTextMarker> markerAt(Point p) {
+        auto v = ask(*web, "AXTextMarkerForPosition", p);
+        return v ? v->asTextMarker() : std::nullopt;
+    }
+    std::optional<AXTextMarkerRange> rangeOf(const sim::SimElement& e) {
+        auto v = ask(*web, "AXTextMarkerRangeForUIElement", e.handle());
+        return v ? v->asTextMarkerRange() : std::nullopt;
+    }
+    std::optional<std::u16string> text(const AXTextMarkerRange& r) {
+        auto v = ask(*web, "AXStringForTextMarkerRange", r);
+        return v ? v->asString() : std::nullopt;
+    }
+    std::optional<Rect> bounds(const AXTextMarkerRange& r) {
+        auto v = ask(*web, "AXBoundsForTextMarkerRange", r);
+        return v ? v->asRect() : std::nullopt;
+    }
+    std::shared_ptr<sim::SimElement> ancestor(std::shared_ptr<sim::SimElement> e,
+                                              std::string_view role) {
+        while (e && e->role != role)
+            e = e->parentElement();
+        return e;
+    }
+
+    std::shared_ptr<sim::SimWebArea> web;
+
+  private:
+    sim::SimApp* app_ = nullptr;
+};
+
+const std::u16string kBoldParagraph =
+    u"This sentence has bold text and a link inside it. This is the next sentence.";
+const std::u16string kKorean =
+    u"고양이가 귀엽습니다. 🐈 다음 문장에는 이모지가 있습니다! 세 번째 문장입니다.";
+const std::u16string kWrapping =
+    u"This longer sentence wraps across several visual lines so that the highlight should "
+    u"follow only the selected text. Another sentence follows.";
+
+TEST_F(SimWebAreaTest, FixturePagesMapToTheExpectedTrees) {
+    // Each page beside its expected tree: role, notable attributes and frame per node.
+    for (std::string page : {"web-basic", "notion", "web-editable"}) {
+        SCOPED_TRACE(page);
+        open(page + ".html");
+        std::ifstream in(fixture(page + ".tree.txt"));
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(web->dump(true), expected.str());
+        EXPECT_EQ(attr(*web->window(), "AXTitle")->asString(), attr(*web, "AXTitle")->asString());
+        EXPECT_EQ(web->scrollArea()->role, "AXScrollArea");
+    }
+}
+
+TEST_F(SimWebAreaTest, SelfCheckPageHoldsEachFixtureNodeInItsParagraph) {
+    open("chrome.html");
+    EXPECT_EQ(attr(*web->window(), "AXTitle")->asString(), u"Lumivane Chrome Test");
+    const std::u16string dogs = u"I like dogs. Cats are cute too. I have three cats.";
+    const struct {
+        std::u16string node, needle, paragraph;
+    } rows[] = {
+        {dogs, u"cute", dogs},
+        {u"bold text", u"bold", kBoldParagraph},
+        {u"link inside it", u"inside", kBoldParagraph},
+        {kKorean, u"이모지", kKorean},
+        {kWrapping, u"longer", kWrapping},
+    };
+    for (const auto& row : rows) {
+        auto node = web->findStaticText(row.node);
+        ASSERT_TRUE(node) << std::string(row.node.begin(), row.node.end());
+        EXPECT_EQ(attr(*node, "AXValue")->asString(), row.node);
+        auto paragraph = ancestor(node, "AXParagraph");
+        ASSERT_TRUE(paragraph);
+        EXPECT_EQ(text(*rangeOf(*paragraph)), row.paragraph);
+        // The self-check aims at the needle through the node's own range bounds.
+        const Range needle{std::int64_t(row.node.find(row.needle)),
+                           std::int64_t(row.needle.size())};
+        auto box = ask(*node, "AXBoundsForRange", needle)->asRect();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->height(), TextLayout::kLineHeight);
+        EXPECT_EQ(box->width(), TextLayout::kAdvance * double(row.needle.size()));
+    }
+    // In the full-width browser window the first sentence of the last paragraph still wraps.
+    auto wrapping = web->findStaticText(kWrapping);
+    const auto firstSentence = std::int64_t(kWrapping.find(u"text.") + 5);
+    EXPECT_GE(wrapping->boundsOf(Range{0, firstSentence}).height(), 2 * TextLayout::kLineHeight);
+}
+
+TEST_F(SimWebAreaTest, MarkersStepOneUnitThroughRunsAndBlocks) {
+    open("chrome.html");
+    auto lead = web->findStaticText(u"This sentence has ");
+    auto bold = web->findStaticText(u"bold text");
+    auto dogs = web->findStaticTextContaining(u"I like dogs");
+
+    // The end of one run and the start of the next are one position.
+    EXPECT_EQ(next(web->marker(*lead, 18)), web->marker(*bold, 1));
+    EXPECT_EQ(previous(web->marker(*bold, 0)), web->marker(*lead, 17));
+    EXPECT_EQ(text({web->marker(*lead, 18), web->marker(*bold, 0)}), u"");
+    EXPECT_EQ(text({web->marker(*lead, 14), web->marker(*bold, 4)}), u"has bold");
+    EXPECT_EQ(text({web->marker(*bold, 4), web->marker(*lead, 14)}), u"has bold");
+    // Blocks are one line feed apart.
+    EXPECT_EQ(text({web->marker(*dogs, 50), web->marker(*lead, 0)}), u"\n");
+    EXPECT_EQ(next(web->marker(*dogs, 50)), web->marker(*lead, 0));
+    EXPECT_EQ(previous(web->marker(*lead, 0)), web->marker(*dogs, 50));
+
+    // Walking each paragraph one step at a time reads its text unit by unit, surrogate
+    // halves included.
+    for (auto& paragraph : web->findByRole("AXParagraph")) {
+        auto range = rangeOf(*paragraph);
+        ASSERT_TRUE(range);
+        std::u16string walked;
+        for (AXTextMarker m = range->start; m != range->end;) {
+            auto n = next(m);
+            ASSERT_TRUE(n);
+            auto unit = text({m, *n});
+            ASSERT_TRUE(unit);
+            ASSERT_EQ(unit->size(), 1u);
+            walked += *unit;
+            m = *n;
+            ASSERT_LE(walked.size(), 200u);
+        }
+        EXPECT_EQ(walked, text(*range));
+    }
+
+    // The page has two ends; a marker names its run; foreign bytes are no marker.
+    auto page = rangeOf(*web);
+    EXPECT_FALSE(previous(page->start));
+    EXPECT_FALSE(next(page->end));
+    EXPECT_EQ(ask(*web, "AXUIElementForTextMarker", web->marker(*bold, 3))->asElement(),
+              bold->handle());
+    EXPECT_EQ(ask(*web, "AXLengthForTextMarkerRange", web->markerRange(*bold, {2, 5})), AXValue(5));
+    EXPECT_FALSE(next(AXTextMarker{{1, 2, 3}}));
+    EXPECT_EQ(web->position(web->marker(*bold, 3))->text, bold);
+}
+
+TEST_F(SimWebAreaTest, BoundsOfAWrappedRangeAreTheUnionOfItsCharacterBoxes) {
+    open("chrome.html");
+    // 320 pt hold 40 characters: the paragraph's lines are [0, 34) [34, 67) [67, 100)
+    // [100, 140), each with the blank it wrapped at.
+    auto run = web->findStaticText(kWrapping);
+    const Rect p = web->findById("wrapping")->frame;
+    ASSERT_EQ(p.width(), 320);
+    EXPECT_EQ(run->lineBoxes().size(), 4u);
+
+    EXPECT_EQ(bounds(web->markerRange(*run, {0, 114})), Rect(p.minX(), p.minY(), 272, 80));
+    EXPECT_EQ(bounds(web->markerRange(*run, {30, 8})), Rect(p.minX(), p.minY(), 272, 40));
+    EXPECT_EQ(bounds(web->markerRange(*run, {5, 6})), Rect(p.minX() + 40, p.minY(), 48, 20));
+    // An empty range is a caret at its position: a wrap puts it at the next line's start.
+    EXPECT_EQ(bounds(web->markerRange(*run, {34, 0})), Rect(p.minX(), p.minY() + 20, 0, 20));
+    // The static text answers for its own ranges the same boxes.
+    EXPECT_EQ(ask(*run, "AXBoundsForRange", Range{34, 7})->asRect(),
+              Rect(p.minX(), p.minY() + 20, 56, 20));
+    EXPECT_FALSE(ask(*run, "AXBoundsForRange", Range{139, 2}));
+
+    // A range over two blocks covers both.
+    auto dogs = web->findStaticTextContaining(u"I like dogs");
+    auto lead = web->findStaticText(u"This sentence has ");
+    EXPECT_EQ(bounds({web->marker(*dogs, 46), web->marker(*lead, 4)}),
+              Rect(dogs->frame.minX(), dogs->frame.minY(), 400, 50));
+}
+
+TEST_F(SimWebAreaTest, LineEndsFollowWrapsHardBreaksAndBlocks) {
+    open("chrome.html");
+    auto run = web->findStaticText(kWrapping);
+    // The answer is the end of the first line that ends after the marker.
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {0, 34}, {10, 34}, {34, 67}, {66, 67}, {67, 100}, {100, 140}, {139, 140}};
+    for (auto [from, end] : cases)
+        EXPECT_EQ(lineEnd(web->marker(*run, from)), web->marker(*run, end)) << from;
+    EXPECT_FALSE(lineEnd(web->marker(*run, 140)));  // the page's last line
+
+    // From a block's last line end, the first line end of the next block, in its last run.
+    auto dogs = web->findStaticTextContaining(u"I like dogs");
+    auto tail = web->findStaticText(u". This is the next sentence.");
+    EXPECT_EQ(lineEnd(web->marker(*dogs, 50)), web->marker(*tail, 28));
+
+    // A forced break ends its line before the line feed.
+    open("web-basic.html");
+    auto one = web->findStaticText(u"Quoted line one.");
+    auto two = web->findStaticText(u"Quoted line two.");
+    EXPECT_EQ(lineEnd(web->marker(*one, 0)), web->marker(*one, 16));
+    EXPECT_EQ(lineEnd(web->marker(*one, 16)), web->marker(*two, 16));
+}
+
+TEST_F(SimWebAreaTest, HitTestingFindsTheDeepestElementOnItsLineBoxes) {
+    open("web-basic.html");
+    const struct {
+        const char* what;
+        Point point;
+        std::string role;
+        std::u16string value;
+    } cases[] = {
+        {"a bold run", *web->centerOfText(u"bold words"), "AXStaticText", u"bold words"},
+        {"a link's text", *web->centerOfText(u"link"), "AXStaticText", u"link"},
+        {"beside a paragraph's text", {700, 143}, "AXParagraph", u""},
+        {"a wrapped link's box off its lines", {150, 481}, "AXParagraph", u""},
+        {"an image", {40, 400}, "AXImage", u""},
+        {"the page margin", {4, 500}, "AXWebArea", u""},
+        {"the toolbar", {10, 50}, "AXWindow", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hit = ax().elementAtPosition(ax().systemWide(), float(c.point.x), float(c.point.y));
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(sim::simElement(*hit)->role, c.role);
+        if (!c.value.empty()) {
+            EXPECT_EQ(attr(*sim::simElement(*hit), "AXValue")->asString(), c.value);
+        }
+    }
+}
+
+TEST_F(SimWebAreaTest, MarkerForAPointIsThePositionBeforeTheCharacterThere) {
+    open("chrome.html");
+    auto dogs = web->findStaticTextContaining(u"I like dogs");
+    auto wrapping = web->findStaticText(kWrapping);
+    auto charAt = [&](Point p) -> std::u16string {
+        auto m = markerAt(p);
+        if (!m) return u"<none>";
+        return text({*m, *next(*m)}).value_or(u"<none>");
+    };
+    EXPECT_EQ(charAt(centre(dogs->charBox(22))), u"c");
+    EXPECT_EQ(charAt(centre(wrapping->charBox(70))), u"h");
+    // Off the text: the nearest character of the block or, in the margin, of the page.
+    EXPECT_EQ(charAt(Point{700, dogs->frame.midY()}), u".");
+    EXPECT_EQ(charAt(Point{2, dogs->frame.midY()}), u"I");
+    EXPECT_EQ(charAt(Point{10, 50}), u"<none>");  // outside the web area
+}
+
+TEST_F(SimWebAreaTest, NativeSentenceIsTheIcuSentenceOfTheBlock) {
+    open("chrome.html");
+    const struct {
+        std::u16string run, needle, sentence;
+        bool withinRuns;
+    } cases[] = {
+        {u"bold text", u"bold", u"This sentence has bold text and a link inside it. ", false},
+        {u". This is the next sentence.", u"next", u"This is the next sentence.", false},
+        {kKorean, u"이모지", u"🐈 다음 문장에는 이모지가 있습니다! ", false},
+        {u"bold text", u"bold", u"bold text", true},
+        {u"link inside it", u"inside", u"link inside it", true},
+    };
+    for (const auto& c : cases) {
+        web->webFaults.sentencesWithinRuns = c.withinRuns;
+        auto run = web->findStaticText(c.run);
+        auto m = web->marker(*run, std::int64_t(run->text().find(c.needle)));
+        auto sentence = ask(*web, "AXSentenceTextMarkerRangeForTextMarker", m);
+        ASSERT_TRUE(sentence);
+        EXPECT_EQ(text(*sentence->asTextMarkerRange()), c.sentence);
+    }
+}
+
+TEST_F(SimWebAreaTest, FaultsReplaceTheAnswersTheProgramSees) {
+    open("chrome.html");
+    auto dogs = web->findStaticTextContaining(u"I like dogs");
+    auto bold = web->findStaticText(u"bold text");
+    const Point onCute = centre(dogs->charBox(22));
+
+    web->webFaults.noMarkerForPosition = true;
+    EXPECT_FALSE(markerAt(onCute));
+    web->webFaults.noMarkerForPosition = false;
+    web->faults["AXTextMarkerForPosition"] = sim::Fault::noValue;
+    EXPECT_FALSE(markerAt(onCute));
+    web->faults.clear();
+    web->webFaults.markerSnapPoint = centre(bold->charBox(0));
+    EXPECT_EQ(markerAt(onCute), web->marker(*bold, 0));
+    web->webFaults.markerSnapPoint.reset();
+
+    // Bounds overridden for the ranges that touch one text; others keep their true bounds.
+    using Kind = sim::BoundsOverride::Kind;
+    const auto boldRange = web->markerRange(*bold, {0, 4});
+    const auto cuteRange = web->markerRange(*dogs, {22, 4});
+    const Rect trueBold = *bounds(boldRange);
+    const Rect trueCute = *bounds(cuteRange);
+    const struct {
+        Kind kind;
+        std::optional<Rect> expected;
+    } cases[] = {
+        {Kind::noValue, std::nullopt},
+        {Kind::nullRect, Rect::null()},
+        {Kind::infinite, Rect::infinite()},
+        {Kind::pageSized, web->frame},
+        {Kind::offScreen, Rect(-10000, -10000, trueBold.width(), trueBold.height())},
+        {Kind::zero, Rect()},
+        {Kind::rect, Rect(1, 2, 3, 4)},
+    };
+    for (const auto& c : cases) {
+        web->webFaults.boundsOverrides = {{bold, Range{0, 2}, c.kind, Rect(1, 2, 3, 4)}};
+        EXPECT_EQ(bounds(boldRange), c.expected) << int(c.kind);
+        EXPECT_EQ(bounds(web->markerRange(*bold, {2, 2})), bold->boundsOf({2, 2}));
+        EXPECT_EQ(bounds(cuteRange), trueCute);
+    }
+    web->webFaults.boundsOverrides.clear();
+
+    // Per-element faults apply to web elements as to native ones.
+    bold->faults["AXBoundsForRange"] = sim::Fault::fail;
+    EXPECT_FALSE(ask(*bold, "AXBoundsForRange", Range{0, 4}));
+    bold->faults["AXBoundsForRange"] = sim::Fault::wholeFrame;
+    EXPECT_EQ(ask(*bold, "AXBoundsForRange", Range{0, 4})->asRect(), bold->frame);
+    web->webFaults.withoutMarkerRange.insert(bold.get());
+    EXPECT_FALSE(rangeOf(*bold));
+    EXPECT_TRUE(rangeOf(*dogs));
+}
+
+TEST_F(SimWebAreaTest, EditableFieldsHoldValueSelectionAndFocus) {
+    open("web-editable.html");
+    auto notes = web->findById("notes");
+    auto secret = web->findById("secret");
+    auto editor = web->findById("editor");
+    auto focusedOf = [&](const sim::SimElement& holder) {
+        auto v = attr(holder, "AXFocusedUIElement");
+        return v ? sim::simElement(*v->asElement()) : nullptr;
+    };
+
+    ASSERT_TRUE(ax().setAttribute(notes->handle(), "AXFocused", true));
+    EXPECT_EQ(focusedOf(*chrome().element), notes);
+    EXPECT_EQ(focusedOf(*web->window()), notes);
+    EXPECT_EQ(attr(*chrome().element, "AXFocusedWindow")->asElement(), web->window()->handle());
+
+    // A selection made by range shows in the web area's marker selection, and back.
+    ASSERT_TRUE(ax().setAttribute(notes->handle(), "AXSelectedTextRange", Range{6, 4}));
+    EXPECT_EQ(attr(*notes, "AXSelectedText")->asString(), u"line");
+    auto selection = attr(*web, "AXSelectedTextMarkerRange")->asTextMarkerRange();
+    EXPECT_EQ(text(*selection), u"line");
+
+    // Typing replaces the selection and leaves the caret after it.
+    ASSERT_TRUE(ax().setAttribute(notes->handle(), "AXSelectedText", AXValue(u"row")));
+    EXPECT_EQ(attr(*notes, "AXValue")->asString(), u"First row of notes. Second sentence here.");
+    EXPECT_EQ(attr(*notes, "AXSelectedTextRange")->asRange(), (Range{9, 0}));
+    EXPECT_TRUE(web->findStaticText(u"First row of notes. Second sentence here."));
+    auto caret = attr(*web, "AXSelectedTextMarkerRange")->asTextMarkerRange();
+    EXPECT_EQ(caret->start, caret->end);
+    EXPECT_EQ(bounds(*caret), Rect(notes->frame.minX() + 72, notes->frame.minY(), 0, 20));
+    EXPECT_EQ(ask(*notes, "AXBoundsForRange", Range{9, 1})->asRect(),
+              Rect(notes->frame.minX() + 72, notes->frame.minY(), 8, 20));
+
+    // A password field takes the focus but never tells its value.
+    ASSERT_TRUE(ax().setAttribute(secret->handle(), "AXFocused", true));
+    EXPECT_FALSE(notes->isFocused());
+    EXPECT_EQ(attr(*notes, "AXFocused")->asBool(), false);
+    EXPECT_EQ(focusedOf(*chrome().element), secret);
+    EXPECT_EQ(attr(*secret, "AXSubrole")->asString(), u"AXSecureTextField");
+    EXPECT_FALSE(attr(*secret, "AXValue"));
+    EXPECT_EQ(ax().isAttributeSettable(secret->handle(), "AXSelectedText"), false);
+
+    // A contenteditable region: editable, its value the text of its runs, edited across them.
+    EXPECT_EQ(attr(*editor, "AXSubrole")->asString(), u"AXContentEditable");
+    EXPECT_EQ(attr(*editor, "AXEditable")->asBool(), true);
+    EXPECT_EQ(attr(*editor, "AXValue")->asString(), u"Rich text with bold words.");
+    EXPECT_EQ(ax().isAttributeSettable(editor->handle(), "AXValue"), false);
+    EXPECT_EQ(ax().isAttributeSettable(editor->handle(), "AXSelectedText"), true);
+    ASSERT_TRUE(ax().setAttribute(web->handle(), "AXSelectedTextMarkerRange",
+                                  web->markerRange(*web->findStaticText(u"bold"), {0, 4})));
+    EXPECT_EQ(editor->selectedRange, (Range{15, 4}));
+    ASSERT_TRUE(ax().setAttribute(editor->handle(), "AXSelectedTextRange", Range{10, 9}));
+    ASSERT_TRUE(ax().setAttribute(editor->handle(), "AXSelectedText", AXValue(u"in")));
+    EXPECT_EQ(attr(*editor, "AXValue")->asString(), u"Rich text in words.");
+    EXPECT_EQ(text(*rangeOf(*editor)), u"Rich text in words.");
+
+    // A selection placed on the page outside the focused field takes the focus off it.
+    ASSERT_TRUE(ax().setAttribute(notes->handle(), "AXFocused", true));
+    auto prompt = web->findStaticText(u"Write below.");
+    ASSERT_TRUE(ax().setAttribute(web->handle(), "AXSelectedTextMarkerRange",
+                                  web->markerRange(*prompt, {0, 5})));
+    EXPECT_EQ(focusedOf(*chrome().element), web);
+    EXPECT_EQ(text(*attr(*web, "AXSelectedTextMarkerRange")->asTextMarkerRange()), u"Write");
+}
+
+TEST_F(SimWebAreaTest, ALongParagraphIsAddressableToItsLastUnit) {
+    std::string body;
+    for (int i = 0; body.size() < 20000; ++i)
+        body += "Sentence number " + std::to_string(i) + " is here. ";
+    body.resize(20000);
+    body.back() = '.';
+    // Tall enough to show the whole paragraph.
+    openHtml("<!DOCTYPE html><title>Long</title><p>" + body + "</p>", Rect(0, 0, 1440, 4000));
+    auto run = web->staticTexts().front();
+    ASSERT_EQ(run->text().size(), 20000u);
+
+    auto last = markerAt(centre(run->charBox(19999)));
+    EXPECT_EQ(last, web->marker(*run, 19999));
+    EXPECT_EQ(next(*last), web->marker(*run, 20000));
+    EXPECT_FALSE(next(web->marker(*run, 20000)));
+    auto sentence = ask(*web, "AXSentenceTextMarkerRangeForTextMarker", *last)->asTextMarkerRange();
+    EXPECT_EQ(sentence->end, web->marker(*run, 20000));
+    const double lines = double(run->lineBoxes().size());
+    EXPECT_EQ(bounds(*rangeOf(*run))->height(), lines * TextLayout::kLineHeight);
+    EXPECT_EQ(text(*rangeOf(*run))->size(), 20000u);
+}
+
+}  // namespace
+}  // namespace lv::test
