@@ -50,8 +50,7 @@ std::optional<Range> AccessibilityReader::rangeForPosition(const platform::AXEle
 }
 
 std::optional<Range> AccessibilityReader::readRange(const platform::AXElement& element,
-                                                    const std::u16string& value,
-                                                    Range pointRaw,
+                                                    const std::u16string& value, Range pointRaw,
                                                     const SelectionUnit& unit) {
     const std::int64_t index = pointRaw.location;
     const auto* from = unit.rangeStart();
@@ -69,18 +68,17 @@ std::optional<Range> AccessibilityReader::readRange(const platform::AXElement& e
     return Range{lo, hi - lo};
 }
 
-std::optional<std::vector<Rect>> AccessibilityReader::elementLineRects(const platform::AXElement& element,
-                                                                Range range) {
+std::optional<std::vector<Rect>> AccessibilityReader::elementLineRects(
+    const platform::AXElement& element, Range range) {
     std::vector<Rect> rects;
     std::int64_t position = range.location;
     while (position < range.end()) {
         if (rects.size() >= kMostLines) return std::nullopt;
-        auto lineAnswer = ax::parameterized(element, "AXLineForIndex",
-                                            platform::AXValue(position));
+        auto lineAnswer = ax::parameterized(element, "AXLineForIndex", platform::AXValue(position));
         auto line = lineAnswer ? lineAnswer->asNumber() : std::nullopt;
         if (!line) return std::nullopt;
-        auto lineRangeAnswer = ax::parameterized(element, "AXRangeForLine",
-                                                 platform::AXValue(*line));
+        auto lineRangeAnswer =
+            ax::parameterized(element, "AXRangeForLine", platform::AXValue(*line));
         auto lineRange = lineRangeAnswer ? lineRangeAnswer->asRange() : std::nullopt;
         if (!lineRange || lineRange->location < 0 || lineRange->length <= 0) return std::nullopt;
         auto piece = clampedRange(*lineRange, range.end()).intersection(range);
@@ -94,8 +92,8 @@ std::optional<std::vector<Rect>> AccessibilityReader::elementLineRects(const pla
     return rects;
 }
 
-std::optional<TextTarget> AccessibilityReader::read(const platform::AXElement& element,
-                                                    Point point, const SelectionUnit& unit) {
+std::optional<TextTarget> AccessibilityReader::read(const platform::AXElement& element, Point point,
+                                                    const SelectionUnit& unit) {
     auto pointAnswer = ax::parameterized(element, "AXRangeForPosition", platform::AXValue(point));
     auto pointRange = pointAnswer ? pointAnswer->asRange() : std::nullopt;
     if (!pointRange) return std::nullopt;
@@ -189,8 +187,7 @@ std::optional<platform::AXElement> AccessibilityReader::editableWebArea(
 
 bool AccessibilityReader::canReplaceText(const platform::AXElement& element) {
     const std::string role = ax::role(element);
-    if (role != "AXTextArea" && role != "AXTextField" &&
-        ax::boolean(element, "AXEditable") != true)
+    if (role != "AXTextArea" && role != "AXTextField" && ax::boolean(element, "AXEditable") != true)
         return false;
     if (ax::subrole(element) == "AXSecureTextField") return false;
     if (ax::boolean(element, "AXEnabled") == false) return false;

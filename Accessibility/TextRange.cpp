@@ -55,12 +55,13 @@ platform::SentenceTokenizer& sentenceTokenizer() {
 }
 
 std::optional<Range> trimmed(const std::u16string& text, Range range) {
-    if (range.length <= 0 || range.location < 0 ||
-        range.end() > std::int64_t(text.size()))
+    if (range.length <= 0 || range.location < 0 || range.end() > std::int64_t(text.size()))
         return std::nullopt;
     std::int64_t lo = range.location, hi = range.end();
-    while (lo < hi && isBlankUnit(text[std::size_t(lo)])) ++lo;
-    while (hi > lo && isBlankUnit(text[std::size_t(hi - 1)])) --hi;
+    while (lo < hi && isBlankUnit(text[std::size_t(lo)]))
+        ++lo;
+    while (hi > lo && isBlankUnit(text[std::size_t(hi - 1)]))
+        --hi;
     if (lo >= hi) return std::nullopt;
     return Range{lo, hi - lo};
 }

@@ -177,7 +177,8 @@ void IcuText::enumerateSubstrings(const std::u16string& text, Range range,
         tokenizer.setString(piece);
         tokenizer.enumerateTokens(Range{0, hi - lo}, [&](Range token) {
             std::int64_t end = token.end();
-            while (end > token.location && isBlank(piece[static_cast<std::size_t>(end - 1)])) --end;
+            while (end > token.location && isBlank(piece[static_cast<std::size_t>(end - 1)]))
+                --end;
             return visitor(Range{lo + token.location, end - token.location},
                            Range{lo + token.location, token.length});
         });

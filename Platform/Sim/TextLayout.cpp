@@ -10,8 +10,12 @@ bool isHardLineSeparator(char16_t c) {
 }
 
 namespace {
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool isWrapSpace(char16_t c) { return c == u' ' || c == u'\t'; }
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool isWrapSpace(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
 }  // namespace
 
 TextLayout::TextLayout(const std::u16string& text, double width) : text_(text) {
@@ -93,7 +97,8 @@ Rect TextLayout::boxOf(std::int64_t index) const {
 Rect TextLayout::boundsOf(Range range) const {
     if (range.length <= 0) return boxOf(range.location);
     Rect result = Rect::null();
-    for (std::int64_t i = range.location; i < range.end(); ++i) result = result.unionWith(boxOf(i));
+    for (std::int64_t i = range.location; i < range.end(); ++i)
+        result = result.unionWith(boxOf(i));
     return result;
 }
 
@@ -113,7 +118,8 @@ std::int64_t TextLayout::indexAt(Point p) const {
 
 Size TextLayout::size() const {
     double w = 0;
-    for (std::size_t i = 0; i < text_.size(); ++i) w = std::max(w, boxOf(std::int64_t(i)).maxX());
+    for (std::size_t i = 0; i < text_.size(); ++i)
+        w = std::max(w, boxOf(std::int64_t(i)).maxX());
     return Size{w, double(lines_.size()) * kLineHeight};
 }
 

@@ -35,7 +35,7 @@ std::string str(const std::optional<TextTarget>& target) {
 }
 
 class GenericReadTest : public SimTest {
-  protected:
+protected:
     sim::SimApp& app = sim().addApplication("com.apple.TextEdit", "TextEdit");
     std::shared_ptr<SimElement> window = app.addWindow("Document", Rect(0, 0, 1440, 900));
     AccessibilityReader reader;

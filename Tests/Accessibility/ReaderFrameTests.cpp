@@ -13,7 +13,7 @@ namespace {
 using platform::AXValue;
 
 class ReaderFrameTest : public SimTest {
-  protected:
+protected:
     // How often the tree switch-on was written to an application element.
     static int switchOns(const sim::SimApp& app) {
         return int(app.element->writes.count("AXEnhancedUserInterface"));
