@@ -28,7 +28,7 @@ using sim::SimWebArea;
 
 // Turns the debug log on for one test and reads back its lines without their time stamps.
 class LogCapture {
-  public:
+public:
     explicit LogCapture(sim::SimDesktop& desktop) : desktop_(desktop) {
         char tmpl[] = "/tmp/lv-webblocks-XXXXXX";
         dir_ = ::mkdtemp(tmpl);
@@ -49,13 +49,13 @@ class LogCapture {
         return out;
     }
 
-  private:
+private:
     sim::SimDesktop& desktop_;
     fs::path dir_;
 };
 
 class WebBlocksTest : public SimTest {
-  protected:
+protected:
     std::shared_ptr<SimWebArea> page(std::string_view html) {
         auto web = sim::loadWebPageFromString(app, html, Rect(0, 25, 1440, 875));
         EXPECT_TRUE(web);
@@ -394,8 +394,8 @@ TEST_F(WebBlocksTest, MarkerAtOffsetWalksFromTheNearerEndOfItsRun) {
         std::size_t forward, backward;  // marker steps asked of the page
     };
     const Case cases[] = {
-        {0, "Abcdef@0", 0, 0}, {2, "Abcdef@2", 2, 0},  {4, "Abcdef@4", 0, 2},
-        {6, "Abcdef@6", 0, 0},  // the border belongs to the earlier run
+        {0, "Abcdef@0", 0, 0}, {2, "Abcdef@2", 2, 0},  {3, "Abcdef@3", 3, 0},
+        {4, "Abcdef@4", 0, 2}, {6, "Abcdef@6", 0, 0},  // the border belongs to the earlier run
         {7, "ghijk@1", 1, 0},  {10, "ghijk@4", 0, 1},  {11, "ghijk@5", 0, 0},
         {12, "ghijk@5", 0, 0}, {-1, "Abcdef@0", 0, 0},
     };
