@@ -55,6 +55,9 @@ public:
     void prepare(pid_t appPID, const std::optional<std::string>& bundleIdentifier);
     static bool isChromiumBundleID(std::string_view bundleIdentifier);
     static platform::SentenceTokenizer& sentenceTokenizer();
+    // The screen that whole-page size checks measure against: the main screen, else the first
+    // screen, else a common laptop size.
+    static Rect referenceScreenFrame();
 
     // Generic read of one ordinary text element.
     std::optional<TextTarget> read(const platform::AXElement& element, Point point,

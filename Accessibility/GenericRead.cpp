@@ -15,15 +15,6 @@ constexpr int kViewportSearch = 8;
 constexpr int kWebAreaSearch = 32;
 constexpr double kPointTolerance = 4;
 
-// The main screen's frame, else the first screen's, else a common laptop size.
-Rect referenceScreenFrame() {
-    auto& screens = platform::screens();
-    if (auto main = screens.mainScreen()) return main->frame;
-    auto all = screens.screens();
-    if (!all.empty()) return all.front().frame;
-    return Rect(0, 0, 1440, 900);
-}
-
 // A range answered by another process, kept inside a text of `length` units. Its end is never
 // computed outright: location plus length of a hostile answer need not fit in 64 bits.
 Range clampedRange(Range range, std::int64_t length) {
@@ -39,6 +30,14 @@ Range clampedRange(Range range, std::int64_t length) {
 }
 
 }  // namespace
+
+Rect AccessibilityReader::referenceScreenFrame() {
+    auto& screens = platform::screens();
+    if (auto main = screens.mainScreen()) return main->frame;
+    auto all = screens.screens();
+    if (!all.empty()) return all.front().frame;
+    return Rect(0, 0, 1440, 900);
+}
 
 std::optional<Range> AccessibilityReader::rangeForPosition(const platform::AXElement& element,
                                                            Point point, std::int64_t length) {

@@ -1,10 +1,12 @@
 #include "Accessibility/LogFormat.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
 
 #include "Core/Utf16.hpp"
+#include "Platform/Platform.hpp"
 
 namespace lv::logfmt {
 
@@ -64,5 +66,11 @@ std::string value(const std::optional<platform::AXValue>& v) {
 std::string quoted(const std::u16string& text) { return "\"" + toUtf8(text) + "\""; }
 
 std::string boolean(bool b) { return b ? "true" : "false"; }
+
+std::u16string firstCharacters(const std::u16string& text, std::int64_t characters) {
+    const std::int64_t units = std::clamp<std::int64_t>(
+        platform::text().characterPrefixLength(text, characters), 0, std::int64_t(text.size()));
+    return text.substr(0, std::size_t(units));
+}
 
 }  // namespace lv::logfmt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,7 @@ std::string marker(const platform::AXTextMarker& m);  // hex bytes
 std::string value(const std::optional<platform::AXValue>& v);  // a raw value or "nil"
 std::string quoted(const std::u16string& text);   // the text as UTF-8 between double quotes
 std::string boolean(bool b);                      // "true" / "false"
+// The first `characters` user-perceived characters of a text.
+std::u16string firstCharacters(const std::u16string& text, std::int64_t characters);
 
 }  // namespace lv::logfmt

@@ -48,16 +48,6 @@ bool keptLine(const std::optional<Rect>& r) {
     return r && !r->isNull() && r->width() > 2 && r->height() > 2;
 }
 
-std::u16string prefix(const std::u16string& text, std::size_t characters) {
-    // Counts code points, keeping surrogate pairs whole.
-    std::size_t i = 0, n = 0;
-    while (i < text.size() && n < characters) {
-        i += (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-        ++n;
-    }
-    return text.substr(0, i);
-}
-
 }  // namespace
 
 std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolution& resolution,
@@ -124,8 +114,8 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
             const StaticTextSegment* last = holding(loc + len);
             const bool cross = first && last && first != last;
             return "[NotionDiag] 7. Cross-segment marker range: " + logfmt::boolean(cross) +
-                   " (startSeg=" + logfmt::quoted(first ? prefix(first->text, 15) : u"") +
-                   ", endSeg=" + logfmt::quoted(last ? prefix(last->text, 15) : u"") + ")";
+                   " (startSeg=" + logfmt::quoted(first ? logfmt::firstCharacters(first->text, 15) : u"") +
+                   ", endSeg=" + logfmt::quoted(last ? logfmt::firstCharacters(last->text, 15) : u"") + ")";
         });
     }
 

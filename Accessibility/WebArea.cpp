@@ -65,22 +65,6 @@ std::u16string trimmedText(const std::u16string& text) {
     return r ? text.substr(std::size_t(r->location), std::size_t(r->length)) : std::u16string();
 }
 
-std::size_t characterCount(const std::u16string& text) {
-    std::size_t n = 0;
-    for (char16_t c : text)
-        if (c < 0xDC00 || c > 0xDFFF) ++n;
-    return n;
-}
-
-std::u16string firstCharacters(const std::u16string& text, std::size_t count) {
-    std::size_t i = 0, n = 0;
-    while (i < text.size() && n < count) {
-        i += (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-        ++n;
-    }
-    return text.substr(0, i);
-}
-
 std::string describeUnit(const SelectionUnit& unit) {
     if (auto* span = unit.span()) return "sentenceSpan(count: " + std::to_string(span->count) + ")";
     if (auto* from = unit.rangeStart())
@@ -277,7 +261,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
             for (const auto& s : segments) full += s.text;
             LVLog::write([&] {
                 return "[NotionDiag] 5. Reconstructed fullText (" +
-                       std::to_string(characterCount(full)) + " chars): " + logfmt::quoted(full);
+                       std::to_string(platform::text().characterCount(full)) + " chars): " + logfmt::quoted(full);
             });
             LVLog::write([&] {
                 return "[NotionDiag] 7. Resolved paragraph UTF-16 Range: 0..<" +
@@ -378,7 +362,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
     if (auto areaPid = ax.pid(*webArea)) pid = *areaPid;
     LVLog::write([&] {
         return "[chromiumTarget] SUCCESS: unit=" + describeUnit(unit) + ", text=" +
-               logfmt::quoted(firstCharacters(trimmed, 35)) +
+               logfmt::quoted(logfmt::firstCharacters(trimmed, 35)) +
                ", rects=" + std::to_string(finalRects.size());
     });
     TextTarget target;

@@ -31,22 +31,6 @@ constexpr std::int64_t kLoggedAncestorCharacters = 40;
 
 constexpr std::u16string_view kToggleChildren = u"notion-toggle-block-children";
 
-// The main screen's frame, else the first screen's, else a common laptop size.
-Rect referenceScreenFrame() {
-    auto& screens = platform::screens();
-    if (auto main = screens.mainScreen()) return main->frame;
-    auto all = screens.screens();
-    if (!all.empty()) return all.front().frame;
-    return Rect(0, 0, 1440, 900);
-}
-
-// The first `characters` user-perceived characters of a text, for the log.
-std::u16string prefix(const std::u16string& text, std::int64_t characters) {
-    const std::int64_t units = std::clamp<std::int64_t>(
-        platform::text().characterPrefixLength(text, characters), 0, std::int64_t(text.size()));
-    return text.substr(0, std::size_t(units));
-}
-
 std::string optionalRectText(const std::optional<Rect>& rect) {
     return rect ? "Optional(" + logfmt::rect(*rect) + ")" : "nil";
 }
@@ -189,7 +173,7 @@ std::optional<AXElement> AccessibilityReader::blockElement(const AXElement& webA
     LVLog::write([&] {
         const std::u16string value = ax::string(hovered, "AXValue").value_or(u"");
         return "[NotionDiag] 1. Hovered Element: role=" + role + ", subrole=" + traits.subrole +
-               ", value=" + logfmt::quoted(prefix(value, kLoggedValueCharacters));
+               ", value=" + logfmt::quoted(logfmt::firstCharacters(value, kLoggedValueCharacters));
     });
 
     if (traits.semantic() || traits.independentEditable()) {
@@ -268,7 +252,7 @@ std::optional<AXElement> AccessibilityReader::blockElement(const AXElement& webA
 
     // Climb through wrappers that still look like one block: at most one block below them, some
     // text, and a box well short of the screen. Page-level containers and real blocks end it.
-    const Rect screen = referenceScreenFrame();
+    const Rect screen = AccessibilityReader::referenceScreenFrame();
     const double heightLimit = kBlockHeightShare * screen.height();
     const double widthLimit = kBlockWidthShare * screen.width();
     AXElement current = hovered;
@@ -292,7 +276,7 @@ std::optional<AXElement> AccessibilityReader::blockElement(const AXElement& webA
                         ", isNotion=" + logfmt::boolean(up.notionBlock()) +
                         ", isPage=" + logfmt::boolean(up.notionPage()) +
                         ", children=" + std::to_string(kids.size()) +
-                        ", text=" + logfmt::quoted(prefix(text, kLoggedAncestorCharacters)));
+                        ", text=" + logfmt::quoted(logfmt::firstCharacters(text, kLoggedAncestorCharacters)));
 
         if (up.notionPage()) break;
         if (up.blockLike()) {

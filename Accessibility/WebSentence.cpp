@@ -33,20 +33,6 @@ constexpr std::int64_t kLoggedRejectCharacters = 40;
 constexpr std::u16string_view kParagraphBreak = u"\n\n";
 constexpr char16_t kObjectReplacement = u'\uFFFC';
 
-Rect referenceScreenFrame() {
-    auto& screens = platform::screens();
-    if (auto main = screens.mainScreen()) return main->frame;
-    auto all = screens.screens();
-    if (!all.empty()) return all.front().frame;
-    return Rect(0, 0, 1440, 900);
-}
-
-std::u16string prefix(const std::u16string& text, std::int64_t characters) {
-    const std::int64_t units = std::clamp<std::int64_t>(
-        platform::text().characterPrefixLength(text, characters), 0, std::int64_t(text.size()));
-    return text.substr(0, std::size_t(units));
-}
-
 bool moreCharactersThan(const std::u16string& text, std::int64_t limit) {
     if (std::int64_t(text.size()) <= limit) return false;
     return platform::text().characterPrefixLength(text, limit) < std::int64_t(text.size());
@@ -93,7 +79,7 @@ struct SizeLimits {
 };
 
 SizeLimits expansionLimits() {
-    const Rect screen = referenceScreenFrame();
+    const Rect screen = AccessibilityReader::referenceScreenFrame();
     return SizeLimits{kExpandedHeightShare * screen.height(), kExpandedWidthShare * screen.width()};
 }
 
@@ -241,7 +227,7 @@ std::optional<AXTextMarkerRange> AccessibilityReader::sentenceRange(const AXElem
         LVLog::write([&] {
             return "[sentenceRange] NLTokenizer match: range=" +
                    logfmt::range(resolution->sentenceRange) + ", text=" +
-                   logfmt::quoted(prefix(resolution->sentenceText, kLoggedMatchCharacters));
+                   logfmt::quoted(logfmt::firstCharacters(resolution->sentenceText, kLoggedMatchCharacters));
         });
         return resolution->markerRange;
     }
@@ -259,7 +245,7 @@ std::optional<AXTextMarkerRange> AccessibilityReader::sentenceRange(const AXElem
             contains(*baseText, kParagraphBreak)) {
             LVLog::write([&] {
                 return "[sentenceRange] REJECT: Native baseSentence spans multiple blocks: text=" +
-                       logfmt::quoted(prefix(*baseText, kLoggedRejectCharacters));
+                       logfmt::quoted(logfmt::firstCharacters(*baseText, kLoggedRejectCharacters));
             });
             return std::nullopt;
         }
@@ -286,7 +272,7 @@ std::optional<AXTextMarkerRange> AccessibilityReader::sentenceRange(const AXElem
         // Read only for the log.
         const std::u16string text = markerText(webArea, result).value_or(u"");
         return "[sentenceRange] Native fallback match: text=" +
-               logfmt::quoted(prefix(text, kLoggedMatchCharacters));
+               logfmt::quoted(logfmt::firstCharacters(text, kLoggedMatchCharacters));
     });
     return result;
 }
