@@ -127,11 +127,15 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
         const std::int64_t a = std::max(loc, o);
         const std::int64_t b = std::min(o + m, loc + len);
         if (a >= b) continue;
+        // An end strictly inside the run is the marker the resolution already walked to for the
+        // same offset in the same run; walking again would cost one call per unit once more.
         const std::vector<StaticTextSegment> alone{segment};
-        std::optional<AXTextMarker> start =
-            a - o == 0 ? std::optional(segment.startMarker) : marker(a, alone, webArea);
-        std::optional<AXTextMarker> end =
-            b - o == m ? std::optional(segment.endMarker) : marker(b, alone, webArea);
+        std::optional<AXTextMarker> start = a - o == 0 ? std::optional(segment.startMarker)
+                                            : a == loc ? std::optional(resolution.sMarker)
+                                                       : marker(a, alone, webArea);
+        std::optional<AXTextMarker> end = b - o == m       ? std::optional(segment.endMarker)
+                                          : b == loc + len ? std::optional(resolution.eMarker)
+                                                           : marker(b, alone, webArea);
         if (!start || !end) {
             LVLog::write([&] {
                 return "[NotionDiag]    Segment[" + std::to_string(i) + "]: FAILED to resolve markers";

@@ -101,7 +101,9 @@ std::pair<Rect, Rect> screenAround(Point point) {
         }
     if (!chosen) chosen = screens.mainScreen();
     if (!chosen && !all.empty()) chosen = all.front();
-    if (!chosen) return {Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900)};
+    // With no screen at all a standard frame stands in; its visible frame is turned like any
+    // other, against a primary height of 0.
+    if (!chosen) return {Rect(0, 0, 1440, 900), topLeft(Rect(0, 0, 1440, 900))};
     return {chosen->frame, topLeft(chosen->visibleFrame)};
 }
 

@@ -26,8 +26,15 @@ void bootstrap(int argc, char** argv) {
     std::string desktopFile;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--desktop" && i + 1 < argc) desktopFile = argv[++i];
-        else gDesktop->arguments.push_back(arg);
+        if (arg == "--desktop") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "lumivane: --desktop needs a file\n");
+                std::exit(2);
+            }
+            desktopFile = argv[++i];
+        } else {
+            gDesktop->arguments.push_back(arg);
+        }
     }
     if (desktopFile.empty()) {
         sim::buildDefaultDesktop(*gDesktop, LV_SOURCE_DIR);

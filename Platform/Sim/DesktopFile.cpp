@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unicode/unistr.h>
 
 #include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Unicode.hpp"
 
 namespace lv::sim {
 
@@ -13,31 +13,46 @@ namespace {
 using nlohmann::json;
 
 Rect rectFrom(const json& j) {
-    if (!j.is_array() || j.size() != 4) throw std::runtime_error("a frame is [x, y, width, height]");
+    if (!j.is_array() || j.size() != 4)
+        throw std::runtime_error("a frame is [x, y, width, height]");
     return Rect(j[0].get<double>(), j[1].get<double>(), j[2].get<double>(), j[3].get<double>());
 }
 
-std::u16string utf16(const std::string& s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
-    return std::u16string(u.getBuffer(), std::size_t(u.length()));
+// A list under `key`; absent means empty, anything but a list is refused.
+const json& listAt(const json& j, const char* key) {
+    static const json empty = json::array();
+    if (!j.contains(key)) return empty;
+    const json& list = j[key];
+    if (!list.is_array()) throw std::runtime_error(std::string("\"") + key + "\" is not a list");
+    return list;
+}
+
+const json& objectIn(const json& j, const char* what) {
+    if (!j.is_object()) throw std::runtime_error(std::string(what) + " is not an object");
+    return j;
 }
 
 void addWindow(SimApp& app, const json& w, const std::filesystem::path& base) {
+    objectIn(w, "a window");
     const Rect frame = rectFrom(w.at("frame"));
     if (w.contains("html")) {
         WebPageOptions options;
         if (w.contains("title")) options.windowTitle = w["title"].get<std::string>();
+        if (w.contains("url")) options.url = w["url"].get<std::string>();
         std::filesystem::path page = w["html"].get<std::string>();
         if (page.is_relative()) page = base / page;
         if (!loadWebPage(app, page, frame, options))
             throw std::runtime_error("cannot read the page " + page.string());
         return;
     }
-    auto window = app.addWindow(w.value("title", std::string()), frame);
-    for (const json& e : w.value("elements", json::array())) {
-        auto element = makeTextElement(e.value("role", std::string("AXTextArea")),
-                                       rectFrom(e.at("frame")),
-                                       utf16(e.value("value", std::string())));
+    const std::string title = w.value("title", std::string());
+    auto window = app.addWindow(title, frame);
+    window->values.insert_or_assign("AXTitle", AXValue(toUtf16(title)));  // titles may be any text
+    for (const json& e : listAt(w, "elements")) {
+        objectIn(e, "an element");
+        auto element =
+            makeTextElement(e.value("role", std::string("AXTextArea")), rectFrom(e.at("frame")),
+                            toUtf16(e.value("value", std::string())));
         if (e.value("secure", false)) {
             element->secure = true;
             element->subrole = "AXSecureTextField";
@@ -57,10 +72,15 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
     }
     try {
         const json j = json::parse(in);
+        objectIn(j, "the desktop");
         const std::filesystem::path base = file.parent_path();
+        // Every conversion to the bottom-left coordinates needs a primary screen.
+        if (listAt(j, "screens").empty()) throw std::runtime_error("a desktop needs a screen");
         desktop.clearScreens();
-        for (const json& s : j.value("screens", json::array())) {
-            const Rect frame = rectFrom(s.at("frame"));
+        for (const json& s : listAt(j, "screens")) {
+            const Rect frame = rectFrom(objectIn(s, "a screen").at("frame"));
+            if (frame.width() <= 0 || frame.height() <= 0)
+                throw std::runtime_error("a screen needs a positive width and height");
             desktop.addScreen(frame, s.contains("visibleFrame")
                                          ? std::optional<Rect>(rectFrom(s["visibleFrame"]))
                                          : std::nullopt);
@@ -68,11 +88,13 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
         desktop.trusted = j.value("trusted", true);
         if (j.contains("preferredLanguages"))
             desktop.preferredLanguages = j["preferredLanguages"].get<std::vector<std::string>>();
-        for (const json& a : j.value("applications", json::array())) {
+        for (const json& a : listAt(j, "applications")) {
+            objectIn(a, "an application");
             std::optional<std::string> bundle;
             if (a.contains("bundleIdentifier")) bundle = a["bundleIdentifier"].get<std::string>();
             SimApp& app = desktop.addApplication(bundle, a.value("name", bundle.value_or("App")));
-            for (const json& w : a.value("windows", json::array())) addWindow(app, w, base);
+            for (const json& w : listAt(a, "windows"))
+                addWindow(app, w, base);
             if (a.value("frontmost", false)) desktop.activate(app.pid);
         }
     } catch (const std::exception& e) {

@@ -15,7 +15,7 @@ namespace lv::sim {
 //    "applications": [{"bundleIdentifier": "com.google.Chrome", "name": "Google Chrome",
 //                      "frontmost": true,
 //                      "windows": [{"title": "Page", "frame": [0, 25, 1440, 875],
-//                                   "html": "page.html"}]},
+//                                   "html": "page.html", "url": "https://example.com/"}]},
 //                     {"bundleIdentifier": "com.apple.TextEdit", "name": "TextEdit",
 //                      "windows": [{"title": "Notes", "frame": [100, 100, 600, 400],
 //                                   "elements": [{"role": "AXTextArea",
@@ -23,8 +23,10 @@ namespace lv::sim {
 //                                                 "value": "Some text."}]}]}]}
 //
 // Screen frames use window coordinates (origin bottom left); window and element frames global
-// top-left coordinates. Relative paths are taken from the file's folder. Answers false with a
-// message when the file cannot be read or does not describe a desktop.
+// top-left coordinates. Relative paths are taken from the file's folder; a page's "url" is what
+// its web area answers as its address. An element may be "secure" (a password field) and
+// "focused". Answers false with a message when the file cannot be read or does not describe a
+// desktop (one screen at least); the desktop is then half-built and should be dropped.
 bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
 
 // The session the executable runs on when it is given no desktop: one 1440x900 screen, the

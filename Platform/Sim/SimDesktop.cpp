@@ -1,6 +1,7 @@
 #include "Platform/Sim/SimDesktop.hpp"
 
-#include <unicode/unistr.h>
+#include "Platform/Sim/Unicode.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -36,7 +37,7 @@ void SimApp::focus(const std::shared_ptr<SimElement>& target) {
 
 std::shared_ptr<SimElement> SimApp::addWindow(const std::string& title, Rect frame) {
     auto window = makeElement("AXWindow", frame);
-    window->values.insert_or_assign("AXTitle", AXValue(std::u16string(title.begin(), title.end())));
+    window->values.insert_or_assign("AXTitle", AXValue(toUtf16(title)));
     return element->add(window);
 }
 
@@ -233,11 +234,6 @@ public:
     }
 
 private:
-    static std::string toUtf8(const std::u16string& s) {
-        std::string out;
-        icu::UnicodeString(false, s.data(), std::int32_t(s.size())).toUTF8String(out);
-        return out;
-    }
     void record(std::optional<pid_t> pid, const platform::Event& event) {
         std::lock_guard lock(d_.eventsMutex_);
         d_.posted_.push_back(PostedEvent{pid, event});
@@ -563,7 +559,7 @@ SimApp& SimDesktop::addApplication(std::optional<std::string> bundleIdentifier, 
     app->element->hasFrame = false;
     app->element->pid = app->pid;
     app->element->values.insert_or_assign(
-        "AXTitle", AXValue(std::u16string(app->name.begin(), app->name.end())));
+        "AXTitle", AXValue(toUtf16(app->name)));
     app->element->settableAttributes.insert({"AXEnhancedUserInterface", "AXManualAccessibility"});
     apps_.push_back(std::move(app));
     return *apps_.back();

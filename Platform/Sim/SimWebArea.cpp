@@ -15,18 +15,6 @@
 
 namespace lv::sim {
 
-std::u16string webUtf16(std::string_view text) {
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), std::int32_t(text.size())));
-    return std::u16string(u.getBuffer(), std::size_t(u.length()));
-}
-
-std::string webUtf8(std::u16string_view text) {
-    std::string out;
-    icu::UnicodeString(text.data(), std::int32_t(text.size())).toUTF8String(out);
-    return out;
-}
-
 namespace {
 
 std::atomic<std::uint64_t> gNextNodeId{1};
@@ -112,12 +100,12 @@ std::optional<AXValue> SimWebElement::attribute(std::string_view name) {
     if (name == "AXDOMClassList" && !classList.empty()) {
         AXValue::Array array;
         for (const auto& c : classList)
-            array.push_back(AXValue(webUtf16(c)));
+            array.push_back(AXValue(toUtf16(c)));
         return AXValue(std::move(array));
     }
-    if (name == "AXDOMIdentifier" && !domId.empty()) return AXValue(webUtf16(domId));
-    if (name == "AXURL" && !url.empty()) return AXValue(webUtf16(url));
-    if (name == "AXDescription" && !description.empty()) return AXValue(webUtf16(description));
+    if (name == "AXDOMIdentifier" && !domId.empty()) return AXValue(toUtf16(domId));
+    if (name == "AXURL" && !url.empty()) return AXValue(toUtf16(url));
+    if (name == "AXDescription" && !description.empty()) return AXValue(toUtf16(description));
     if (name == "AXSelectedTextMarkerRange") {
         auto area = webArea();
         if (!area) return std::nullopt;
@@ -261,7 +249,7 @@ std::string SimWebElement::describe() const {
     if (!domId.empty()) d += " #" + domId;
     if (kind == WebKind::staticText) {
         const auto& text = static_cast<const SimStaticText*>(this)->text();
-        d += " \"" + webUtf8(std::u16string_view(text).substr(0, 24)) +
+        d += " \"" + toUtf8(std::u16string_view(text).substr(0, 24)) +
              (text.size() > 24 ? "...\"" : "\"");
     }
     return d;
@@ -583,7 +571,7 @@ std::optional<Rect> SimWebArea::boundsForRange(std::int64_t start, std::int64_t 
             t1 = o.text->globalStart_ + std::clamp<std::int64_t>(r.end(), 0, n);
         }
         const bool touches = start < end ? (start < t1 && end > t0) : (t0 <= start && start <= t1);
-        if (!touches) continue;
+        if (!touches || (o.exactRange && (start != t0 || end != t1))) continue;
         switch (o.kind) {
             case BoundsOverride::Kind::noValue:
                 return std::nullopt;
@@ -683,8 +671,8 @@ bool SimWebArea::replaceText(SimWebElement& field, Range range, std::u16string t
 // The web area: attributes
 
 std::optional<AXValue> SimWebArea::attribute(std::string_view name) {
-    if (name == "AXURL") return AXValue(webUtf16(pageURL));
-    if (name == "AXTitle") return AXValue(webUtf16(title));
+    if (name == "AXURL") return AXValue(toUtf16(pageURL));
+    if (name == "AXTitle") return AXValue(toUtf16(title));
     if (name == "AXLoaded") return AXValue(true);
     if ((name == "AXStartTextMarker" || name == "AXEndTextMarker") && !runs_.empty()) {
         if (name == "AXStartTextMarker") return AXValue(encode(Pos{runs_.front(), 0}));
@@ -719,6 +707,9 @@ std::optional<AXValue> SimWebArea::parameterized(std::string_view name, const AX
         auto span = range ? decodeRange(*range) : std::nullopt;
         if (!span) return std::nullopt;
         auto [a, b] = *span;
+        if (name == "AXStringForTextMarkerRange" && webFaults.reversedRangesReadEmpty &&
+            decode(range->end)->global() < decode(range->start)->global())
+            return AXValue(std::u16string());
         if (name == "AXStringForTextMarkerRange")
             return AXValue(docText_.substr(std::size_t(a), std::size_t(b - a)));
         if (name == "AXLengthForTextMarkerRange") return AXValue(b - a);
@@ -892,7 +883,7 @@ namespace {
 
 std::string quote(std::u16string_view text) {
     std::string out = "\"";
-    for (char c : webUtf8(text)) {
+    for (char c : toUtf8(text)) {
         if (c == '\n')
             out += "\\n";
         else if (c == '"' || c == '\\')
@@ -918,18 +909,18 @@ std::string SimWebArea::dump(bool withFrames) const {
         line += e.role;
         if (!e.subrole.empty()) line += "/" + e.subrole;
         if (&e == this)
-            line += " url=" + quote(webUtf16(pageURL)) + " title=" + quote(webUtf16(title));
+            line += " url=" + quote(toUtf16(pageURL)) + " title=" + quote(toUtf16(title));
         if (auto* run = dynamic_cast<const SimStaticText*>(&e)) line += " " + quote(run->text_);
         if (auto* w = dynamic_cast<const SimWebElement*>(&e); w && w->kind != WebKind::staticText) {
-            if (!w->domId.empty()) line += " id=" + quote(webUtf16(w->domId));
+            if (!w->domId.empty()) line += " id=" + quote(toUtf16(w->domId));
             if (!w->classList.empty()) {
                 std::string classes;
                 for (const auto& c : w->classList)
                     classes += (classes.empty() ? "" : " ") + c;
-                line += " class=" + quote(webUtf16(classes));
+                line += " class=" + quote(toUtf16(classes));
             }
-            if (!w->url.empty()) line += " url=" + quote(webUtf16(w->url));
-            if (!w->description.empty()) line += " alt=" + quote(webUtf16(w->description));
+            if (!w->url.empty()) line += " url=" + quote(toUtf16(w->url));
+            if (!w->description.empty()) line += " alt=" + quote(toUtf16(w->description));
             if (w->isTextEntry() && !w->contentEditable) line += " value=" + quote(w->value());
             if (w->contentEditable) line += " editable";
             if (w->isFocused()) line += " focused";

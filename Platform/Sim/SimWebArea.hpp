@@ -130,7 +130,8 @@ struct BoundsOverride {
     std::shared_ptr<SimStaticText> text;  // nothing: every range
     std::optional<Range> range;           // within the text's value; nothing: all of it
     Kind kind = Kind::noValue;
-    Rect rect;  // the answer of Kind::rect
+    Rect rect;                // the answer of Kind::rect
+    bool exactRange = false;  // only a range of exactly that text, not every range touching it
 };
 
 // The web area's own faults, on top of the per-attribute faults every element has.
@@ -140,6 +141,9 @@ struct WebFaults {
     bool sentencesWithinRuns = false;      // native sentences stop at the borders of a text run
     std::vector<BoundsOverride> boundsOverrides;     // the first that matches answers
     std::set<const SimElement*> withoutMarkerRange;  // "AXTextMarkerRangeForUIElement" fails
+    // "AXStringForTextMarkerRange" of a range given end first answers the empty string, as
+    // Chromium does, instead of the text between the two ends.
+    bool reversedRangesReadEmpty = false;
 };
 
 struct WebPageOptions {

@@ -22,10 +22,6 @@ constexpr double kBodyMargin = 8;
 constexpr double kBlockMargin = 10;
 constexpr double kListIndent = 40;
 
-std::u16string utf16(std::string_view text) {
-    return webUtf16(text);
-}
-
 std::string lower(std::string s) {
     for (char& c : s)
         c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -228,7 +224,7 @@ class WebBuilder {
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_WHITESPACE:
             case GUMBO_NODE_CDATA:
-                addRun(utf16(node->v.text.text), ctx);
+                addRun(toUtf16(node->v.text.text), ctx);
                 return;
             case GUMBO_NODE_ELEMENT:
                 element(node, ctx);
@@ -333,13 +329,13 @@ class WebBuilder {
             const char* rows = attr(g, "rows");
             auto r = rows ? parseLength(rows) : std::nullopt;
             box->height = style.height.value_or(r.value_or(2) * TextLayout::kLineHeight);
-            text = utf16(textContent(node));
+            text = toUtf16(textContent(node));
         } else if (type == "password") {
             e = std::make_shared<SimWebElement>("AXTextField", "AXSecureTextField",
                                                 WebKind::secureField);
             box->kind = WebBox::Kind::replaced;
             box->height = style.height.value_or(TextLayout::kLineHeight);
-            if (const char* v = attr(g, "value")) e->secureValue_ = utf16(v);
+            if (const char* v = attr(g, "value")) e->secureValue_ = toUtf16(v);
         } else if (type == "checkbox" || type == "radio") {
             e = std::make_shared<SimWebElement>(type == "radio" ? "AXRadioButton" : "AXCheckBox",
                                                 "", WebKind::control);
@@ -349,17 +345,17 @@ class WebBuilder {
             e = std::make_shared<SimWebElement>("AXButton", "", WebKind::control);
             box->kind = WebBox::Kind::replaced;
             const char* v = attr(g, "value");
-            if (v) e->values.insert_or_assign("AXTitle", AXValue(utf16(v)));
+            if (v) e->values.insert_or_assign("AXTitle", AXValue(toUtf16(v)));
             box->height = TextLayout::kLineHeight;
         } else {
             e = std::make_shared<SimWebElement>("AXTextField", "", WebKind::textField);
             box->height = style.height.value_or(TextLayout::kLineHeight);
-            if (const char* v = attr(g, "value")) text = utf16(v);
+            if (const char* v = attr(g, "value")) text = toUtf16(v);
         }
         auto* el = attach(e, ctx);
         describeElement(*el, g, tag);
         if (const char* placeholder = attr(g, "placeholder"))
-            el->values.insert_or_assign("AXPlaceholderValue", AXValue(utf16(placeholder)));
+            el->values.insert_or_assign("AXPlaceholderValue", AXValue(toUtf16(placeholder)));
         box->element = el;
         if (el->kind == WebKind::textArea || el->kind == WebKind::textField) {
             // The field's text is one run that keeps its white space, even when empty, so that
@@ -478,7 +474,7 @@ std::shared_ptr<SimWebArea> loadWebPageFromString(SimApp& app, std::string_view 
 
     const std::string title = options.windowTitle.value_or(area->title);
     auto window = app.addWindow(title, windowFrame);
-    window->values.insert_or_assign("AXTitle", AXValue(webUtf16(title)));
+    window->values.insert_or_assign("AXTitle", AXValue(toUtf16(title)));
     const double top = std::min(options.toolbarHeight, windowFrame.height());
     const Rect content(windowFrame.minX(), windowFrame.minY() + top, windowFrame.width(),
                        windowFrame.height() - top);

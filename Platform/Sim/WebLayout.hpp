@@ -9,14 +9,12 @@
 
 #include "Platform/Geometry.hpp"
 #include "Platform/Sim/TextLayout.hpp"
+#include "Platform/Sim/Unicode.hpp"
 
 namespace lv::sim {
 
 class SimStaticText;
 class SimWebElement;
-
-std::u16string webUtf16(std::string_view text);
-std::string webUtf8(std::u16string_view text);
 
 // The inline content of a block between two boxes: its runs laid out as one text, so lines wrap
 // across run borders as a browser's do.

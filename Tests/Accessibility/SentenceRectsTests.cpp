@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Accessibility/AccessibilityReader.hpp"
+#include "Accessibility/LogFormat.hpp"
+#include "Core/LVLog.hpp"
+#include "Core/Utf16.hpp"
+#include "Platform/Platform.hpp"
+#include "Platform/Sim/SimWebArea.hpp"
+#include "Support/SimTest.hpp"
+
+namespace lv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AXTextMarker;
+using platform::AXTextMarkerRange;
+using platform::AXValue;
+using sim::BoundsOverride;
+using sim::SimElement;
+using sim::SimStaticText;
+using sim::SimWebArea;
+using sim::TextLayout;
+using Kind = BoundsOverride::Kind;
+
+// Turns the debug log on for one scope (through the environment switch) and reads back its lines
+// without their time stamps.
+class LogCapture {
+public:
+    explicit LogCapture(sim::SimDesktop& desktop) : desktop_(desktop) {
+        char tmpl[] = "/tmp/lv-sentencerects-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        if (const char* old = ::getenv("LUMIVANE_DEBUG")) old_ = old;
+        ::setenv("LUMIVANE_DEBUG", "1", 1);
+        LVLog::resetForTesting((dir_ / "lumivane.log").string());
+    }
+    ~LogCapture() {
+        desktop_.dispatch().runUntilIdle();
+        if (old_)
+            ::setenv("LUMIVANE_DEBUG", old_->c_str(), 1);
+        else
+            ::unsetenv("LUMIVANE_DEBUG");
+        LVLog::resetForTesting(LVLog::logPath);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::vector<std::string> lines(std::string_view tag) {
+        desktop_.dispatch().runUntilIdle();
+        std::ifstream in(dir_ / "lumivane.log");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() > 15) line = line.substr(15);  // "[HH:mm:ss.SSS] "
+            if (line.starts_with(tag)) out.push_back(line);
+        }
+        return out;
+    }
+
+private:
+    sim::SimDesktop& desktop_;
+    fs::path dir_;
+    std::optional<std::string> old_;
+};
+
+// "Alpha beta " (11 units), "gamma delta." (12), " Next." (6); the first sentence is {0, 23}.
+const char* kTwoRuns = "<p>Alpha beta <b>gamma delta.</b> Next.</p>";
+
+class SentenceRectsTest : public SimTest {
+protected:
+    std::shared_ptr<SimWebArea> page(std::string_view html) {
+        web = sim::loadWebPageFromString(chrome, html, Rect(0, 25, 1440, 875));
+        EXPECT_TRUE(web);
+        return web;
+    }
+    std::shared_ptr<SimWebArea> fixture(const char* name) {
+        web = sim::loadWebPage(chrome, fs::path(LV_SOURCE_DIR) / "Tests/Fixtures" / name,
+                               Rect(0, 25, 1440, 875));
+        EXPECT_TRUE(web) << name;
+        return web;
+    }
+    std::shared_ptr<SimStaticText> run(std::u16string_view text) {
+        auto found = web->findStaticText(text);
+        EXPECT_TRUE(found) << toUtf8(text);
+        return found;
+    }
+    // The runs of the block that holds `text`, in document order.
+    std::vector<std::shared_ptr<SimStaticText>> blockOf(std::u16string_view text) {
+        std::shared_ptr<SimElement> block = run(text);
+        while (block && block->role != "AXParagraph")
+            block = block->parentElement();
+        std::vector<std::shared_ptr<SimStaticText>> runs;
+        for (auto& r : web->staticTexts())
+            for (auto up = r->parentElement(); up; up = up->parentElement())
+                if (up == block) {
+                    runs.push_back(r);
+                    break;
+                }
+        return runs;
+    }
+    // A resolution of `sentence` within the block text of `runs`, as the sentence code hands it
+    // over: an offset on the border of two runs belongs to the earlier one.
+    SentenceResolution resolve(const std::vector<std::shared_ptr<SimStaticText>>& runs,
+                               Range sentence) {
+        SentenceResolution r;
+        std::int64_t offset = 0;
+        for (const auto& text : runs) {
+            const auto n = std::int64_t(text->text().size());
+            r.segments.push_back(StaticTextSegment{text->handle(), text->text(),
+                                                   web->marker(*text, 0), web->marker(*text, n),
+                                                   offset});
+            r.fullText += text->text();
+            offset += n;
+        }
+        auto markerAt = [&](std::int64_t at) {
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                const auto& s = r.segments[i];
+                if (s.blockOffset <= at && at <= s.blockOffset + std::int64_t(s.text.size()))
+                    return web->marker(*runs[i], at - s.blockOffset);
+            }
+            ADD_FAILURE() << "offset " << at << " outside the block";
+            return AXTextMarker{};
+        };
+        r.sentenceRange = sentence;
+        r.sentenceText =
+            r.fullText.substr(std::size_t(sentence.location), std::size_t(sentence.length));
+        r.sMarker = markerAt(sentence.location);
+        r.eMarker = markerAt(sentence.end());
+        r.markerRange = AXTextMarkerRange{r.sMarker, r.eMarker};
+        return r;
+    }
+    std::vector<Rect> bounds(const SentenceResolution& r) {
+        return reader.boundsForSentence(r, web->handle());
+    }
+    Rect textBox(std::u16string_view needle) {
+        auto r = web->boundsOfText(needle);
+        EXPECT_TRUE(r) << toUtf8(needle);
+        return r.value_or(Rect());
+    }
+
+    sim::SimApp& chrome = sim().addApplication("com.google.Chrome", "Google Chrome");
+    AccessibilityReader reader;
+    std::shared_ptr<SimWebArea> web;
+};
+
+TEST_F(SentenceRectsTest, OneLineSentenceOverSeveralRunsGivesOneRectangle) {
+    struct Case {
+        const char* what;
+        const char* html;  // nothing: the browser test page
+        std::u16string inBlock;
+        Range sentence;
+        std::u16string text;
+        std::size_t pieces;  // raw rectangles before cleaning
+    };
+    const Case cases[] = {
+        {"over a bold run and a link",
+         nullptr,
+         u"bold text",
+         {0, 49},
+         u"This sentence has bold text and a link inside it.",
+         5},
+        {"in two runs", kTwoRuns, u"Alpha beta ", {0, 23}, u"Alpha beta gamma delta.", 2},
+        {"inside one run, from its third unit",
+         nullptr,
+         u"bold text",
+         {50, 26},
+         u"This is the next sentence.",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.html)
+            page(c.html);
+        else
+            fixture("chrome.html");
+        auto resolution = resolve(blockOf(c.inBlock), c.sentence);
+        ASSERT_EQ(resolution.sentenceText, c.text);
+        LogCapture log(sim());
+        EXPECT_EQ(bounds(resolution), std::vector<Rect>{textBox(c.text)});
+        EXPECT_EQ(log.lines("[NotionDiag] 8."),
+                  std::vector<std::string>{"[NotionDiag] 8. Combined line rects count: 1 (from " +
+                                           std::to_string(c.pieces) + " raw rects)"});
+    }
+}
+
+TEST_F(SentenceRectsTest, SentenceWrappingOverThreeLinesGivesOneRectanglePerLine) {
+    // 160 pt hold 20 columns. Block text lines: "one1 two2 thr3 fou4 " "fiv5 six6 sev7 eig8 "
+    // "nin9 ten0 ele1. " "Next."; the bold run crosses the first wrap, the last run the second.
+    page(
+        "<p style='width: 160px'>one1 two2 thr3 <b>fou4 fiv5</b> six6 sev7 eig8 nin9 ten0 ele1. "
+        "Next.</p>");
+    auto resolution = resolve(blockOf(u"fou4 fiv5"), Range{0, 55});
+    ASSERT_EQ(resolution.sentenceText, u"one1 two2 thr3 fou4 fiv5 six6 sev7 eig8 nin9 ten0 ele1.");
+    sim().clearCalls();
+    EXPECT_EQ(bounds(resolution),
+              (std::vector<Rect>{textBox(u"one1 two2 thr3 fou4 "), textBox(u"fiv5 six6 sev7 eig8 "),
+                                 textBox(u"nin9 ten0 ele1.")}));
+    // Only the two pieces taller than one line are walked, two lines each.
+    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 4u);
+}
+
+TEST_F(SentenceRectsTest, AnImplausiblePieceContributesNothing) {
+    page(kTwoRuns);
+    auto alpha = run(u"Alpha beta ");
+    const Rect gamma = textBox(u"gamma delta.");
+    const Rect far(-500, 500, 88, 20);  // still plausible, and apart from the other piece
+    struct Case {
+        const char* what;
+        BoundsOverride first;
+        std::vector<Rect> expected;
+    };
+    const Case cases[] = {
+        {"scrolled 600 pt to the left", {alpha, {}, Kind::rect, {-600, 500, 88, 20}}, {gamma}},
+        {"500 pt to the left", {alpha, {}, Kind::rect, far}, {far, gamma}},
+        {"501 pt above", {alpha, {}, Kind::rect, {0, -501, 88, 20}}, {gamma}},
+        {"5001 pt wide", {alpha, {}, Kind::rect, {0, 500, 5001, 20}}, {gamma}},
+        {"5000 pt wide",
+         {alpha, {}, Kind::rect, {0, 500, 5000, 20}},
+         {Rect(0, 500, 5000, 20), gamma}},
+        {"5001 pt high", {alpha, {}, Kind::rect, {0, 500, 88, 5001}}, {gamma}},
+        {"zero", {alpha, {}, Kind::zero}, {gamma}},
+        {"no height", {alpha, {}, Kind::rect, {0, 500, 88, 0}}, {gamma}},
+        {"negative width", {alpha, {}, Kind::rect, {100, 500, -20, 10}}, {gamma}},
+        {"the null rectangle", {alpha, {}, Kind::nullRect}, {gamma}},
+        {"no bounds", {alpha, {}, Kind::noValue}, {gamma}},
+    };
+    auto resolution = resolve(blockOf(u"Alpha beta "), Range{0, 23});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        web->webFaults.boundsOverrides = {c.first};
+        EXPECT_EQ(bounds(resolution), c.expected);
+    }
+}
+
+TEST_F(SentenceRectsTest, APieceTallerThanOneLineIsWalkedLineByLine) {
+    // The bold run crosses the first wrap: "fou4 " ends line 1, "fiv5" starts line 2.
+    page("<p style='width: 160px'>one1 two2 thr3 <b>fou4 fiv5</b> six6 sev7.</p>");
+    auto bold = run(u"fou4 fiv5");
+    auto resolution = resolve(blockOf(u"fou4 fiv5"), Range{15, 9});
+    ASSERT_EQ(resolution.sentenceText, u"fou4 fiv5");
+    const std::vector<Rect> trueLines{bold->boundsOf({0, 5}), bold->boundsOf({5, 4})};
+    ASSERT_EQ(trueLines[1].minY() - trueLines[0].minY(), TextLayout::kLineHeight);
+
+    // The box of the piece as a whole comes back `height` high; its lines keep their true boxes
+    // unless a second override spoils them.
+    auto whole = [](double height) { return Rect(128, 160, 40, height); };
+    struct Case {
+        double height;
+        std::optional<Kind> lines;
+        std::vector<Rect> expected;
+        std::size_t lineEnds;
+    };
+    const Case cases[] = {
+        {38, std::nullopt, {whole(38)}, 0},
+        {39, std::nullopt, trueLines, 2},
+        // Walked, but no line box is bigger than 2 x 2 pt: the piece's own box stands.
+        {39, Kind::zero, {whole(39)}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.lines ? " with empty lines" : ""));
+        web->webFaults.boundsOverrides = {
+            {bold, Range{0, 9}, Kind::rect, whole(c.height), /*exactRange=*/true}};
+        if (c.lines) web->webFaults.boundsOverrides.push_back({bold, {}, *c.lines});
+        sim().clearCalls();
+        EXPECT_EQ(bounds(resolution), c.expected);
+        EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), c.lineEnds);
+    }
+}
+
+TEST_F(SentenceRectsTest, TheLineWalkOfAPieceStopsAfter25Lines) {
+    // One sentence of 40 lines of "abcd " in a 40 pt paragraph.
+    std::u16string all;
+    for (int i = 0; i < 40; ++i)
+        all += u"abcd ";
+    all.back() = u'.';
+    page("<p style='width: 40px'>" + toUtf8(all) + "</p>");
+    auto text = run(all);
+    ASSERT_EQ(text->lineBoxes().size(), 40u);
+    auto rects = bounds(resolve({text}, Range{0, std::int64_t(all.size())}));
+    ASSERT_EQ(rects.size(), 25u);
+    EXPECT_EQ(rects.front(), text->boundsOf({0, 5}));
+    EXPECT_EQ(rects.back(), text->boundsOf({120, 5}));
+}
+
+TEST_F(SentenceRectsTest, EachPieceHasItsOwnLineWalkDeadline) {
+    // Two runs of ten lines each: "abcd " x 10, then "efgh " x 10 from line 11.
+    std::string first, second;
+    for (int i = 0; i < 10; ++i)
+        first += "abcd ", second += "efgh ";
+    second.back() = '.';
+    page("<p style='width: 40px'>" + first + "<b>" + second + "</b></p>");
+    auto a = run(toUtf16(first));
+    auto b = run(toUtf16(second));
+    auto resolution = resolve({a, b}, Range{0, 100});
+    ASSERT_EQ(bounds(resolution).size(), 20u);
+
+    // Four calls a line at 4 ms: lines start at 0, 16, 32 and 48 ms of each piece's 60 ms.
+    sim().axLatency = 0.004;
+    std::vector<Rect> expected;
+    for (std::int64_t line = 0; line < 4; ++line)
+        expected.push_back(a->boundsOf({5 * line, 5}));
+    for (std::int64_t line = 0; line < 4; ++line)
+        expected.push_back(b->boundsOf({5 * line, 5}));
+    EXPECT_EQ(bounds(resolution), expected);
+}
+
+TEST_F(SentenceRectsTest, DiagnosticLinesDescribeEachPiece) {
+    page(kTwoRuns);
+    auto alpha = run(u"Alpha beta ");
+    auto gamma = run(u"gamma delta.");
+    auto next = run(u" Next.");
+    auto resolution = resolve({alpha, gamma, next}, Range{0, 23});
+    const Rect whole = textBox(u"Alpha beta gamma delta.");
+    const Rect alphaBox = textBox(u"Alpha beta ");
+    auto m = [&](const std::shared_ptr<SimStaticText>& t, std::int64_t at) {
+        return logfmt::marker(web->marker(*t, at));
+    };
+    const std::string clean = " [zero=false, null=false, invalid=false, outside=false]";
+
+    web->webFaults.boundsOverrides = {{gamma, {}, Kind::noValue, {}, /*exactRange=*/true}};
+    LogCapture log(sim());
+    EXPECT_EQ(bounds(resolution), std::vector<Rect>{alphaBox});
+    EXPECT_EQ(
+        log.lines("[NotionDiag]"),
+        (std::vector<std::string>{
+            "[NotionDiag] === Sentence Conversion Diagnostics ===",
+            "[NotionDiag] 1. fullText (29 UTF-16 code units): \"Alpha beta gamma delta. Next.\"",
+            "[NotionDiag] 2. resolved sentence NSRange: {0, 23}, text: \"Alpha beta gamma delta.\"",
+            "[NotionDiag] 3. AXStaticText segments count: 3",
+            "[NotionDiag]    Segment[0]: range={0, 11}, text=\"Alpha beta \"",
+            "[NotionDiag]      startMarker=" + m(alpha, 0) + ", endMarker=" + m(alpha, 11),
+            "[NotionDiag]    Segment[1]: range={11, 12}, text=\"gamma delta.\"",
+            "[NotionDiag]      startMarker=" + m(gamma, 0) + ", endMarker=" + m(gamma, 12),
+            "[NotionDiag]    Segment[2]: range={23, 6}, text=\" Next.\"",
+            "[NotionDiag]      startMarker=" + m(next, 0) + ", endMarker=" + m(next, 6),
+            "[NotionDiag] 4. final startMarker=" + m(alpha, 0) + ", endMarker=" + m(gamma, 12),
+            "[NotionDiag] 5. result of AXBoundsForTextMarkerRange (single range): AXValue CGRect " +
+                logfmt::rect(whole),
+            "[NotionDiag] 6. returned CGRect (single range): " + logfmt::rect(whole) + clean,
+            "[NotionDiag] 7. Cross-segment marker range: true (startSeg=\"Alpha beta \", "
+            "endSeg=\"gamma delta.\")",
+            "[NotionDiag]    Segment[0] subrange [0..<11]: text=\"Alpha beta \", bounds=" +
+                logfmt::rect(alphaBox) + clean,
+            "[NotionDiag]    Segment[1] subrange [0..<12]: text=\"gamma delta.\", bounds=nil, "
+            "rawVal=nil",
+            "[NotionDiag] 8. Combined line rects count: 1 (from 1 raw rects)",
+            "[NotionDiag]    Line[0]: " + logfmt::rect(alphaBox),
+        }));
+
+    // Classified boxes: an implausible one is named as such; texts are cut to whole characters.
+    web->webFaults.boundsOverrides = {{alpha, {}, Kind::rect, {-600, 500, 88, 20}}};
+    LogCapture log2(sim());
+    bounds(resolution);
+    EXPECT_EQ(log2.lines("[NotionDiag]    Segment[0] subrange"),
+              std::vector<std::string>{"[NotionDiag]    Segment[0] subrange [0..<11]: text=\"Alpha "
+                                       "beta \", bounds=(-600, 500, 88, 20) [zero=false, "
+                                       "null=false, invalid=false, outside=true]"});
+}
+
+TEST_F(SentenceRectsTest, SegmentTextsInTheLogAreCutToWholeCharacters) {
+    // Fifteen characters of "Café crème brûlée" are twenty UTF-16 units.
+    const std::u16string cafe = u"Cafe\u0301 cre\u0300me bru\u0302le\u0301e today.";
+    page("<p>" + toUtf8(cafe) + " <b>Next one.</b></p>");
+    auto resolution = resolve(blockOf(u"Next one."), Range{0, std::int64_t(cafe.size())});
+    LogCapture log(sim());
+    bounds(resolution);
+    const std::string fifteen = toUtf8(u"Cafe\u0301 cre\u0300me bru\u0302l");
+    EXPECT_EQ(log.lines("[NotionDiag] 7."),
+              std::vector<std::string>{"[NotionDiag] 7. Cross-segment marker range: false "
+                                       "(startSeg=\"" +
+                                       fifteen + "\", endSeg=\"" + fifteen + "\")"});
+}
+
+}  // namespace
+}  // namespace lv::test
