@@ -6,6 +6,7 @@
 
 #include "Accessibility/AXRead.hpp"
 #include "Accessibility/AccessibilityReader.hpp"
+#include "Accessibility/TextRange.hpp"
 #include "Core/PreferencesManager.hpp"
 #include "Core/Utf16.hpp"
 #include "Features/Selection/CutSelection.hpp"
@@ -53,18 +54,6 @@ bool poll(const std::function<Attempt()>& attempt,
 
 bool startsWith(const std::u16string& text, const std::u16string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::u16string trimmedText(const std::u16string& text) {
-    auto blank = [](char16_t unit) {
-        return !(unit >= 0xD800 && unit <= 0xDFFF) && platform::text().isBlank(unit);
-    };
-    std::size_t lo = 0, hi = text.size();
-    while (lo < hi && blank(text[lo]))
-        ++lo;
-    while (hi > lo && blank(text[hi - 1]))
-        --hi;
-    return text.substr(lo, hi - lo);
 }
 
 // Puts back what the pasteboard held before the cut wrote it, unless the cut got as far as
@@ -180,7 +169,7 @@ bool AccessibilityReader::cut(const TextTarget& target, const std::function<bool
         auto prefix = markerText(webArea, prefixRange);
         auto selected = markerText(webArea, *target.markerSelection);
         if (!prefix || !selected) return false;
-        if (!startsWith(*text, *prefix) || trimmedText(*selected) != target.text) return false;
+        if (!startsWith(*text, *prefix) || TextRange::trimmedText(*selected) != target.text) return false;
         const std::size_t within = selected->find(target.text);
         if (within == std::u16string::npos) return false;
         range = Range{std::int64_t(prefix->size() + within), std::int64_t(target.text.size())};

@@ -10,11 +10,6 @@ namespace {
 
 using platform::SubstringEnumeration;
 
-bool isBlankUnit(char16_t unit) {
-    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
-    return platform::text().isBlank(unit);
-}
-
 // The substring range of the first unit whose enclosing range holds the index.
 std::optional<Range> enclosingUnit(const std::u16string& text, std::int64_t index,
                                    SubstringEnumeration unit) {
@@ -48,6 +43,18 @@ std::optional<Range> sentenceRange(const std::u16string& text, std::int64_t inde
 
 }  // namespace
 
+bool isBlank(char16_t unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+    return platform::text().isBlank(unit);
+}
+
+std::u16string trimmedText(std::u16string_view text) {
+    std::size_t lo = 0, hi = text.size();
+    while (lo < hi && isBlank(text[lo])) ++lo;
+    while (hi > lo && isBlank(text[hi - 1])) --hi;
+    return std::u16string(text.substr(lo, hi - lo));
+}
+
 platform::SentenceTokenizer& sentenceTokenizer() {
     thread_local std::unique_ptr<platform::SentenceTokenizer> LVSentenceTokenizer;
     if (!LVSentenceTokenizer) LVSentenceTokenizer = platform::text().makeSentenceTokenizer();
@@ -58,9 +65,9 @@ std::optional<Range> trimmed(const std::u16string& text, Range range) {
     if (range.length <= 0 || range.location < 0 || range.end() > std::int64_t(text.size()))
         return std::nullopt;
     std::int64_t lo = range.location, hi = range.end();
-    while (lo < hi && isBlankUnit(text[std::size_t(lo)]))
+    while (lo < hi && isBlank(text[std::size_t(lo)]))
         ++lo;
-    while (hi > lo && isBlankUnit(text[std::size_t(hi - 1)]))
+    while (hi > lo && isBlank(text[std::size_t(hi - 1)]))
         --hi;
     if (lo >= hi) return std::nullopt;
     return Range{lo, hi - lo};

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Accessibility/SelectionUnit.hpp"
 #include "Platform/Geometry.hpp"
@@ -22,6 +23,10 @@ platform::SentenceTokenizer& sentenceTokenizer();
 
 // Trims blanks from both ends of a range of `text`; a surrogate unit is never blank.
 std::optional<Range> trimmed(const std::u16string& text, Range range);
+// The text without the blanks at its ends.
+std::u16string trimmedText(std::u16string_view text);
+// The whitespace-and-newline set; a surrogate unit is never blank.
+bool isBlank(char16_t unit);
 
 }  // namespace TextRange
 

@@ -60,11 +60,6 @@ std::optional<AXTextMarker> neighbour(const AXElement& webArea, std::string_view
     return v ? v->asTextMarker() : std::nullopt;
 }
 
-std::u16string trimmedText(const std::u16string& text) {
-    auto r = TextRange::trimmed(text, Range{0, std::int64_t(text.size())});
-    return r ? text.substr(std::size_t(r->location), std::size_t(r->length)) : std::u16string();
-}
-
 std::string describeUnit(const SelectionUnit& unit) {
     if (auto* span = unit.span()) return "sentenceSpan(count: " + std::to_string(span->count) + ")";
     if (auto* from = unit.rangeStart())
@@ -235,7 +230,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         auto hereRange = sentenceRange(*webArea, *hitMarker, hit, point, 1);
         auto hasText = [&](const AXTextMarkerRange& r) {
             auto t = markerText(*webArea, r);
-            return t && !trimmedText(*t).empty();
+            return t && !TextRange::trimmedText(*t).empty();
         };
         if (startRange && hereRange) {
             const AXTextMarkerRange a{startRange->start, hereRange->end};
@@ -284,7 +279,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         if (!text) return declined(true);
     }
 
-    const std::u16string trimmed = trimmedText(*text);
+    const std::u16string trimmed = TextRange::trimmedText(*text);
     if (trimmed.empty() || std::int64_t(text->size()) > kLongestText) return declined(true);
 
     // Rectangles.

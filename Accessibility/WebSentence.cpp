@@ -46,11 +46,6 @@ bool contains(const std::u16string& text, std::u16string_view piece) {
     return text.find(piece) != std::u16string::npos;
 }
 
-bool isBlankUnit(char16_t unit) {
-    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
-    return platform::text().isBlank(unit);
-}
-
 bool isBlankText(const std::u16string& text) {
     return !TextRange::trimmed(text, Range{0, std::int64_t(text.size())});
 }
@@ -200,7 +195,7 @@ std::optional<SentenceResolution> AccessibilityReader::sentenceResolution(
 
     std::int64_t lo = std::clamp<std::int64_t>(first->location, 0, length);
     std::int64_t hi = std::clamp<std::int64_t>(last->end(), lo, length);
-    while (hi > lo && isBlankUnit(fullText[std::size_t(hi - 1)]))
+    while (hi > lo && TextRange::isBlank(fullText[std::size_t(hi - 1)]))
         --hi;
     if (hi <= lo) return std::nullopt;
     const Range sentence{lo, hi - lo};

@@ -3,27 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Platform/Platform.hpp"
+#include "Accessibility/TextRange.hpp"
 
 namespace lv::CutSelection {
-
-namespace {
-
-bool isBlankUnit(char16_t unit) {
-    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
-    return platform::text().isBlank(unit);
-}
-
-std::u16string_view trimmed(std::u16string_view text) {
-    std::size_t lo = 0, hi = text.size();
-    while (lo < hi && isBlankUnit(text[lo]))
-        ++lo;
-    while (hi > lo && isBlankUnit(text[hi - 1]))
-        --hi;
-    return text.substr(lo, hi - lo);
-}
-
-}  // namespace
 
 std::optional<Range> exactRange(const std::u16string& text, Range selected,
                                 const std::u16string& expected) {
@@ -36,7 +18,7 @@ std::optional<Range> exactRange(const std::u16string& text, Range selected,
 
     const std::u16string_view selectedText = std::u16string_view(text).substr(
         std::size_t(selected.location), std::size_t(selected.length));
-    if (selectedText != expected && trimmed(selectedText) != expected) return std::nullopt;
+    if (selectedText != expected && TextRange::trimmedText(selectedText) != expected) return std::nullopt;
 
     const std::size_t found = selectedText.find(expected);
     if (found == std::u16string_view::npos) return std::nullopt;
