@@ -1,6 +1,7 @@
 #include "Accessibility/LogFormat.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
@@ -12,8 +13,9 @@ namespace lv::logfmt {
 
 std::string number(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
+    // The shortest text that reads back as the same number.
+    auto [end, error] = std::to_chars(buf, buf + sizeof buf, v);
+    return error == std::errc() ? std::string(buf, end) : std::string("nan");
 }
 
 std::string truncated(double v) {

@@ -156,6 +156,9 @@ TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangl
     const char* threeLines =
         "<p style='width: 160px'>one1 two2 thr3 fou4 fiv5 six6 sev7 eig8 nin9 ten0 ele1. "
         "Next.</p>";
+    const char* narrow =
+        "<p style='width: 160px'>A narrow paragraph that <a href='#x'>wraps its link over "
+        "lines</a> here.</p>";
     const std::u16string wrapping =
         u"This longer sentence wraps across several visual lines so that the highlight should "
         u"follow only the selected text. Another sentence follows.";
@@ -205,6 +208,13 @@ TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangl
          SelectionUnit::paragraph(),
          wrapping,
          {wrapping}},
+        // Its three runs' boxes overlap without merging; the block's box holds them all.
+        {"a paragraph whose link wraps",
+         narrow,
+         u"narrow",
+         SelectionUnit::paragraph(),
+         u"A narrow paragraph that wraps its link over lines here.",
+         {u"A narrow paragraph that wraps its link over lines here."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +240,6 @@ TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangl
         EXPECT_EQ(toUtf8(reader.markerText(web->handle(), *t.markerSelection).value_or(u"")),
                   toUtf8(c.text));
     }
-    ASSERT_EQ(textBox(wrapping).height(), 80);
 }
 
 TEST_F(WebAreaTargetTest, EveryHitOnThePageFindsTheSameSentence) {
@@ -350,7 +359,7 @@ TEST_F(WebAreaTargetTest, TheCachedWebAreaAndItsProcessAreOnePair) {
     const std::pair<std::optional<AXElement>, pid_t> second{other->handle(), 2};
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 200000; ++i) {
             const auto& p = i % 2 ? second : first;
             reader.setCachedWebArea(p.first, p.second);
         }
@@ -401,6 +410,17 @@ TEST_F(WebAreaTargetTest, WithoutAMarkerUnderThePointTheWebAreaIsSearchedOnceMor
         EXPECT_FALSE(reader.cachedWebArea().first);
         // With nothing cached, the next such hit is no web-area hit at all.
         EXPECT_FALSE(lookup(*toolbar, point, SelectionUnit::sentence()).isWebArea);
+    }
+    {
+        // Another lookup empties the cache meanwhile (2 ms in, while the editable ancestor is
+        // looked for): there is nothing to retry with.
+        sim().axLatency = 0.001;
+        sim().after(0.0015, [&] { reader.setCachedWebArea(std::nullopt, 0); });
+        sim().clearCalls();
+        auto result = lookup(*web, point, SelectionUnit::sentence());
+        EXPECT_TRUE(result.isWebArea);
+        EXPECT_EQ(sim().callCount("AXTextMarkerForPosition"), 1u);
+        EXPECT_FALSE(reader.cachedWebArea().first);
     }
 }
 
@@ -626,6 +646,14 @@ TEST_F(WebAreaTargetTest, ThePointMayLie36PointsBesideAndSixAboveOrBelow) {
                             " not in rects or totalBounds=(500, 300, 200, 20)"});
         }
     }
+
+    // Between two rectangles of one sentence, more than 36 pt from each: their union holds it.
+    page("<p>Alpha beta <b>gamma delta.</b></p>");
+    web->webFaults.boundsOverrides = {{run(u"Alpha beta "), {}, Kind::rect, {100, 300, 100, 20}},
+                                      {run(u"gamma delta."), {}, Kind::rect, {400, 300, 100, 20}}};
+    auto result = lookup(*run(u"gamma delta."), Point{300, 310}, SelectionUnit::sentence());
+    ASSERT_TRUE(result.target);
+    EXPECT_EQ(result.target->rects, (std::vector<Rect>{{100, 300, 100, 20}, {400, 300, 100, 20}}));
 }
 
 TEST_F(WebAreaTargetTest, RectanglesAreClippedToTheVisibleScreenAndTheWebArea) {

@@ -227,6 +227,12 @@ TEST_F(WebMarkersTest, LinesWellAboveThePointAreSkippedAWholeLineAtATime) {
     EXPECT_EQ(
         log2.lines("[markerFromStaticText]"),
         (std::vector<std::string>{"[markerFromStaticText] Recovered bestMarker from text node"}));
+
+    // 10 pt below the last line, on the border of two characters: their centres are equally
+    // near and the earlier one is kept.
+    const Point between{text->charBox(45).minX(), top3 + 30};
+    EXPECT_EQ(at(reader.markerFromStaticText(text->handle(), web->handle(), between)),
+              at(text, 44));
 }
 
 TEST_F(WebMarkersTest, ACharacterMoreThan15PointsBelowThePointEndsTheScan) {
@@ -324,6 +330,19 @@ TEST_F(WebMarkersTest, StaticTextSearchProcessesAtMost16Elements) {
         auto found = reader.markerFromStaticText(container->handle(), web->handle(), onText);
         EXPECT_EQ(at(found), index == 14 ? at(text, 0) : "none");
     }
+
+    // The count covers every element taken: the text waits on the stack while the last child's
+    // own n children are processed first (1 + 1 + n elements before it).
+    for (std::size_t n : {13u, 14u}) {
+        SCOPED_TRACE(n);
+        auto container = group();
+        auto last = group();
+        container->children = {text, last};
+        for (std::size_t i = 0; i < n; ++i)
+            last->children.push_back(group());
+        auto found = reader.markerFromStaticText(container->handle(), web->handle(), onText);
+        EXPECT_EQ(at(found), n == 13 ? at(text, 0) : "none");
+    }
 }
 
 TEST_F(WebMarkersTest, StaticTextSearchStopsAtItsDeadline) {
@@ -334,14 +353,41 @@ TEST_F(WebMarkersTest, StaticTextSearchStopsAtItsDeadline) {
     ASSERT_EQ(at(reader.markerFromStaticText(text->handle(), web->handle(), onOffset100)),
               at(text, 99));
 
-    // At 1 ms a call: the role read, then three reads to reach the text (deadline 51 ms after
-    // the start), then two per character: character j is measured when 4 + 2j calls have passed,
-    // so characters 0 to 23 are, and the nearest of them answers.
-    sim().axLatency = 0.001;
-    const double start = sim().dispatch().uptime();
-    EXPECT_EQ(at(reader.markerFromStaticText(text->handle(), web->handle(), onOffset100)),
-              at(text, 23));
-    EXPECT_NEAR(sim().dispatch().uptime() - start, 0.052, 1e-9);
+    // The role read, then three reads to reach the text (the deadline is the first call's end
+    // plus 50 ms), then two per character: character j is measured when 4 + 2j calls have
+    // passed. At 0.99 ms and at 1.01 ms a call that is characters 0 to 23 (the next check comes
+    // at 51.5 and 52.5 ms), and the nearest of them answers.
+    for (double latency : {0.00099, 0.00101}) {
+        SCOPED_TRACE(latency);
+        sim().axLatency = latency;
+        const double start = sim().dispatch().uptime();
+        EXPECT_EQ(at(reader.markerFromStaticText(text->handle(), web->handle(), onOffset100)),
+                  at(text, 23));
+        EXPECT_NEAR(sim().dispatch().uptime() - start, 52 * latency, 1e-9);
+    }
+}
+
+TEST_F(WebMarkersTest, AnExactHitAllowsSixPointsAroundTheCharacter) {
+    page("<p>abcdefgh</p>");
+    auto text = run(u"abcdefgh");
+    const Rect third = text->charBox(3);
+    const struct {
+        const char* what;
+        Point point;
+        std::int64_t answer;
+    } cases[] = {
+        // Character 2's box grown by 6 pt ends 6 pt into character 3.
+        {"5.9 pt into character 3", {third.minX() + 5.9, third.midY()}, 2},
+        {"6 pt into character 3", {third.minX() + 6, third.midY()}, 3},
+        // Below the line no box holds the point beyond 6 pt: the nearest centre wins.
+        {"5.9 pt below the middle of character 3", {third.midX(), third.maxY() + 5.9}, 2},
+        {"6 pt below the middle of character 3", {third.midX(), third.maxY() + 6}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(at(reader.markerFromStaticText(text->handle(), web->handle(), c.point)),
+                  at(text, c.answer));
+    }
 }
 
 // --- lineRects -----------------------------------------------------------------------------------
@@ -426,12 +472,15 @@ TEST_F(WebMarkersTest, LineWalkStopsAtItsDeadline) {
     const auto selection = web->markerRange(*text, {0, std::int64_t(all.size())});
     ASSERT_EQ(reader.lineRects(selection, all, web->handle()).size(), 10u);
 
-    // Three calls a line at 11 ms: lines start at 0, 33, 66 and 99 ms; the pass at 132 ms finds
-    // the 120 ms budget spent.
-    sim().axLatency = 0.011;
-    auto rects = reader.lineRects(selection, all, web->handle());
-    EXPECT_EQ(rects, (std::vector<Rect>{box(text, 0, 5), box(text, 5, 10), box(text, 10, 15),
-                                        box(text, 15, 20)}));
+    // Three calls a line. At 13.3 ms a call the fourth line starts at 119.7 ms, within the
+    // 120 ms budget; at 10.1 ms the fifth would start at 121.2 ms, past it.
+    for (double latency : {0.0133, 0.0101}) {
+        SCOPED_TRACE(latency);
+        sim().axLatency = latency;
+        auto rects = reader.lineRects(selection, all, web->handle());
+        EXPECT_EQ(rects, (std::vector<Rect>{box(text, 0, 5), box(text, 5, 10), box(text, 10, 15),
+                                            box(text, 15, 20)}));
+    }
 }
 
 }  // namespace
