@@ -40,4 +40,19 @@ std::optional<AXValue> parameterized(const AXElement& element, std::string_view 
     return platform::accessibility().parameterizedAttribute(element, name, parameter);
 }
 
+
+
+std::optional<platform::AXTextMarker> marker(const AXElement& element, std::string_view name,
+                                             const AXValue& parameter) {
+    auto v = parameterized(element, name, parameter);
+    return v ? v->asTextMarker() : std::nullopt;
+}
+
+std::optional<platform::AXTextMarkerRange> markerRange(const AXElement& element,
+                                                       std::string_view name,
+                                                       const AXValue& parameter) {
+    auto v = parameterized(element, name, parameter);
+    return v ? v->asTextMarkerRange() : std::nullopt;
+}
+
 }  // namespace lv::ax

@@ -26,5 +26,11 @@ std::optional<AXElement> parent(const AXElement& element);
 
 std::optional<AXValue> parameterized(const AXElement& element, std::string_view name,
                                      const AXValue& parameter);
+// Parameterised reads that count only when the answer is a text marker, or a marker range.
+std::optional<platform::AXTextMarker> marker(const AXElement& element, std::string_view name,
+                                             const AXValue& parameter);
+std::optional<platform::AXTextMarkerRange> markerRange(const AXElement& element,
+                                                       std::string_view name,
+                                                       const AXValue& parameter);
 
 }  // namespace lv::ax

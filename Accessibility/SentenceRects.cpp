@@ -173,16 +173,14 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
             if (keptLine(r)) lines.push_back(*r);
         };
         while (platform::dispatch().uptime() < deadline && current != *end) {
-            auto v = ax::parameterized(webArea, "AXNextLineEndTextMarkerForTextMarker",
-                                       AXValue(current));
-            auto lineEnd = v ? v->asTextMarker() : std::nullopt;
+            auto lineEnd =
+                ax::marker(webArea, "AXNextLineEndTextMarkerForTextMarker", AXValue(current));
             if (!lineEnd) {
                 lastLine();
                 break;
             }
             if (*lineEnd == current) {
-                auto n = ax::parameterized(webArea, "AXNextTextMarkerForTextMarker", AXValue(current));
-                auto next = n ? n->asTextMarker() : std::nullopt;
+                auto next = ax::marker(webArea, "AXNextTextMarkerForTextMarker", AXValue(current));
                 if (!next || *next == current) {
                     lastLine();
                     break;

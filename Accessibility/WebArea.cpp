@@ -50,14 +50,12 @@ WebAreaWalk walkUpToWebArea(const AXElement& from) {
 }
 
 std::optional<AXTextMarker> markerForPosition(const AXElement& webArea, Point point) {
-    auto v = ax::parameterized(webArea, "AXTextMarkerForPosition", AXValue(point));
-    return v ? v->asTextMarker() : std::nullopt;
+    return ax::marker(webArea, "AXTextMarkerForPosition", AXValue(point));
 }
 
 std::optional<AXTextMarker> neighbour(const AXElement& webArea, std::string_view name,
                                       const AXTextMarker& marker) {
-    auto v = ax::parameterized(webArea, name, AXValue(marker));
-    return v ? v->asTextMarker() : std::nullopt;
+    return ax::marker(webArea, name, AXValue(marker));
 }
 
 std::string describeUnit(const SelectionUnit& unit) {
@@ -267,8 +265,8 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
             selection = AXTextMarkerRange{segments.front().startMarker, segments.back().endMarker};
             text = std::move(full);
         } else {
-            auto v = ax::parameterized(*webArea, "AXTextMarkerRangeForUIElement", AXValue(*block));
-            selection = v ? v->asTextMarkerRange() : std::nullopt;
+            selection =
+                ax::markerRange(*webArea, "AXTextMarkerRangeForUIElement", AXValue(*block));
             if (!selection) return declined(true);
             keptBlock = block;
         }

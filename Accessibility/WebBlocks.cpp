@@ -93,14 +93,12 @@ struct BlockTraits {
 
 std::optional<AXTextMarkerRange> elementMarkerRange(const AXElement& webArea,
                                                     const AXElement& element) {
-    auto value = ax::parameterized(webArea, "AXTextMarkerRangeForUIElement", AXValue(element));
-    return value ? value->asTextMarkerRange() : std::nullopt;
+    return ax::markerRange(webArea, "AXTextMarkerRangeForUIElement", AXValue(element));
 }
 
 std::optional<AXTextMarker> stepMarker(const AXElement& webArea, std::string_view direction,
                                        const AXTextMarker& from) {
-    auto value = ax::parameterized(webArea, direction, AXValue(from));
-    return value ? value->asTextMarker() : std::nullopt;
+    return ax::marker(webArea, direction, AXValue(from));
 }
 
 std::vector<AXElement> children(const AXElement& element) {

@@ -30,8 +30,7 @@ double now() { return platform::dispatch().uptime(); }
 
 std::optional<AXTextMarker> markerAttribute(const AXElement& webArea, std::string_view name,
                                             const AXTextMarker& marker) {
-    auto v = ax::parameterized(webArea, name, AXValue(marker));
-    return v ? v->asTextMarker() : std::nullopt;
+    return ax::marker(webArea, name, AXValue(marker));
 }
 
 }  // namespace
@@ -71,11 +70,8 @@ std::optional<AXTextMarker> AccessibilityReader::markerFromStaticText(const AXEl
         ++processed;
         if (ax::subrole(element) == "AXSecureTextField") continue;
         if (ax::role(element) == "AXStaticText") {
-            auto v = ax::parameterized(webArea, "AXTextMarkerRangeForUIElement", AXValue(element));
-            if (v && v->asTextMarkerRange()) {
-                runRange = v->asTextMarkerRange();
-                break;
-            }
+            runRange = ax::markerRange(webArea, "AXTextMarkerRangeForUIElement", AXValue(element));
+            if (runRange) break;
         }
         auto children = ax::elements(element, "AXChildren").value_or(std::vector<AXElement>{});
         const std::size_t room = std::size_t(kMarkerSearchElements - processed);

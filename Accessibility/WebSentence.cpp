@@ -51,18 +51,15 @@ bool isBlankText(const std::u16string& text) {
 }
 
 std::optional<AXTextMarker> nextMarker(const AXElement& webArea, const AXTextMarker& from) {
-    auto value = ax::parameterized(webArea, "AXNextTextMarkerForTextMarker", AXValue(from));
-    return value ? value->asTextMarker() : std::nullopt;
+    return ax::marker(webArea, "AXNextTextMarkerForTextMarker", AXValue(from));
 }
 
 std::optional<AXTextMarker> previousMarker(const AXElement& webArea, const AXTextMarker& from) {
-    auto value = ax::parameterized(webArea, "AXPreviousTextMarkerForTextMarker", AXValue(from));
-    return value ? value->asTextMarker() : std::nullopt;
+    return ax::marker(webArea, "AXPreviousTextMarkerForTextMarker", AXValue(from));
 }
 
 std::optional<AXTextMarkerRange> nativeSentence(const AXElement& webArea, const AXTextMarker& at) {
-    auto value = ax::parameterized(webArea, "AXSentenceTextMarkerRangeForTextMarker", AXValue(at));
-    return value ? value->asTextMarkerRange() : std::nullopt;
+    return ax::markerRange(webArea, "AXSentenceTextMarkerRangeForTextMarker", AXValue(at));
 }
 
 struct SizeLimits {
