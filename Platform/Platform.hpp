@@ -5,8 +5,10 @@
 #include "Platform/Defaults.hpp"
 #include "Platform/Dispatch.hpp"
 #include "Platform/Events.hpp"
+#include "Platform/Haptics.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "Platform/Screens.hpp"
+#include "Platform/Sound.hpp"
 #include "Platform/Text.hpp"
 #include "Platform/Workspace.hpp"
 
@@ -20,8 +22,10 @@ struct Services {
     Defaults* defaults = nullptr;
     Dispatch* dispatch = nullptr;
     Events* events = nullptr;
+    Haptics* haptics = nullptr;
     Pasteboard* pasteboard = nullptr;
     Screens* screens = nullptr;
+    Sound* sound = nullptr;
     Text* text = nullptr;
     Workspace* workspace = nullptr;
 };
@@ -34,8 +38,10 @@ inline Application& application() { return *services().application; }
 inline Defaults& defaults() { return *services().defaults; }
 inline Dispatch& dispatch() { return *services().dispatch; }
 inline Events& events() { return *services().events; }
+inline Haptics& haptics() { return *services().haptics; }
 inline Pasteboard& pasteboard() { return *services().pasteboard; }
 inline Screens& screens() { return *services().screens; }
+inline Sound& sound() { return *services().sound; }
 inline Text& text() { return *services().text; }
 inline Workspace& workspace() { return *services().workspace; }
 

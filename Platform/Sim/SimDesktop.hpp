@@ -52,6 +52,18 @@ struct PostedEvent {
     platform::Event event;
 };
 
+// A sound the program played: the file, the volume and the position it started from.
+struct PlayedSound {
+    std::filesystem::path file;
+    float volume = 0;
+    double startTime = 0;
+};
+
+struct PerformedHaptic {
+    platform::HapticPattern pattern;
+    platform::HapticPerformanceTime time;
+};
+
 // One accessibility message the program sent, for tests that count or forbid calls.
 struct AXCall {
     std::string element;  // SimElement::describe() of the receiver
@@ -123,6 +135,18 @@ public:
     std::vector<PostedEvent> postedEvents() const;
     bool keyboardEventsUnavailable = false;
 
+    // Sounds come from real folders. The bundle answers its resources from these folders (by
+    // default the repository's Resources/ and Resources/sounds/, which a built bundle holds flat
+    // in Contents/Resources/).
+    std::vector<std::filesystem::path> bundleResourceFolders;
+    std::optional<std::filesystem::path> bundleFolder;      // the bundle's own folder
+    std::optional<std::filesystem::path> currentDirectory;  // none: the process's own
+    std::filesystem::path systemSoundsFolder = "/System/Library/Sounds";
+    std::vector<PlayedSound> playedSounds() const;
+    std::vector<std::filesystem::path> openedSoundFiles() const;  // every player made, in order
+    int beepCount() const;
+    std::vector<PerformedHaptic> performedHaptics() const;
+
     // Runs `action` once the virtual clock reaches `delay` seconds from now (checked at every
     // accessibility call and every step of the dispatcher).
     void after(double delay, std::function<void()> action);
@@ -133,6 +157,8 @@ private:
     class Application;
     class Events;
     class Pasteboard;
+    class Sound;
+    class Haptics;
     class Defaults;
     class Screens;
     class Workspace;
@@ -174,6 +200,8 @@ private:
     std::unique_ptr<Screens> screensService_;
     std::unique_ptr<Workspace> workspace_;
     IcuText text_;
+    std::unique_ptr<Sound> soundService_;
+    std::unique_ptr<Haptics> hapticsService_;
 };
 
 }  // namespace lv::sim
