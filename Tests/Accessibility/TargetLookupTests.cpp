@@ -14,6 +14,7 @@
 #include "Core/LVLog.hpp"
 #include "Core/Utf16.hpp"
 #include "Platform/Sim/SimWebArea.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -41,45 +42,6 @@ std::string shown(const TargetLookupResult& result) {
     return "?";
 }
 
-// Debug logging switched on into a file of the test's own; puts the switch back afterwards.
-class ScopedDebugLog {
-public:
-    ScopedDebugLog() {
-        char tmpl[] = "/tmp/lv-lookup-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        if (const char* old = std::getenv("LUMIVANE_DEBUG")) old_ = old;
-        ::setenv("LUMIVANE_DEBUG", "1", 1);
-        LVLog::resetForTesting((dir_ / "lumivane.log").string());
-    }
-    ~ScopedDebugLog() {
-        if (old_)
-            ::setenv("LUMIVANE_DEBUG", old_->c_str(), 1);
-        else
-            ::unsetenv("LUMIVANE_DEBUG");
-        LVLog::resetForTesting(LVLog::logPath);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    ScopedDebugLog(const ScopedDebugLog&) = delete;
-    ScopedDebugLog& operator=(const ScopedDebugLog&) = delete;
-
-    // The lines tagged "[targetLookup]" written so far (the logger's queue must have run).
-    std::vector<std::string> lookupLines() const {
-        std::ifstream in(dir_ / "lumivane.log");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            if (auto at = line.find("] "); at != std::string::npos)
-                if (line.compare(at + 2, 14, "[targetLookup]") == 0)
-                    out.push_back(line.substr(at + 2));
-        return out;
-    }
-    void clear() const { std::ofstream(dir_ / "lumivane.log", std::ios::trunc); }
-
-private:
-    fs::path dir_;
-    std::optional<std::string> old_;
-};
-
 const std::u16string kNotes = u"Alpha beta gamma. Second sentence here. Third one ends it.";
 
 class TargetLookupTest : public SimTest {
@@ -105,13 +67,13 @@ protected:
     std::string logged() {
         sim().dispatch().runUntilIdle();
         std::string out;
-        for (const auto& line : log->lookupLines())
+        for (const auto& line : log->lines("[targetLookup]"))
             out += line + "\n";
         return out;
     }
 
     AccessibilityReader reader;
-    std::unique_ptr<ScopedDebugLog> log;
+    std::unique_ptr<LogCapture> log;
 };
 
 // --- Before any accessibility message ------------------------------------------------------------
@@ -283,7 +245,7 @@ constexpr std::string_view kShortPage =
     "</body></html>";
 
 TEST_F(TargetLookupTest, WebAreaWithoutTextIsPDFOrEmptySpaceAndNeverWalked) {
-    log = std::make_unique<ScopedDebugLog>();
+    log = std::make_unique<LogCapture>(sim());
     struct Case {
         const char* url;
         bool pdf;
@@ -325,7 +287,7 @@ TEST_F(TargetLookupTest, WebAreaWithoutTextIsPDFOrEmptySpaceAndNeverWalked) {
 }
 
 TEST_F(TargetLookupTest, WebImagesAndPasswordFieldsAreNotText) {
-    log = std::make_unique<ScopedDebugLog>();
+    log = std::make_unique<LogCapture>(sim());
     sim::SimApp& chrome = sim().addApplication("com.google.Chrome", "Google Chrome");
     auto web = sim::loadWebPageFromString(
         chrome,

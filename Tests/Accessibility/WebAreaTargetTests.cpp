@@ -17,6 +17,7 @@
 #include "Core/Utf16.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/SimWebArea.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -33,44 +34,6 @@ using sim::SimStaticText;
 using sim::SimWebArea;
 using Result = AccessibilityReader::ChromiumTargetResult;
 using Kind = BoundsOverride::Kind;
-
-// Turns the debug log on for one scope (through the environment switch) and reads back its lines
-// without their time stamps.
-class LogCapture {
-public:
-    explicit LogCapture(sim::SimDesktop& desktop) : desktop_(desktop) {
-        char tmpl[] = "/tmp/lv-webarea-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        if (const char* old = ::getenv("LUMIVANE_DEBUG")) old_ = old;
-        ::setenv("LUMIVANE_DEBUG", "1", 1);
-        LVLog::resetForTesting((dir_ / "lumivane.log").string());
-    }
-    ~LogCapture() {
-        desktop_.dispatch().runUntilIdle();
-        if (old_)
-            ::setenv("LUMIVANE_DEBUG", old_->c_str(), 1);
-        else
-            ::unsetenv("LUMIVANE_DEBUG");
-        LVLog::resetForTesting(LVLog::logPath);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::vector<std::string> lines(std::string_view tag) {
-        desktop_.dispatch().runUntilIdle();
-        std::ifstream in(dir_ / "lumivane.log");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) {
-            if (line.size() > 15) line = line.substr(15);  // "[HH:mm:ss.SSS] "
-            if (line.starts_with(tag)) out.push_back(line);
-        }
-        return out;
-    }
-
-private:
-    sim::SimDesktop& desktop_;
-    fs::path dir_;
-    std::optional<std::string> old_;
-};
 
 using Lines = std::vector<std::string>;
 

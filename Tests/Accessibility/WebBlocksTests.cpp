@@ -14,6 +14,7 @@
 #include "Core/Utf16.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/SimWebArea.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -25,34 +26,6 @@ using platform::AXTextMarker;
 using sim::SimElement;
 using sim::SimStaticText;
 using sim::SimWebArea;
-
-// Turns the debug log on for one test and reads back its lines without their time stamps.
-class LogCapture {
-public:
-    explicit LogCapture(sim::SimDesktop& desktop) : desktop_(desktop) {
-        char tmpl[] = "/tmp/lv-webblocks-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        platform::defaults().set("debugLog", true);
-        LVLog::resetForTesting((dir_ / "lumivane.log").string());
-    }
-    ~LogCapture() {
-        LVLog::resetForTesting(LVLog::logPath);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::vector<std::string> lines() {
-        desktop_.dispatch().runUntilIdle();
-        std::ifstream in(dir_ / "lumivane.log");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line.size() > 15 ? line.substr(15) : line);  // "[HH:mm:ss.SSS] "
-        return out;
-    }
-
-private:
-    sim::SimDesktop& desktop_;
-    fs::path dir_;
-};
 
 class WebBlocksTest : public SimTest {
 protected:

@@ -13,6 +13,7 @@
 #include "Core/Utf16.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/SimWebArea.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -23,37 +24,6 @@ using platform::AXTextMarker;
 using platform::AXTextMarkerRange;
 using sim::SimStaticText;
 using sim::SimWebArea;
-
-// Turns the debug log on for one test and reads back its lines without their time stamps.
-class SentenceLog {
-public:
-    explicit SentenceLog(sim::SimDesktop& desktop) : desktop_(desktop) {
-        char tmpl[] = "/tmp/lv-websentence-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        platform::defaults().set("debugLog", true);
-        LVLog::resetForTesting((dir_ / "lumivane.log").string());
-    }
-    ~SentenceLog() {
-        LVLog::resetForTesting(LVLog::logPath);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    // The lines that begin with `tag`.
-    std::vector<std::string> lines(std::string_view tag) {
-        desktop_.dispatch().runUntilIdle();
-        std::ifstream in(dir_ / "lumivane.log");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) {
-            if (line.size() > 15) line = line.substr(15);  // "[HH:mm:ss.SSS] "
-            if (line.starts_with(tag)) out.push_back(line);
-        }
-        return out;
-    }
-
-private:
-    sim::SimDesktop& desktop_;
-    fs::path dir_;
-};
 
 class WebSentenceTest : public SimTest {
 protected:
@@ -195,7 +165,7 @@ TEST_F(WebSentenceTest, HitOffsetComesFromTheHoveredRunTheRunUnderThePointOrAPre
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SentenceLog log(sim());
+        LogCapture log(sim());
         auto resolution =
             reader.sentenceResolution(web->handle(), c.hit, c.hovered->handle(), c.point, 1);
         ASSERT_TRUE(resolution);
@@ -252,7 +222,7 @@ TEST_F(WebSentenceTest, KoreanAndEmojiSentencesKeepTheirSurrogatesAndCountCharac
     const std::u16string full =
         u"고양이가 귀엽습니다. 🐈 다음 문장에는 이모지가 있습니다! 세 번째 문장입니다.";
     auto korean = run(web, full);
-    SentenceLog log(sim());
+    LogCapture log(sim());
     auto resolution = reader.sentenceResolution(web->handle(), markerAt(web, korean, u"다음"),
                                                 korean->handle(), std::nullopt, 1);
     ASSERT_TRUE(resolution);
@@ -295,7 +265,7 @@ TEST_F(WebSentenceTest, NotionSentencesStayInsideTheirBlock) {
 TEST_F(WebSentenceTest, PreferredWayWritesItsNumberedLines) {
     auto web = fixture("notion.html");
     auto two = run(web, u"two");
-    SentenceLog log(sim());
+    LogCapture log(sim());
     ASSERT_TRUE(
         reader.sentenceRange(web->handle(), web->marker(*two, 1), two->handle(), std::nullopt, 1));
     EXPECT_EQ(log.lines("[NotionDiag] 4."),
@@ -315,7 +285,7 @@ TEST_F(WebSentenceTest, PreferredWayWritesItsNumberedLines) {
     // The matched text is cut to 35 characters.
     auto chrome = fixture("chrome.html");
     auto link = run(chrome, u"link inside it");
-    SentenceLog log2(sim());
+    LogCapture log2(sim());
     ASSERT_TRUE(reader.sentenceRange(chrome->handle(), chrome->marker(*link, 0), link->handle(),
                                      std::nullopt, 1));
     EXPECT_EQ(log2.lines("[sentenceRange]"),
@@ -371,7 +341,7 @@ TEST_F(WebSentenceTest, NativeWayRefusesMissingAndMultiBlockSentences) {
     hideRuns(web);
     auto text = web->staticTexts().at(0);
     {
-        SentenceLog log(sim());
+        LogCapture log(sim());
         EXPECT_FALSE(reader.sentenceRange(web->handle(), web->marker(*text, 1), text->handle(),
                                           std::nullopt, 1));
         EXPECT_EQ(log.lines("[sentenceRange]"),
@@ -381,7 +351,7 @@ TEST_F(WebSentenceTest, NativeWayRefusesMissingAndMultiBlockSentences) {
     {
         sim::simElement(web->handle())->faults["AXSentenceTextMarkerRangeForTextMarker"] =
             sim::Fault::wrongType;
-        SentenceLog log(sim());
+        LogCapture log(sim());
         EXPECT_FALSE(reader.sentenceRange(web->handle(), web->marker(*text, 1), text->handle(),
                                           std::nullopt, 1));
         EXPECT_EQ(log.lines("[sentenceRange]"),
@@ -415,7 +385,7 @@ TEST_F(WebSentenceTest, NativeWayAddsFurtherSentencesUpToTheCount) {
 
     // A further sentence longer than 800 units is not added.
     auto shortRun = web->staticTexts().at(1);
-    SentenceLog log(sim());
+    LogCapture log(sim());
     auto range = reader.sentenceRange(web->handle(), markerAt(web, shortRun, u"Short"),
                                       shortRun->handle(), std::nullopt, 2);
     ASSERT_TRUE(range);

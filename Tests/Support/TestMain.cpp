@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "Core/LVLog.hpp"
+#include "Support/LogCapture.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
 
 // Tests always run on the simulated session: a default one is installed before any test, and
@@ -12,8 +12,7 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     unsetenv("LUMIVANE_DEBUG");
-    lv::LVLog::resetForTesting(
-        (std::filesystem::temp_directory_path() / "lumivane-tests.log").string());
+    lv::LVLog::resetForTesting(lv::test::suiteLogPath());
     static lv::sim::SimDesktop desktop;
     desktop.addScreen(lv::Rect(0, 0, 1440, 900));
     desktop.install();
