@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -63,7 +64,7 @@ class LVLogTest : public SimTest {
     }
     ~LVLogTest() override {
         // Later tests must not inherit this test's decision or queue.
-        LVLog::resetForTesting(LVLog::logPath);
+        LVLog::resetForTesting(suiteLogPath());
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
