@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "UI/Views/Settings/SettingsTab.hpp"
+
+namespace lv {
+
+// The interface languages. Every text written out for all five languages lists them in this order.
+enum class AppLanguage { korean, english, japanese, simplifiedChinese, german };
+
+inline constexpr std::array<AppLanguage, 5> allAppLanguages{
+    AppLanguage::korean,   AppLanguage::english,
+    AppLanguage::japanese, AppLanguage::simplifiedChinese,
+    AppLanguage::german,
+};
+
+// The language code stored under "appLanguage"; also the language's identity.
+constexpr std::string_view rawValue(AppLanguage language) {
+    switch (language) {
+        case AppLanguage::korean:
+            return "ko";
+        case AppLanguage::english:
+            return "en";
+        case AppLanguage::japanese:
+            return "ja";
+        case AppLanguage::simplifiedChinese:
+            return "zh-Hans";
+        case AppLanguage::german:
+            return "de";
+    }
+    return "en";
+}
+
+// Exact, case-sensitive match of a language code; "zh" or "zh-hans" name no language.
+constexpr std::optional<AppLanguage> appLanguageFromRawValue(std::string_view raw) {
+    for (AppLanguage language : allAppLanguages)
+        if (rawValue(language) == raw) return language;
+    return std::nullopt;
+}
+
+// The current interface language and the texts that more than one part of the program shows.
+namespace L10n {
+
+// Read from the user defaults at every call, so a new "appLanguage" shows at the next text built.
+// A stored code that names no language falls back to the system's first preferred language.
+AppLanguage current();
+
+// The pill that confirms how many sentences the collection holds.
+std::string pillCollected(std::int64_t count, AppLanguage lang);
+
+// The settings page's title, for the sidebar and the page heading.
+std::string tabTitle(SettingsTab tab, AppLanguage lang);
+
+}  // namespace L10n
+
+}  // namespace lv
