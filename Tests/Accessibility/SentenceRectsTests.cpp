@@ -174,28 +174,29 @@ TEST_F(SentenceRectsTest, AnImplausiblePieceContributesNothing) {
     const Rect far(-500, 500, 88, 20);  // still plausible, and apart from the other piece
     struct Case {
         const char* what;
-        BoundsOverride first;
+        Kind kind;
+        Rect rect;
         std::vector<Rect> expected;
     };
-    const Case cases[] = {
-        {"scrolled 600 pt to the left", {alpha, {}, Kind::rect, {-600, 500, 88, 20}}, {gamma}},
-        {"500 pt to the left", {alpha, {}, Kind::rect, far}, {far, gamma}},
-        {"501 pt above", {alpha, {}, Kind::rect, {0, -501, 88, 20}}, {gamma}},
-        {"5001 pt wide", {alpha, {}, Kind::rect, {0, 500, 5001, 20}}, {gamma}},
-        {"5000 pt wide",
-         {alpha, {}, Kind::rect, {0, 500, 5000, 20}},
-         {Rect(0, 500, 5000, 20), gamma}},
-        {"5001 pt high", {alpha, {}, Kind::rect, {0, 500, 88, 5001}}, {gamma}},
-        {"zero", {alpha, {}, Kind::zero}, {gamma}},
-        {"no height", {alpha, {}, Kind::rect, {0, 500, 88, 0}}, {gamma}},
-        {"negative width", {alpha, {}, Kind::rect, {100, 500, -20, 10}}, {gamma}},
-        {"the null rectangle", {alpha, {}, Kind::nullRect}, {gamma}},
-        {"no bounds", {alpha, {}, Kind::noValue}, {gamma}},
+    const std::vector<Case> cases = {
+        {"scrolled 600 pt to the left", Kind::rect, {-600, 500, 88, 20}, {gamma}},
+        {"500 pt to the left", Kind::rect, far, {far, gamma}},
+        {"501 pt above", Kind::rect, {0, -501, 88, 20}, {gamma}},
+        {"5001 pt wide", Kind::rect, {0, 500, 5001, 20}, {gamma}},
+        {"5000 pt wide", Kind::rect, {0, 500, 5000, 20}, {Rect(0, 500, 5000, 20), gamma}},
+        {"5001 pt high", Kind::rect, {0, 500, 88, 5001}, {gamma}},
+        {"zero", Kind::zero, {}, {gamma}},
+        {"no height", Kind::rect, {0, 500, 88, 0}, {gamma}},
+        {"negative width", Kind::rect, {100, 500, -20, 10}, {gamma}},
+        {"the null rectangle", Kind::nullRect, {}, {gamma}},
+        {"no bounds", Kind::noValue, {}, {gamma}},
     };
     auto resolution = resolve(blockOf(u"Alpha beta "), Range{0, 23});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        web->webFaults.boundsOverrides = {c.first};
+        // The override is built here rather than in the table: GCC 12 at -O2 misreads tables of
+        // aggregates that hold a shared_ptr as possibly uninitialised.
+        web->webFaults.boundsOverrides = {BoundsOverride{alpha, std::nullopt, c.kind, c.rect}};
         EXPECT_EQ(bounds(resolution), c.expected);
     }
 }
