@@ -29,18 +29,22 @@ std::optional<std::vector<AXElement>> elements(const AXElement& e, std::string_v
     return v ? v->asElementArray() : std::nullopt;
 }
 
-std::string role(const AXElement& e) { return toUtf8(string(e, "AXRole").value_or(u"")); }
+std::string role(const AXElement& e) {
+    return toUtf8(string(e, "AXRole").value_or(u""));
+}
 
-std::string subrole(const AXElement& e) { return toUtf8(string(e, "AXSubrole").value_or(u"")); }
+std::string subrole(const AXElement& e) {
+    return toUtf8(string(e, "AXSubrole").value_or(u""));
+}
 
-std::optional<AXElement> parent(const AXElement& e) { return element(e, "AXParent"); }
+std::optional<AXElement> parent(const AXElement& e) {
+    return element(e, "AXParent");
+}
 
 std::optional<AXValue> parameterized(const AXElement& element, std::string_view name,
                                      const AXValue& parameter) {
     return platform::accessibility().parameterizedAttribute(element, name, parameter);
 }
-
-
 
 std::optional<platform::AXTextMarker> marker(const AXElement& element, std::string_view name,
                                              const AXValue& parameter) {

@@ -19,8 +19,8 @@ AccessibilityReader::AccessibilityReader() : system_(platform::accessibility().s
 
 bool AccessibilityReader::isChromiumBundleID(std::string_view bundleIdentifier) {
     static constexpr std::array<std::string_view, 15> kFamily = {
-        "chrome", "whale",  "browser", "brave",   "edge",   "vivaldi", "notion",  "antigravity",
-        "vscode", "code",   "electron", "slack",  "discord", "cursor", "obsidian"};
+        "chrome", "whale", "browser",  "brave", "edge",    "vivaldi", "notion",  "antigravity",
+        "vscode", "code",  "electron", "slack", "discord", "cursor",  "obsidian"};
     std::string lower(bundleIdentifier);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });

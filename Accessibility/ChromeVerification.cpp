@@ -54,7 +54,8 @@ const std::vector<Fixture>& fixtures() {
 void visit(const AXElement& element, int depth, std::vector<AXElement>& out) {
     if (depth > kMaxDepth || out.size() >= kMaxElements) return;
     out.push_back(element);
-    for (const AXElement& child : ax::elements(element, "AXChildren").value_or(std::vector<AXElement>{}))
+    for (const AXElement& child :
+         ax::elements(element, "AXChildren").value_or(std::vector<AXElement>{}))
         visit(child, depth + 1, out);
 }
 
@@ -73,8 +74,10 @@ std::string parameterNames(const std::optional<AXElement>& element) {
 
 std::int32_t run(const std::function<void(const std::string&)>& logLine) {
     auto log = [&](const std::string& line) {
-        if (logLine) logLine(line);
-        else std::printf("%s\n", line.c_str());
+        if (logLine)
+            logLine(line);
+        else
+            std::printf("%s\n", line.c_str());
     };
     AccessibilityReader reader;
     auto& ax = platform::accessibility();
@@ -93,7 +96,8 @@ std::int32_t run(const std::function<void(const std::string&)>& logLine) {
     const AXElement appElement = ax.application(chrome->processIdentifier);
 
     std::optional<AXElement> window;
-    for (const AXElement& w : ax::elements(appElement, "AXWindows").value_or(std::vector<AXElement>{}))
+    for (const AXElement& w :
+         ax::elements(appElement, "AXWindows").value_or(std::vector<AXElement>{}))
         if (ax::string(w, "AXTitle").value_or(u"").find(kWindowTitle) != std::u16string::npos) {
             window = w;
             break;
@@ -133,11 +137,11 @@ std::int32_t run(const std::function<void(const std::string&)>& logLine) {
         const long long millis = static_cast<long long>(std::trunc(elapsed * 1000));
 
         const auto& target = result.target();
-        const bool pass = target && target->text == f.expected &&
-                          target->rects.size() >= f.minimumRects;
-        log(std::string(pass ? "PASS" : "FAIL") + ": " + toUtf8(f.needle) + " " + f.unit.caseName() +
-            ", " + std::to_string(millis) + "ms, rects=" +
-            std::to_string(target ? target->rects.size() : 0) +
+        const bool pass =
+            target && target->text == f.expected && target->rects.size() >= f.minimumRects;
+        log(std::string(pass ? "PASS" : "FAIL") + ": " + toUtf8(f.needle) + " " +
+            f.unit.caseName() + ", " + std::to_string(millis) +
+            "ms, rects=" + std::to_string(target ? target->rects.size() : 0) +
             ", text=" + (target ? toUtf8(target->text) : std::string("nil")));
         if (!pass) {
             ++failures;

@@ -59,7 +59,7 @@ bool startsWith(const std::u16string& text, const std::u16string& prefix) {
 // Puts back what the pasteboard held before the cut wrote it, unless the cut got as far as
 // posting Command-X or someone else has written the pasteboard since.
 class PasteboardRestore {
-  public:
+public:
     PasteboardRestore() : previous_(platform::pasteboard().string()) {}
     ~PasteboardRestore() {
         if (!armed_) return;
@@ -77,7 +77,7 @@ class PasteboardRestore {
     }
     void disarm() { armed_ = false; }
 
-  private:
+private:
     std::optional<std::string> previous_;
     bool armed_ = false;
     std::int64_t owned_ = 0;
@@ -169,7 +169,8 @@ bool AccessibilityReader::cut(const TextTarget& target, const std::function<bool
         auto prefix = markerText(webArea, prefixRange);
         auto selected = markerText(webArea, *target.markerSelection);
         if (!prefix || !selected) return false;
-        if (!startsWith(*text, *prefix) || TextRange::trimmedText(*selected) != target.text) return false;
+        if (!startsWith(*text, *prefix) || TextRange::trimmedText(*selected) != target.text)
+            return false;
         const std::size_t within = selected->find(target.text);
         if (within == std::u16string::npos) return false;
         range = Range{std::int64_t(prefix->size() + within), std::int64_t(target.text.size())};

@@ -9,7 +9,7 @@ namespace lv {
 
 // Whether a paste may go into an element with the given capabilities.
 class EditablePolicy {
-  public:
+public:
     EditablePolicy() = delete;
 
     static constexpr std::array<std::string_view, 4> textRoles = {"AXTextField", "AXTextArea",

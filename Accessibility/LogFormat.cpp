@@ -28,7 +28,9 @@ std::string rect(const Rect& r) {
            ", " + number(r.size.height) + ")";
 }
 
-std::string point(Point p) { return "(" + truncated(p.x) + ", " + truncated(p.y) + ")"; }
+std::string point(Point p) {
+    return "(" + truncated(p.x) + ", " + truncated(p.y) + ")";
+}
 
 std::string range(const Range& r) {
     return "{" + std::to_string(r.location) + ", " + std::to_string(r.length) + "}";
@@ -49,25 +51,39 @@ std::string value(const std::optional<platform::AXValue>& v) {
     return std::visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>) return boolean(x);
-            else if constexpr (std::is_same_v<T, double>) return number(x);
-            else if constexpr (std::is_same_v<T, std::u16string>) return quoted(x);
-            else if constexpr (std::is_same_v<T, Point>) return "{" + number(x.x) + ", " + number(x.y) + "}";
-            else if constexpr (std::is_same_v<T, Size>) return "{" + number(x.width) + ", " + number(x.height) + "}";
-            else if constexpr (std::is_same_v<T, Rect>) return "AXValue CGRect " + rect(x);
-            else if constexpr (std::is_same_v<T, Range>) return "AXValue CFRange " + range(x);
-            else if constexpr (std::is_same_v<T, platform::AXTextMarker>) return marker(x);
+            if constexpr (std::is_same_v<T, bool>)
+                return boolean(x);
+            else if constexpr (std::is_same_v<T, double>)
+                return number(x);
+            else if constexpr (std::is_same_v<T, std::u16string>)
+                return quoted(x);
+            else if constexpr (std::is_same_v<T, Point>)
+                return "{" + number(x.x) + ", " + number(x.y) + "}";
+            else if constexpr (std::is_same_v<T, Size>)
+                return "{" + number(x.width) + ", " + number(x.height) + "}";
+            else if constexpr (std::is_same_v<T, Rect>)
+                return "AXValue CGRect " + rect(x);
+            else if constexpr (std::is_same_v<T, Range>)
+                return "AXValue CFRange " + range(x);
+            else if constexpr (std::is_same_v<T, platform::AXTextMarker>)
+                return marker(x);
             else if constexpr (std::is_same_v<T, platform::AXTextMarkerRange>)
                 return marker(x.start) + "..." + marker(x.end);
-            else if constexpr (std::is_same_v<T, platform::AXElement>) return "<AXUIElement>";
-            else return "<array of " + std::to_string(x.size()) + ">";
+            else if constexpr (std::is_same_v<T, platform::AXElement>)
+                return "<AXUIElement>";
+            else
+                return "<array of " + std::to_string(x.size()) + ">";
         },
         v->storage());
 }
 
-std::string quoted(const std::u16string& text) { return "\"" + toUtf8(text) + "\""; }
+std::string quoted(const std::u16string& text) {
+    return "\"" + toUtf8(text) + "\"";
+}
 
-std::string boolean(bool b) { return b ? "true" : "false"; }
+std::string boolean(bool b) {
+    return b ? "true" : "false";
+}
 
 std::u16string firstCharacters(const std::u16string& text, std::int64_t characters) {
     const std::int64_t units = std::clamp<std::int64_t>(

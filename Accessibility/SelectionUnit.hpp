@@ -20,7 +20,9 @@ public:
     struct Sentence {};
     struct Paragraph {};
 
-    static SelectionUnit sentenceSpan(std::int64_t count) { return SelectionUnit(SentenceSpan{count}); }
+    static SelectionUnit sentenceSpan(std::int64_t count) {
+        return SelectionUnit(SentenceSpan{count});
+    }
     static SelectionUnit range(Point start) { return SelectionUnit(RangeFrom{start}); }
     static SelectionUnit sentence() { return SelectionUnit(Sentence{}); }
     static SelectionUnit paragraph() { return SelectionUnit(Paragraph{}); }
@@ -42,10 +44,14 @@ public:
     // The case name as the logs and the self-check print it.
     const char* caseName() const {
         switch (v_.index()) {
-            case 0: return "sentenceSpan";
-            case 1: return "range";
-            case 2: return "sentence";
-            default: return "paragraph";
+            case 0:
+                return "sentenceSpan";
+            case 1:
+                return "range";
+            case 2:
+                return "sentence";
+            default:
+                return "paragraph";
         }
     }
 

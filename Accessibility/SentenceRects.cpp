@@ -59,7 +59,8 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
         return ax::parameterized(webArea, "AXBoundsForTextMarkerRange", AXValue(r));
     };
 
-    LVLog::write([] { return std::string("[NotionDiag] === Sentence Conversion Diagnostics ==="); });
+    LVLog::write(
+        [] { return std::string("[NotionDiag] === Sentence Conversion Diagnostics ==="); });
     LVLog::write([&] {
         return "[NotionDiag] 1. fullText (" + std::to_string(resolution.fullText.size()) +
                " UTF-16 code units): " + logfmt::quoted(resolution.fullText);
@@ -75,8 +76,8 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const auto& s = segments[i];
         LVLog::write([&] {
-            return "[NotionDiag]    Segment[" + std::to_string(i) + "]: range=" +
-                   logfmt::range(Range{s.blockOffset, std::int64_t(s.text.size())}) +
+            return "[NotionDiag]    Segment[" + std::to_string(i) +
+                   "]: range=" + logfmt::range(Range{s.blockOffset, std::int64_t(s.text.size())}) +
                    ", text=" + logfmt::quoted(s.text);
         });
         LVLog::write([&] {
@@ -114,8 +115,10 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
             const StaticTextSegment* last = holding(loc + len);
             const bool cross = first && last && first != last;
             return "[NotionDiag] 7. Cross-segment marker range: " + logfmt::boolean(cross) +
-                   " (startSeg=" + logfmt::quoted(first ? logfmt::firstCharacters(first->text, 15) : u"") +
-                   ", endSeg=" + logfmt::quoted(last ? logfmt::firstCharacters(last->text, 15) : u"") + ")";
+                   " (startSeg=" +
+                   logfmt::quoted(first ? logfmt::firstCharacters(first->text, 15) : u"") +
+                   ", endSeg=" +
+                   logfmt::quoted(last ? logfmt::firstCharacters(last->text, 15) : u"") + ")";
         });
     }
 
@@ -138,7 +141,8 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
                                                            : marker(b, alone, webArea);
         if (!start || !end) {
             LVLog::write([&] {
-                return "[NotionDiag]    Segment[" + std::to_string(i) + "]: FAILED to resolve markers";
+                return "[NotionDiag]    Segment[" + std::to_string(i) +
+                       "]: FAILED to resolve markers";
             });
             continue;
         }
@@ -152,11 +156,13 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
                    logfmt::quoted(segment.text.substr(std::size_t(a - o), std::size_t(b - a)));
         };
         if (!g) {
-            LVLog::write([&] { return describePiece() + ", bounds=nil, rawVal=" + logfmt::value(raw); });
+            LVLog::write(
+                [&] { return describePiece() + ", bounds=nil, rawVal=" + logfmt::value(raw); });
             continue;
         }
         const Classification c = classify(*g);
-        LVLog::write([&] { return describePiece() + ", bounds=" + logfmt::rect(*g) + c.describe(); });
+        LVLog::write(
+            [&] { return describePiece() + ", bounds=" + logfmt::rect(*g) + c.describe(); });
         if (c.any()) continue;
         if (g->height() <= kOneLineHeight) {
             all.push_back(*g);
@@ -189,7 +195,8 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
                 if (++passes >= kSentenceLineReads) break;
                 continue;
             }
-            const auto toLine = markerText(webArea, AXTextMarkerRange{current, *lineEnd}).value_or(u"");
+            const auto toLine =
+                markerText(webArea, AXTextMarkerRange{current, *lineEnd}).value_or(u"");
             const auto toEnd = markerText(webArea, AXTextMarkerRange{current, *end}).value_or(u"");
             const bool last = toLine.size() >= toEnd.size();
             auto r = markerBounds(webArea, AXTextMarkerRange{current, last ? *end : *lineEnd});
@@ -198,8 +205,10 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
             current = *lineEnd;
             if (++passes >= kSentenceLineReads) break;
         }
-        if (lines.empty()) all.push_back(*g);
-        else all.insert(all.end(), lines.begin(), lines.end());
+        if (lines.empty())
+            all.push_back(*g);
+        else
+            all.insert(all.end(), lines.begin(), lines.end());
     }
 
     auto cleaned = OverlayGeometry::cleaned(all);

@@ -97,7 +97,8 @@ TargetLookupResult AccessibilityReader::targetLookup(Point point, const Selectio
             if (isPDFContent(*hit, ax::role(*hit))) {
                 LVLog::write([] {
                     return std::string(
-                        "[targetLookup] Chromium PDF document detected -> unsupported (fallback to OCR)");
+                        "[targetLookup] Chromium PDF document detected -> unsupported (fallback to "
+                        "OCR)");
                 });
                 return TargetLookupResult::unsupported();
             }
@@ -118,12 +119,12 @@ TargetLookupResult AccessibilityReader::targetLookup(Point point, const Selectio
     }
 
     static constexpr std::array<std::string_view, 7> kUnsupportedRoles = {
-        "AXLayoutArea", "AXPage", "AXImage", "AXCanvas", "AXUnknown", "AXPlugin", "AXEmbeddedObject"};
+        "AXLayoutArea", "AXPage",   "AXImage",         "AXCanvas",
+        "AXUnknown",    "AXPlugin", "AXEmbeddedObject"};
     const std::string hitRole = ax::role(*hit);
-    const bool pdfViewer = bundleID == "com.apple.Preview" ||
-                           bundleID.find("Acrobat") != std::string::npos ||
-                           bundleID.find("Reader") != std::string::npos ||
-                           bundleID.find("PDF") != std::string::npos;
+    const bool pdfViewer =
+        bundleID == "com.apple.Preview" || bundleID.find("Acrobat") != std::string::npos ||
+        bundleID.find("Reader") != std::string::npos || bundleID.find("PDF") != std::string::npos;
     if (pdfViewer || std::find(kUnsupportedRoles.begin(), kUnsupportedRoles.end(), hitRole) !=
                          kUnsupportedRoles.end())
         return TargetLookupResult::unsupported();

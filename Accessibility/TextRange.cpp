@@ -50,8 +50,10 @@ bool isBlank(char16_t unit) {
 
 std::u16string trimmedText(std::u16string_view text) {
     std::size_t lo = 0, hi = text.size();
-    while (lo < hi && isBlank(text[lo])) ++lo;
-    while (hi > lo && isBlank(text[hi - 1])) --hi;
+    while (lo < hi && isBlank(text[lo]))
+        ++lo;
+    while (hi > lo && isBlank(text[hi - 1]))
+        --hi;
     return std::u16string(text.substr(lo, hi - lo));
 }
 

@@ -29,7 +29,9 @@ constexpr double kHitSlopX = 36, kHitSlopY = 6;
 
 using Result = AccessibilityReader::ChromiumTargetResult;
 
-Result declined(bool isWebArea) { return Result{std::nullopt, isWebArea}; }
+Result declined(bool isWebArea) {
+    return Result{std::nullopt, isWebArea};
+}
 
 // The web area above `from`: found, a password field on the way, or nothing.
 struct WebAreaWalk {
@@ -74,7 +76,8 @@ bool holdsPoint(const std::vector<Rect>& rects, Point point) {
 
 Rect unionOf(const std::vector<Rect>& rects) {
     Rect u = Rect::null();
-    for (const Rect& r : rects) u = u.unionWith(r);
+    for (const Rect& r : rects)
+        u = u.unionWith(r);
     return u;
 }
 
@@ -117,7 +120,8 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         webArea = hit;
         searchUpwards = false;
     } else if (hitRole == "AXScrollArea") {
-        for (const AXElement& child : ax::elements(hit, "AXChildren").value_or(std::vector<AXElement>{}))
+        for (const AXElement& child :
+             ax::elements(hit, "AXChildren").value_or(std::vector<AXElement>{}))
             if (ax::role(child) == "AXWebArea") {
                 webArea = child;
                 break;
@@ -253,10 +257,12 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         });
         if (!segments.empty()) {
             std::u16string full;
-            for (const auto& s : segments) full += s.text;
+            for (const auto& s : segments)
+                full += s.text;
             LVLog::write([&] {
                 return "[NotionDiag] 5. Reconstructed fullText (" +
-                       std::to_string(platform::text().characterCount(full)) + " chars): " + logfmt::quoted(full);
+                       std::to_string(platform::text().characterCount(full)) +
+                       " chars): " + logfmt::quoted(full);
             });
             LVLog::write([&] {
                 return "[NotionDiag] 7. Resolved paragraph UTF-16 Range: 0..<" +
@@ -265,8 +271,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
             selection = AXTextMarkerRange{segments.front().startMarker, segments.back().endMarker};
             text = std::move(full);
         } else {
-            selection =
-                ax::markerRange(*webArea, "AXTextMarkerRangeForUIElement", AXValue(*block));
+            selection = ax::markerRange(*webArea, "AXTextMarkerRangeForUIElement", AXValue(*block));
             if (!selection) return declined(true);
             keptBlock = block;
         }
@@ -302,8 +307,10 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         rects = boundsForSentence(*resolution, *webArea);
     } else {
         auto box = markerBounds(*webArea, *selection);
-        if (box && box->height() <= kOneLineHeight) rects = {*box};
-        else rects = lineRects(*selection, *text, *webArea);
+        if (box && box->height() <= kOneLineHeight)
+            rects = {*box};
+        else
+            rects = lineRects(*selection, *text, *webArea);
     }
 
     if (!holdsPoint(rects, point)) {
@@ -356,8 +363,8 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
 
     if (auto areaPid = ax.pid(*webArea)) pid = *areaPid;
     LVLog::write([&] {
-        return "[chromiumTarget] SUCCESS: unit=" + describeUnit(unit) + ", text=" +
-               logfmt::quoted(logfmt::firstCharacters(trimmed, 35)) +
+        return "[chromiumTarget] SUCCESS: unit=" + describeUnit(unit) +
+               ", text=" + logfmt::quoted(logfmt::firstCharacters(trimmed, 35)) +
                ", rects=" + std::to_string(finalRects.size());
     });
     TextTarget target;

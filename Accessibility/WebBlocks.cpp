@@ -273,8 +273,8 @@ std::optional<AXElement> AccessibilityReader::blockElement(const AXElement& webA
                         ", indepEditable=" + logfmt::boolean(up.independentEditable()) +
                         ", isNotion=" + logfmt::boolean(up.notionBlock()) +
                         ", isPage=" + logfmt::boolean(up.notionPage()) +
-                        ", children=" + std::to_string(kids.size()) +
-                        ", text=" + logfmt::quoted(logfmt::firstCharacters(text, kLoggedAncestorCharacters)));
+                        ", children=" + std::to_string(kids.size()) + ", text=" +
+                        logfmt::quoted(logfmt::firstCharacters(text, kLoggedAncestorCharacters)));
 
         if (up.notionPage()) break;
         if (up.blockLike()) {

@@ -26,7 +26,9 @@ constexpr double kLineWalkBudget = 0.12;
 constexpr int kLineWalkReads = 150;
 constexpr std::size_t kLineWalkRects = 100;
 
-double now() { return platform::dispatch().uptime(); }
+double now() {
+    return platform::dispatch().uptime();
+}
 
 std::optional<AXTextMarker> markerAttribute(const AXElement& webArea, std::string_view name,
                                             const AXTextMarker& marker) {
@@ -75,13 +77,16 @@ std::optional<AXTextMarker> AccessibilityReader::markerFromStaticText(const AXEl
         }
         auto children = ax::elements(element, "AXChildren").value_or(std::vector<AXElement>{});
         const std::size_t room = std::size_t(kMarkerSearchElements - processed);
-        for (std::size_t i = 0; i < children.size() && i < room; ++i) stack.push_back(children[i]);
+        for (std::size_t i = 0; i < children.size() && i < room; ++i)
+            stack.push_back(children[i]);
     }
 
     // Character scan of the one static text found: the character under the point, else the
     // nearest one. Lines well above the point are skipped a whole line at a time.
     auto answerBest = [](const AXTextMarker& best) {
-        LVLog::write([] { return std::string("[markerFromStaticText] Recovered bestMarker from text node"); });
+        LVLog::write([] {
+            return std::string("[markerFromStaticText] Recovered bestMarker from text node");
+        });
         return best;
     };
     const AXTextMarker& end = runRange->end;
@@ -96,8 +101,8 @@ std::optional<AXTextMarker> AccessibilityReader::markerFromStaticText(const AXEl
         if (box) {
             if (box->minY() > point.y + kVerticalWindow) return answerBest(best);
             if (point.y - box->maxY() > kVerticalWindow) {
-                auto lineEnd = markerAttribute(webArea, "AXNextLineEndTextMarkerForTextMarker",
-                                               current);
+                auto lineEnd =
+                    markerAttribute(webArea, "AXNextLineEndTextMarkerForTextMarker", current);
                 if (lineEnd && *lineEnd != current) {
                     current = *lineEnd;
                     if (current == end) return answerBest(best);
@@ -132,7 +137,8 @@ std::vector<Rect> AccessibilityReader::lineRects(const AXTextMarkerRange& select
     const AXTextMarker& end = selection.end;
     int reads = 0;
     auto appendRest = [&] {
-        if (auto rest = markerBounds(webArea, AXTextMarkerRange{current, end})) rects.push_back(*rest);
+        if (auto rest = markerBounds(webArea, AXTextMarkerRange{current, end}))
+            rects.push_back(*rest);
     };
     while (true) {
         ++reads;

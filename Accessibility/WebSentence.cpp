@@ -219,7 +219,8 @@ std::optional<AXTextMarkerRange> AccessibilityReader::sentenceRange(const AXElem
         LVLog::write([&] {
             return "[sentenceRange] NLTokenizer match: range=" +
                    logfmt::range(resolution->sentenceRange) + ", text=" +
-                   logfmt::quoted(logfmt::firstCharacters(resolution->sentenceText, kLoggedMatchCharacters));
+                   logfmt::quoted(
+                       logfmt::firstCharacters(resolution->sentenceText, kLoggedMatchCharacters));
         });
         return resolution->markerRange;
     }

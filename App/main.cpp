@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    std::printf("Lumivane: started on the simulated desktop (%zu screen(s)); run with "
-                "--verify-chrome for the self-check.\n",
-                platform::screens().screens().size());
+    std::printf(
+        "Lumivane: started on the simulated desktop (%zu screen(s)); run with "
+        "--verify-chrome for the self-check.\n",
+        platform::screens().screens().size());
     return 0;
 }

@@ -36,8 +36,9 @@ void PreferencesManager::reload() {
                                 defaults.boolForKey(DefaultsKey::pastePreview);
 
     const auto excluded = defaults.stringArrayForKey(DefaultsKey::excludedAppBundleIDs);
-    cachedExcludedAppBundleIDs = excluded ? std::set<std::string>(excluded->begin(), excluded->end())
-                                          : std::set<std::string>{};
+    cachedExcludedAppBundleIDs = excluded
+                                     ? std::set<std::string>(excluded->begin(), excluded->end())
+                                     : std::set<std::string>{};
 
     const auto showInDock = defaults.object(DefaultsKey::showInDock);
     const auto policy = (showInDock && !showInDock->boolValue())

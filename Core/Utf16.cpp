@@ -39,14 +39,26 @@ std::u16string toUtf16(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        int extra = b < 0x80           ? 0
+                    : (b >> 5) == 0x6  ? 1
+                    : (b >> 4) == 0xE  ? 2
+                    : (b >> 3) == 0x1E ? 3
+                                       : -1;
+        char32_t c = extra == 0   ? b
+                     : extra == 1 ? (b & 0x1F)
+                     : extra == 2 ? (b & 0x0F)
+                                  : (b & 0x07);
         bool ok = extra >= 0 && i + std::size_t(extra) < text.size() + (extra == 0 ? 1 : 0);
         for (int k = 1; ok && k <= extra; ++k) {
-            if (i + std::size_t(k) >= text.size()) { ok = false; break; }
+            if (i + std::size_t(k) >= text.size()) {
+                ok = false;
+                break;
+            }
             const unsigned char n = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            if ((n & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (n & 0x3F);
+            if ((n & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (n & 0x3F);
         }
         if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             out += char16_t(0xFFFD);

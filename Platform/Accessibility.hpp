@@ -138,7 +138,8 @@ public:
     virtual std::optional<AXElement> elementAtPosition(const AXElement& root, float x, float y) = 0;
     virtual std::optional<pid_t> pid(const AXElement& element) = 0;
 
-    // Whether this process may use the interface; with prompt, the system asks the user to allow it.
+    // Whether this process may use the interface; with prompt, the system asks the user to allow
+    // it.
     virtual bool isProcessTrusted(bool prompt) = 0;
 };
 

@@ -53,10 +53,22 @@ struct Rect {
 
     double minX() const { return standardized().origin.x; }
     double minY() const { return standardized().origin.y; }
-    double maxX() const { auto s = standardized(); return s.origin.x + s.size.width; }
-    double maxY() const { auto s = standardized(); return s.origin.y + s.size.height; }
-    double midX() const { auto s = standardized(); return s.origin.x + s.size.width / 2; }
-    double midY() const { auto s = standardized(); return s.origin.y + s.size.height / 2; }
+    double maxX() const {
+        auto s = standardized();
+        return s.origin.x + s.size.width;
+    }
+    double maxY() const {
+        auto s = standardized();
+        return s.origin.y + s.size.height;
+    }
+    double midX() const {
+        auto s = standardized();
+        return s.origin.x + s.size.width / 2;
+    }
+    double midY() const {
+        auto s = standardized();
+        return s.origin.y + s.size.height / 2;
+    }
     double width() const { return std::abs(size.width); }
     double height() const { return std::abs(size.height); }
 

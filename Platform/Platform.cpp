@@ -1,7 +1,7 @@
 #include "Platform/Platform.hpp"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace lv::platform {
 
@@ -9,7 +9,9 @@ namespace {
 Services gServices;
 }
 
-void install(const Services& services) { gServices = services; }
+void install(const Services& services) {
+    gServices = services;
+}
 
 const Services& services() {
     if (!gServices.accessibility) {

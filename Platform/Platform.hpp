@@ -33,16 +33,38 @@ struct Services {
 void install(const Services& services);
 const Services& services();
 
-inline Accessibility& accessibility() { return *services().accessibility; }
-inline Application& application() { return *services().application; }
-inline Defaults& defaults() { return *services().defaults; }
-inline Dispatch& dispatch() { return *services().dispatch; }
-inline Events& events() { return *services().events; }
-inline Haptics& haptics() { return *services().haptics; }
-inline Pasteboard& pasteboard() { return *services().pasteboard; }
-inline Screens& screens() { return *services().screens; }
-inline Sound& sound() { return *services().sound; }
-inline Text& text() { return *services().text; }
-inline Workspace& workspace() { return *services().workspace; }
+inline Accessibility& accessibility() {
+    return *services().accessibility;
+}
+inline Application& application() {
+    return *services().application;
+}
+inline Defaults& defaults() {
+    return *services().defaults;
+}
+inline Dispatch& dispatch() {
+    return *services().dispatch;
+}
+inline Events& events() {
+    return *services().events;
+}
+inline Haptics& haptics() {
+    return *services().haptics;
+}
+inline Pasteboard& pasteboard() {
+    return *services().pasteboard;
+}
+inline Screens& screens() {
+    return *services().screens;
+}
+inline Sound& sound() {
+    return *services().sound;
+}
+inline Text& text() {
+    return *services().text;
+}
+inline Workspace& workspace() {
+    return *services().workspace;
+}
 
 }  // namespace lv::platform

@@ -30,10 +30,9 @@ public:
     virtual std::unique_ptr<SentenceTokenizer> makeSentenceTokenizer() = 0;
     // Visits each unit in text order with its substring range (without separators) and its
     // enclosing range (with the separators that follow); the visitor answers true to stop.
-    virtual void enumerateSubstrings(const std::u16string& text, Range range,
-                                     SubstringEnumeration unit,
-                                     const std::function<bool(Range substring, Range enclosing)>&
-                                         visitor) = 0;
+    virtual void enumerateSubstrings(
+        const std::u16string& text, Range range, SubstringEnumeration unit,
+        const std::function<bool(Range substring, Range enclosing)>& visitor) = 0;
     // The whitespace-and-newline set: Zs, Zl, Zp, U+0009...U+000D and U+0085.
     virtual bool isBlank(char16_t unit) = 0;
     // User-perceived characters (extended grapheme clusters), as a person counts them.

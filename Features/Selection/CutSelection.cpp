@@ -18,7 +18,8 @@ std::optional<Range> exactRange(const std::u16string& text, Range selected,
 
     const std::u16string_view selectedText = std::u16string_view(text).substr(
         std::size_t(selected.location), std::size_t(selected.length));
-    if (selectedText != expected && TextRange::trimmedText(selectedText) != expected) return std::nullopt;
+    if (selectedText != expected && TextRange::trimmedText(selectedText) != expected)
+        return std::nullopt;
 
     const std::size_t found = selectedText.find(expected);
     if (found == std::u16string_view::npos) return std::nullopt;

@@ -99,7 +99,8 @@ public:
         std::lock_guard lock(mutex_);
         auto e = begin(element, "parameterizedAttributeNames");
         if (!e) return std::nullopt;
-        if (auto fault = faultFor(*e, "parameterizedAttributeNames"); fault && *fault == Fault::fail)
+        if (auto fault = faultFor(*e, "parameterizedAttributeNames");
+            fault && *fault == Fault::fail)
             return std::nullopt;
         return e->parameterizedNames();
     }
@@ -230,8 +231,10 @@ public:
             }
             if (auto text = e->cutSelection()) d_.setPasteboardString(toUtf8(*text));
         };
-        if (app->cutBehaviour.deleteDelay > 0) d_.after(app->cutBehaviour.deleteDelay, cut);
-        else cut();
+        if (app->cutBehaviour.deleteDelay > 0)
+            d_.after(app->cutBehaviour.deleteDelay, cut);
+        else
+            cut();
     }
 
 private:
@@ -418,7 +421,8 @@ public:
         } else {
             // Virtual time: run what is queued and let time pass until the loop is stopped; a
             // loop that nothing stops ends after a simulated hour.
-            for (int step = 0; !stopped_ && step < 360000; ++step) dispatch.advance(0.01);
+            for (int step = 0; !stopped_ && step < 360000; ++step)
+                dispatch.advance(0.01);
         }
         return status_;
     }
@@ -452,7 +456,8 @@ public:
     explicit Workspace(SimDesktop& d) : d_(d) {}
     std::vector<platform::RunningApplication> runningApplications() override {
         std::vector<platform::RunningApplication> out;
-        for (auto& a : d_.apps_) out.push_back(describe(*a));
+        for (auto& a : d_.apps_)
+            out.push_back(describe(*a));
         return out;
     }
     std::optional<platform::RunningApplication> runningApplication(pid_t pid) override {
@@ -485,11 +490,13 @@ nlohmann::json toJson(const PropertyValue& v) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, PropertyValue::Array>) {
                 nlohmann::json a = nlohmann::json::array();
-                for (auto& e : x) a.push_back(toJson(e));
+                for (auto& e : x)
+                    a.push_back(toJson(e));
                 return a;
             } else if constexpr (std::is_same_v<T, PropertyValue::Dictionary>) {
                 nlohmann::json o = nlohmann::json::object();
-                for (auto& [k, e] : x) o[k] = toJson(e);
+                for (auto& [k, e] : x)
+                    o[k] = toJson(e);
                 return o;
             } else {
                 return nlohmann::json(x);
@@ -589,7 +596,8 @@ public:
     }
     void registerDefaults(const PropertyValue::Dictionary& defaults) override {
         std::lock_guard lock(mutex_);
-        for (auto& [k, v] : defaults) registration_.values.insert_or_assign(k, v);
+        for (auto& [k, v] : defaults)
+            registration_.values.insert_or_assign(k, v);
     }
     std::optional<PropertyValue> globalObject(std::string_view key) override {
         std::lock_guard lock(mutex_);
@@ -625,9 +633,11 @@ private:
         std::vector<std::function<void()>> observers;
         {
             std::lock_guard lock(mutex_);
-            for (auto& [t, o] : observers_) observers.push_back(o);
+            for (auto& [t, o] : observers_)
+                observers.push_back(o);
         }
-        for (auto& o : observers) o();
+        for (auto& o : observers)
+            o();
     }
 
     SimDesktop& d_;
@@ -676,13 +686,17 @@ platform::Services SimDesktop::services() {
     return s;
 }
 
-void SimDesktop::install() { platform::install(services()); }
+void SimDesktop::install() {
+    platform::install(services());
+}
 
 void SimDesktop::addScreen(Rect frame, std::optional<Rect> visibleFrame) {
     screens_.push_back(platform::Screen{frame, visibleFrame.value_or(frame)});
 }
 
-void SimDesktop::clearScreens() { screens_.clear(); }
+void SimDesktop::clearScreens() {
+    screens_.clear();
+}
 
 SimApp& SimDesktop::addApplication(std::optional<std::string> bundleIdentifier, std::string name) {
     auto app = std::make_unique<SimApp>();
@@ -692,8 +706,7 @@ SimApp& SimDesktop::addApplication(std::optional<std::string> bundleIdentifier, 
     app->element = makeElement("AXApplication");
     app->element->hasFrame = false;
     app->element->pid = app->pid;
-    app->element->values.insert_or_assign(
-        "AXTitle", AXValue(toUtf16(app->name)));
+    app->element->values.insert_or_assign("AXTitle", AXValue(toUtf16(app->name)));
     app->element->settableAttributes.insert({"AXEnhancedUserInterface", "AXManualAccessibility"});
     apps_.push_back(std::move(app));
     return *apps_.back();
@@ -705,7 +718,9 @@ SimApp* SimDesktop::app(pid_t pid) {
     return nullptr;
 }
 
-void SimDesktop::activate(pid_t pid) { frontmostPid = pid; }
+void SimDesktop::activate(pid_t pid) {
+    frontmostPid = pid;
+}
 
 std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {
     // The frontmost application's windows lie over the others; then applications in launch order.

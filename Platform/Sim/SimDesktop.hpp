@@ -31,10 +31,10 @@ struct SimApp {
     // How the application handles a Command-X posted to it; the defaults behave like a real
     // editor: the focused field's selection goes to the pasteboard and is removed at once.
     struct CutBehaviour {
-        bool ignoreKey = false;         // the key press is lost
-        double deleteDelay = 0;         // seconds until the text is removed
-        bool deleteOtherText = false;   // removes the first character instead of the selection
-        bool moveFocusOnSelect = false; // a selection write moves the focus to the window
+        bool ignoreKey = false;          // the key press is lost
+        double deleteDelay = 0;          // seconds until the text is removed
+        bool deleteOtherText = false;    // removes the first character instead of the selection
+        bool moveFocusOnSelect = false;  // a selection write moves the focus to the window
     } cutBehaviour;
 
     // Gives an element the keyboard focus ("AXFocusedUIElement" of the application and its window).

@@ -10,7 +10,9 @@ namespace lv::sim {
 namespace {
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-std::int64_t toNanos(double seconds) { return std::llround(seconds * 1e9); }
+std::int64_t toNanos(double seconds) {
+    return std::llround(seconds * 1e9);
+}
 
 std::int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -22,7 +24,9 @@ std::int64_t steadyNanos() {
 SimQueue::SimQueue(SimDispatch& owner, std::string label)
     : owner_(owner), label_(std::move(label)) {}
 
-SimQueue::~SimQueue() { stopThread(); }
+SimQueue::~SimQueue() {
+    stopThread();
+}
 
 void SimQueue::async(std::function<void()> work) {
     {
@@ -36,8 +40,8 @@ void SimQueue::async(std::function<void()> work) {
 void SimQueue::asyncAfter(double delaySeconds, std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
-        delayed_.push_back({owner_.nowNanos() + toNanos(std::max(0.0, delaySeconds)), owner_.order_++,
-                            std::move(work)});
+        delayed_.push_back({owner_.nowNanos() + toNanos(std::max(0.0, delaySeconds)),
+                            owner_.order_++, std::move(work)});
     }
     wake_.notify_all();
     owner_.queueChanged();
@@ -112,7 +116,8 @@ SimDispatch::SimDispatch(Mode mode, double startDate)
 
 SimDispatch::~SimDispatch() {
     std::lock_guard lock(queuesMutex_);
-    for (auto& [qos, q] : globals_) q->stopThread();
+    for (auto& [qos, q] : globals_)
+        q->stopThread();
 }
 
 void SimDispatch::registerQueue(const std::shared_ptr<SimQueue>& q) {
@@ -123,8 +128,8 @@ void SimDispatch::registerQueue(const std::shared_ptr<SimQueue>& q) {
     if (mode_ == Mode::realTime && q != main_) q->startThread();
 }
 
-std::shared_ptr<platform::DispatchQueue> SimDispatch::makeSerialQueue(
-    std::string label, platform::QualityOfService) {
+std::shared_ptr<platform::DispatchQueue> SimDispatch::makeSerialQueue(std::string label,
+                                                                      platform::QualityOfService) {
     auto q = std::make_shared<SimQueue>(*this, std::move(label));
     registerQueue(q);
     return q;
@@ -183,7 +188,9 @@ std::int64_t SimDispatch::nowNanos() {
     return steadyNanos() - realStartNanos_;
 }
 
-double SimDispatch::uptime() { return static_cast<double>(nowNanos()) / 1e9; }
+double SimDispatch::uptime() {
+    return static_cast<double>(nowNanos()) / 1e9;
+}
 
 double SimDispatch::currentDate() {
     return startDate_ + uptime();

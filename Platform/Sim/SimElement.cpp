@@ -9,7 +9,8 @@ SimElement::SimElement(std::string r, Rect f, std::string s)
 
 void SimElement::setPid(pid_t p) {
     pid = p;
-    for (auto& c : children) c->setPid(p);
+    for (auto& c : children)
+        c->setPid(p);
 }
 
 std::optional<AXValue> SimElement::attribute(std::string_view name) {
@@ -24,7 +25,8 @@ std::optional<AXValue> SimElement::attribute(std::string_view name) {
     }
     if (name == "AXChildren" || (name == "AXWindows" && role == "AXApplication")) {
         AXValue::Array array;
-        for (auto& c : children) array.push_back(AXValue(c->handle()));
+        for (auto& c : children)
+            array.push_back(AXValue(c->handle()));
         return AXValue(std::move(array));
     }
     if (hasFrame && name == "AXPosition") return AXValue(frame.origin);
@@ -39,7 +41,8 @@ std::vector<std::string> SimElement::attributeNames() {
     std::vector<std::string> names = {"AXRole", "AXParent", "AXChildren"};
     if (!subrole.empty()) names.push_back("AXSubrole");
     if (hasFrame) names.insert(names.end(), {"AXPosition", "AXSize", "AXFrame"});
-    for (auto& [k, v] : values) names.push_back(k);
+    for (auto& [k, v] : values)
+        names.push_back(k);
     return names;
 }
 
@@ -47,9 +50,13 @@ std::optional<AXValue> SimElement::parameterized(std::string_view, const AXValue
     return std::nullopt;
 }
 
-std::vector<std::string> SimElement::parameterizedNames() { return {}; }
+std::vector<std::string> SimElement::parameterizedNames() {
+    return {};
+}
 
-bool SimElement::isSettable(std::string_view name) { return settableAttributes.count(name) > 0; }
+bool SimElement::isSettable(std::string_view name) {
+    return settableAttributes.count(name) > 0;
+}
 
 bool SimElement::setAttribute(std::string_view name, const AXValue& value) {
     writes.insert_or_assign(std::string(name), value);
@@ -86,7 +93,8 @@ void SimTextElement::setValue(std::u16string value) {
     layout_.reset();
     const std::int64_t n = std::int64_t(value_.size());
     selectedRange.location = std::clamp<std::int64_t>(selectedRange.location, 0, n);
-    selectedRange.length = std::clamp<std::int64_t>(selectedRange.length, 0, n - selectedRange.location);
+    selectedRange.length =
+        std::clamp<std::int64_t>(selectedRange.length, 0, n - selectedRange.location);
 }
 
 const TextLayout& SimTextElement::layout() {
@@ -148,8 +156,8 @@ std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
         auto r = parameter.asRange();
         if (!r || r->location < 0 || r->length < 0 || r->end() > n) return std::nullopt;
         Rect b = layout().boundsOf(*r);
-        return AXValue(Rect(b.origin.x + origin.x, b.origin.y + origin.y, b.size.width,
-                            b.size.height));
+        return AXValue(
+            Rect(b.origin.x + origin.x, b.origin.y + origin.y, b.size.width, b.size.height));
     }
     if (name == "AXStringForRange") {
         auto r = parameter.asRange();

@@ -28,8 +28,7 @@ enum class Fault {
 };
 
 // One node of a simulated application's accessibility tree. Frames are global, top-left origin.
-class SimElement : public platform::AXElementImpl,
-                   public std::enable_shared_from_this<SimElement> {
+class SimElement : public platform::AXElementImpl, public std::enable_shared_from_this<SimElement> {
 public:
     SimElement(std::string role, Rect frame = {}, std::string subrole = {});
     ~SimElement() override = default;
@@ -40,10 +39,10 @@ public:
     bool hasFrame = true;
     pid_t pid = 0;
     bool hitTestable = true;  // false: the hit test passes through to what lies beneath
-    std::map<std::string, AXValue, std::less<>> values;        // further plain attributes
-    std::set<std::string, std::less<>> settableAttributes;     // answered settable
-    std::map<std::string, Fault, std::less<>> faults;           // per attribute or parameter name
-    std::map<std::string, AXValue, std::less<>> writes;         // the last value written per name
+    std::map<std::string, AXValue, std::less<>> values;     // further plain attributes
+    std::set<std::string, std::less<>> settableAttributes;  // answered settable
+    std::map<std::string, Fault, std::less<>> faults;       // per attribute or parameter name
+    std::map<std::string, AXValue, std::less<>> writes;     // the last value written per name
 
     std::weak_ptr<SimElement> parent;
     std::vector<std::shared_ptr<SimElement>> children;
@@ -109,8 +108,7 @@ private:
 
 std::shared_ptr<SimElement> makeElement(std::string role, Rect frame = {},
                                         std::string subrole = {});
-std::shared_ptr<SimTextElement> makeTextElement(std::string role, Rect frame,
-                                                std::u16string value);
+std::shared_ptr<SimTextElement> makeTextElement(std::string role, Rect frame, std::u16string value);
 
 // The simulated element behind a handle the program holds, or nothing for a foreign handle.
 std::shared_ptr<SimElement> simElement(const AXElement& element);

@@ -38,7 +38,7 @@ enum class WebKind {
 // One accessibility node of a simulated web page, below the web area. Frames are global, top-left
 // origin, recomputed by the web area's layout.
 class SimWebElement : public SimElement {
-  public:
+public:
     SimWebElement(std::string role, std::string subrole, WebKind kind);
 
     WebKind kind;
@@ -78,7 +78,7 @@ class SimWebElement : public SimElement {
     std::shared_ptr<SimElement> hitTest(Point point) override;
     std::string describe() const override;
 
-  protected:
+protected:
     friend class SimWebArea;
     friend class WebBuilder;
 
@@ -93,7 +93,7 @@ class SimWebElement : public SimElement {
 // An "AXStaticText" leaf: one run of text, laid out in its block's flow. Its frame is the bounding
 // box of its line boxes.
 class SimStaticText : public SimWebElement {
-  public:
+public:
     explicit SimStaticText(std::u16string text);
 
     const std::u16string& text() const { return text_; }
@@ -109,7 +109,7 @@ class SimStaticText : public SimWebElement {
     std::optional<AXValue> parameterized(std::string_view name, const AXValue& parameter) override;
     std::vector<std::string> parameterizedNames() override;
 
-  private:
+private:
     friend class SimWebArea;
     friend class SimWebElement;
     friend class WebBuilder;
@@ -158,7 +158,7 @@ struct WebPageOptions {
 // between them (the end of one run is the start of the next), and consecutive blocks are
 // separated by one line feed. Stepping moves one UTF-16 unit of that text.
 class SimWebArea : public SimWebElement {
-  public:
+public:
     SimWebArea();
     ~SimWebArea() override;
 
@@ -211,7 +211,7 @@ class SimWebArea : public SimWebElement {
     // The parameterised attribute names about markers that every node of the page answers.
     static const std::vector<std::string>& markerAttributeNames();
 
-  private:
+private:
     friend class SimWebElement;
     friend class SimStaticText;
     friend class WebBuilder;

@@ -155,7 +155,7 @@ std::string blockRole(const std::string& tag) {
 }  // namespace
 
 class WebBuilder {
-  public:
+public:
     explicit WebBuilder(std::shared_ptr<SimWebArea> area) : area_(std::move(area)) {
         area_->area_ = area_;
     }
@@ -172,7 +172,7 @@ class WebBuilder {
 
     std::shared_ptr<SimWebElement> autofocus;
 
-  private:
+private:
     struct Context {
         WebBox* box;
         SimElement* axParent;

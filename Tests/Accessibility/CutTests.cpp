@@ -31,7 +31,7 @@ const std::string kPrevious = "previous clip";
 // A text area whose answers a test can script: a script that answers replaces the field's own
 // answer for that read or write.
 class ScriptedTextArea : public sim::SimTextElement {
-  public:
+public:
     using SimTextElement::SimTextElement;
 
     std::function<std::optional<std::optional<AXValue>>(std::string_view)> readScript;
@@ -75,7 +75,7 @@ std::function<void(Scene&)> selectionOnRead(int n, Range reported) {
 }
 
 class CutTest : public SimTest {
-  protected:
+protected:
     CutTest() {
         sim().setPasteboardString(kPrevious);
         scene.desktop = &sim();
@@ -382,7 +382,7 @@ constexpr std::string_view kPage = R"(<html><head><title>Compose</title></head><
 </body></html>)";
 
 class CutWebTest : public SimTest {
-  protected:
+protected:
     CutWebTest() : app(sim().addApplication("com.example.browser", "Browser")) {
         sim().setPasteboardString(kPrevious);
         area = sim::loadWebPageFromString(app, kPage, Rect(0, 0, 1000, 800));

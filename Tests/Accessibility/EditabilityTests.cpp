@@ -35,7 +35,7 @@ std::string shown(const std::optional<Rect>& r) {
 // An element whose range and marker geometry the test scripts: only listed ranges have boxes,
 // the way a field answers nothing for the character at the end of a line.
 class ScriptedField : public SimElement {
-  public:
+public:
     ScriptedField(std::string role, Rect frame) : SimElement(std::move(role), frame) {}
 
     std::map<std::pair<std::int64_t, std::int64_t>, Rect> boxes;
@@ -58,7 +58,7 @@ class ScriptedField : public SimElement {
 const AXTextMarkerRange kMarkers{AXTextMarker{{1, 2}}, AXTextMarker{{1, 7}}};
 
 class EditabilityTest : public SimTest {
-  protected:
+protected:
     EditabilityTest() : app(sim().addApplication("com.example.notes", "Notes")) {
         window = app.addWindow("Note", Rect(100, 100, 800, 600));
         sim().activate(app.pid);
@@ -496,7 +496,7 @@ TEST_F(EditabilityTest, CachedWebAreaOfTheSameProcessGivesTheCaret) {
 // --- The caret of a web field ------------------------------------------------------------------
 
 class WebFieldCaretTest : public SimTest {
-  protected:
+protected:
     WebFieldCaretTest() : browser(sim().addApplication("com.example.browser", "Browser")) {
         area = sim::loadWebPage(
             browser, std::filesystem::path(LV_SOURCE_DIR) / "Tests/Fixtures/web-editable.html",

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Sets (or unsets) an environment variable for the life of the object, then puts it back.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
@@ -41,7 +41,7 @@ class ScopedEnv {
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  private:
+private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -55,7 +55,7 @@ std::string readFile(const fs::path& path) {
 
 // Each test logs to a file of its own in a fresh folder, in UTC, with the switch unset.
 class LVLogTest : public SimTest {
-  protected:
+protected:
     LVLogTest() {
         char tmpl[] = "/tmp/lvlog-test-XXXXXX";
         dir = ::mkdtemp(tmpl);

@@ -16,7 +16,7 @@ using platform::ActivationPolicy;
 using platform::PropertyValue;
 
 class PreferencesManagerTest : public SimTest {
-  protected:
+protected:
     platform::Defaults& defaults() { return platform::defaults(); }
 
     PreferencesManager prefs;

@@ -32,12 +32,18 @@ TEST_F(MultiCollectTest, SameTargetByTextAndPlace) {
     TextTarget noRects = textAt(u"One sentence.", 0, 0);
     noRects.rects.clear();
     const Case cases[] = {
-        {"within 4 pt", textAt(u"One sentence.", 100, 200), textAt(u"One sentence.", 103, 197), true},
-        {"4 pt to the right", textAt(u"One sentence.", 100, 200), textAt(u"One sentence.", 104, 200), false},
-        {"4 pt lower", textAt(u"One sentence.", 100, 200), textAt(u"One sentence.", 100, 204), false},
-        {"blanks around the text", textAt(u" One sentence.\n", 100, 200), textAt(u"One sentence.", 100, 200), true},
-        {"other text", textAt(u"One sentence.", 100, 200), textAt(u"Another one.", 100, 200), false},
-        {"other process", textAt(u"One sentence.", 100, 200, 501), textAt(u"One sentence.", 100, 200, 502), false},
+        {"within 4 pt", textAt(u"One sentence.", 100, 200), textAt(u"One sentence.", 103, 197),
+         true},
+        {"4 pt to the right", textAt(u"One sentence.", 100, 200),
+         textAt(u"One sentence.", 104, 200), false},
+        {"4 pt lower", textAt(u"One sentence.", 100, 200), textAt(u"One sentence.", 100, 204),
+         false},
+        {"blanks around the text", textAt(u" One sentence.\n", 100, 200),
+         textAt(u"One sentence.", 100, 200), true},
+        {"other text", textAt(u"One sentence.", 100, 200), textAt(u"Another one.", 100, 200),
+         false},
+        {"other process", textAt(u"One sentence.", 100, 200, 501),
+         textAt(u"One sentence.", 100, 200, 502), false},
         {"no rectangles on one side", noRects, textAt(u"One sentence.", 900, 700), true},
         {"blank texts never match", textAt(u" \n", 100, 200), textAt(u" \n", 100, 200), false},
     };

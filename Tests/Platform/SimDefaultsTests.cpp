@@ -18,7 +18,7 @@ using platform::PropertyValue;
 // The session keeps its defaults in a fresh folder; reopen() starts a new session on it, as a
 // relaunch of the program would.
 class SimDefaultsTest : public SimTest {
-  protected:
+protected:
     SimDefaultsTest() {
         char tmpl[] = "/tmp/lvdefaults-test-XXXXXX";
         folder = ::mkdtemp(tmpl);

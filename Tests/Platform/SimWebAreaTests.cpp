@@ -28,7 +28,7 @@ const Rect kWindow(0, 25, 1440, 875);
 
 // Every question goes through the platform interface, as the program asks it.
 class SimWebAreaTest : public SimTest {
-  protected:
+protected:
     sim::SimApp& chrome() {
         if (!app_) app_ = &sim().addApplication("com.google.Chrome", "Google Chrome");
         return *app_;
@@ -88,7 +88,7 @@ class SimWebAreaTest : public SimTest {
 
     std::shared_ptr<sim::SimWebArea> web;
 
-  private:
+private:
     sim::SimApp* app_ = nullptr;
 };
 

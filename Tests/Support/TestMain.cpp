@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "Core/LVLog.hpp"
-#include "Support/LogCapture.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
+#include "Support/LogCapture.hpp"
 
 // Tests always run on the simulated session: a default one is installed before any test, and
 // fixtures replace it with their own. The debug log is off and, should a test switch it on,

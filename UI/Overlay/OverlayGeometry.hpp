@@ -10,7 +10,7 @@ namespace lv {
 // safe on any thread. Both keep the order of their input, which callers rely on (the first
 // rectangle anchors pills and picks the screen).
 class OverlayGeometry {
-  public:
+public:
     OverlayGeometry() = delete;
 
     // Drops slivers and merges pieces that overlap or lie on one line, in a single pass. Never
