@@ -300,8 +300,11 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
     std::vector<Rect> rects;
     if (unit.isParagraph()) {
         auto block = keptBlock ? keptBlock : blockElement(*webArea, hit, point);
-        if (block) rects = segmentBoxes(*block);
-        if (rects.empty()) rects = selectionBox();
+        // Without a block there is nothing to measure here; the hit test below falls back.
+        if (block) {
+            rects = segmentBoxes(*block);
+            if (rects.empty()) rects = selectionBox();
+        }
         if (!rects.empty()) rects = {unionOf(rects)};
     } else if (resolution) {
         rects = boundsForSentence(*resolution, *webArea);
