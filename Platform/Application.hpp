@@ -1,11 +1,88 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Events.hpp"
+#include "Platform/Geometry.hpp"
 
 namespace lv::platform {
 
 enum class ActivationPolicy { regular, accessory, prohibited };
+
+// An image described by what its drawing routine paints, so it can be drawn by any backend and
+// compared in a test. Coordinates in points, origin at the bottom left.
+struct ImageShape {
+    enum class Kind { roundedRect };
+    Kind kind = Kind::roundedRect;
+    Rect rect;
+    double cornerRadius = 0;
+    // Fill colour, components 0 to 1.
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    friend bool operator==(const ImageShape&, const ImageShape&) = default;
+};
+
+struct Image {
+    Size size;
+    std::vector<ImageShape> shapes;  // painted in order
+    // A template image is a mask the system tints for light and dark backgrounds.
+    bool isTemplate = false;
+    friend bool operator==(const Image&, const Image&) = default;
+};
+
+enum class MenuItemState { off, on, mixed };
+
+struct MenuItem {
+    std::string title;
+    // The key that triggers the item with the modifiers below; empty: none.
+    std::string keyEquivalent;
+    std::uint64_t keyEquivalentModifierMask = EventFlags::command;  // the system default
+    MenuItemState state = MenuItemState::off;
+    bool enabled = true;
+    bool isSeparator = false;
+    std::function<void()> action;  // runs on the main thread when the item is chosen
+
+    static MenuItem separator() {
+        MenuItem item;
+        item.isSeparator = true;
+        return item;
+    }
+};
+
+struct Menu {
+    std::string title;
+    std::vector<MenuItem> items;
+};
+
+enum class ImagePosition { noImage, imageOnly, imageLeft, imageRight, imageAbove, imageBelow };
+
+// The button a status item shows in the menu bar.
+class StatusBarButton {
+public:
+    virtual ~StatusBarButton() = default;
+    virtual void setTitle(std::string title) = 0;
+    virtual void setAttributedTitle(std::string title) = 0;
+    virtual void setImagePosition(ImagePosition position) = 0;
+    virtual void setImage(std::optional<Image> image) = 0;
+    virtual void setAppearsDisabled(bool disabled) = 0;
+};
+
+// An item in the system status bar; it stays in the bar as long as the program holds it.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+    // None when the system gave the item no button.
+    virtual StatusBarButton* button() = 0;
+    // Replaces the menu shown on a click; the previous one is dropped.
+    virtual void setMenu(std::optional<Menu> menu) = 0;
+};
+
+// The length of a status item that fits its content.
+inline constexpr double variableStatusItemLength = -1;
 
 // The shared application object of this process.
 class Application {
@@ -18,6 +95,11 @@ public:
     // Runs the main run loop until stop() is called; answers the status given to stop().
     virtual int run() = 0;
     virtual void stop(int status) = 0;
+    // Ends the application at once, as the system's own Quit does.
+    virtual void terminate() = 0;
+
+    // A new item in the system status bar; none when the bar refuses one.
+    virtual std::shared_ptr<StatusItem> statusItem(double length) = 0;
 };
 
 // Starts the backend this executable was built with and installs its services. Called once by

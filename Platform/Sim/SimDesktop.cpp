@@ -431,12 +431,47 @@ public:
         stopped_ = true;
         d_.dispatch_->stopMainLoop();
     }
+    void terminate() override {
+        ++d_.terminateCount;
+        stop(0);
+    }
+    std::shared_ptr<platform::StatusItem> statusItem(double length) override {
+        if (d_.refusesStatusItems) return nullptr;
+        auto item = std::make_shared<SimStatusItem>();
+        item->length = length;
+        d_.statusItems_.push_back(item);
+        return item;
+    }
 
 private:
     SimDesktop& d_;
     std::atomic<bool> stopped_{false};
     int status_ = 0;
 };
+
+void SimStatusItem::setMenu(std::optional<platform::Menu> newMenu) {
+    menu = std::move(newMenu);
+    ++menuChanges;
+}
+
+bool SimStatusItem::click(std::string_view itemTitle) {
+    if (!menu) return false;
+    for (const auto& item : menu->items) {
+        if (item.isSeparator || !item.enabled || item.title != itemTitle) continue;
+        // The action may replace the menu that holds it, so it runs from a copy.
+        auto action = item.action;
+        if (action) action();
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::shared_ptr<SimStatusItem>> SimDesktop::statusItems() const {
+    std::vector<std::shared_ptr<SimStatusItem>> out;
+    for (const auto& weak : statusItems_)
+        if (auto item = weak.lock()) out.push_back(std::move(item));
+    return out;
+}
 
 class SimDesktop::Screens : public platform::Screens {
 public:

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Platform.hpp"
@@ -71,6 +72,32 @@ struct AXCall {
     const SimElement* receiver = nullptr;
 };
 
+// A status item the program made, with what its button and menu show.
+class SimStatusItem : public platform::StatusItem, public platform::StatusBarButton {
+public:
+    double length = 0;
+    bool hasButton = true;
+    std::string title;
+    std::string attributedTitle;
+    platform::ImagePosition imagePosition = platform::ImagePosition::noImage;
+    std::optional<platform::Image> image;
+    bool appearsDisabled = false;
+    std::optional<platform::Menu> menu;
+    int menuChanges = 0;
+
+    // Chooses the enabled, non-separator item with this title, as a click would; false when the
+    // menu has no such item.
+    bool click(std::string_view itemTitle);
+
+    platform::StatusBarButton* button() override { return hasButton ? this : nullptr; }
+    void setMenu(std::optional<platform::Menu> newMenu) override;
+    void setTitle(std::string text) override { title = std::move(text); }
+    void setAttributedTitle(std::string text) override { attributedTitle = std::move(text); }
+    void setImagePosition(platform::ImagePosition position) override { imagePosition = position; }
+    void setImage(std::optional<platform::Image> newImage) override { image = std::move(newImage); }
+    void setAppearsDisabled(bool disabled) override { appearsDisabled = disabled; }
+};
+
 // An in-memory macOS session: screens, running applications with their accessibility trees, the
 // frontmost application, the permission, preferred languages, user defaults persisted in a folder,
 // and a clock that tests step by hand.
@@ -117,6 +144,11 @@ public:
 
     platform::ActivationPolicy activationPolicy = platform::ActivationPolicy::regular;
     int activationPolicyChanges = 0;
+    int terminateCount = 0;
+
+    // The status items the program holds, oldest first; an item it released has left the bar.
+    std::vector<std::shared_ptr<SimStatusItem>> statusItems() const;
+    bool refusesStatusItems = false;
 
     // Defaults stored in the application's own domain, as written by the program.
     std::optional<platform::PropertyValue> storedDefault(const std::string& key);
@@ -191,6 +223,7 @@ private:
     std::vector<PostedEvent> posted_;
     std::mutex actionsMutex_;
     std::vector<std::pair<double, std::function<void()>>> actions_;
+    std::vector<std::weak_ptr<SimStatusItem>> statusItems_;
 
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<Events> events_;
