@@ -16,6 +16,7 @@
 #include "Platform/Sim/SimWebArea.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/WebPageTest.hpp"
 
 namespace lv::test {
 namespace {
@@ -34,24 +35,8 @@ using Kind = BoundsOverride::Kind;
 // "Alpha beta " (11 units), "gamma delta." (12), " Next." (6); the first sentence is {0, 23}.
 const char* kTwoRuns = "<p>Alpha beta <b>gamma delta.</b> Next.</p>";
 
-class SentenceRectsTest : public SimTest {
+class SentenceRectsTest : public WebPageTest {
 protected:
-    std::shared_ptr<SimWebArea> page(std::string_view html) {
-        web = sim::loadWebPageFromString(chrome, html, Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web);
-        return web;
-    }
-    std::shared_ptr<SimWebArea> fixture(const char* name) {
-        web = sim::loadWebPage(chrome, fs::path(LV_SOURCE_DIR) / "Tests/Fixtures" / name,
-                               Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web) << name;
-        return web;
-    }
-    std::shared_ptr<SimStaticText> run(std::u16string_view text) {
-        auto found = web->findStaticText(text);
-        EXPECT_TRUE(found) << toUtf8(text);
-        return found;
-    }
     // The runs of the block that holds `text`, in document order.
     std::vector<std::shared_ptr<SimStaticText>> blockOf(std::u16string_view text) {
         std::shared_ptr<SimElement> block = run(text);
@@ -105,10 +90,6 @@ protected:
         EXPECT_TRUE(r) << toUtf8(needle);
         return r.value_or(Rect());
     }
-
-    sim::SimApp& chrome = sim().addApplication("com.google.Chrome", "Google Chrome");
-    AccessibilityReader reader;
-    std::shared_ptr<SimWebArea> web;
 };
 
 TEST_F(SentenceRectsTest, OneLineSentenceOverSeveralRunsGivesOneRectangle) {

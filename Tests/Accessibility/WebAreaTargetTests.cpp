@@ -19,6 +19,7 @@
 #include "Platform/Sim/SimWebArea.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/WebPageTest.hpp"
 
 namespace lv::test {
 namespace {
@@ -42,25 +43,16 @@ const Rect kWindow(0, 25, 1440, 875);  // its page: (0, 85, 1440, 815)
 // "Alpha beta gamma." alone on a page: one run, one sentence, nothing else to find.
 const char* kOneSentence = "<p>Alpha beta gamma.</p>";
 
-class WebAreaTargetTest : public SimTest {
+class WebAreaTargetTest : public WebPageTest {
 protected:
     // Each page replaces the last one, so that hit tests find it.
     std::shared_ptr<SimWebArea> page(std::string_view html, Rect frame = kWindow) {
         chrome.element->children.clear();
-        web = sim::loadWebPageFromString(chrome, html, frame);
-        EXPECT_TRUE(web);
-        return web;
+        return WebPageTest::page(html, frame);
     }
     std::shared_ptr<SimWebArea> fixture(const char* name) {
         chrome.element->children.clear();
-        web = sim::loadWebPage(chrome, fs::path(LV_SOURCE_DIR) / "Tests/Fixtures" / name, kWindow);
-        EXPECT_TRUE(web) << name;
-        return web;
-    }
-    std::shared_ptr<SimStaticText> run(std::u16string_view text) {
-        auto found = web->findStaticText(text);
-        EXPECT_TRUE(found) << toUtf8(text);
-        return found;
+        return WebPageTest::fixture(name, kWindow);
     }
     Point on(std::u16string_view needle) {
         auto p = web->centerOfText(needle);
@@ -107,10 +99,6 @@ protected:
             top = top->add(group());
         return top;
     }
-
-    sim::SimApp& chrome = sim().addApplication("com.google.Chrome", "Google Chrome");
-    AccessibilityReader reader;
-    std::shared_ptr<SimWebArea> web;
 };
 
 // --- What the user hovers --------------------------------------------------------------------

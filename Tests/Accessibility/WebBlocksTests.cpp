@@ -16,6 +16,7 @@
 #include "Platform/Sim/SimWebArea.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/WebPageTest.hpp"
 
 namespace lv::test {
 namespace {
@@ -27,25 +28,8 @@ using sim::SimElement;
 using sim::SimStaticText;
 using sim::SimWebArea;
 
-class WebBlocksTest : public SimTest {
+class WebBlocksTest : public WebPageTest {
 protected:
-    std::shared_ptr<SimWebArea> page(std::string_view html) {
-        auto web = sim::loadWebPageFromString(app, html, Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web);
-        return web;
-    }
-    std::shared_ptr<SimWebArea> fixture(const char* name) {
-        auto web = sim::loadWebPage(app, fs::path(LV_SOURCE_DIR) / "Tests/Fixtures" / name,
-                                    Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web) << name;
-        return web;
-    }
-    std::shared_ptr<SimStaticText> text(const std::shared_ptr<SimWebArea>& web,
-                                        std::u16string_view value) {
-        auto run = web->findStaticText(value);
-        EXPECT_TRUE(run) << toUtf8(value);
-        return run;
-    }
     // The role, DOM id, frame and first text run of an element, or "none": enough to tell the
     // elements of a test page apart when a comparison fails.
     static std::string name(const std::shared_ptr<SimElement>& element) {
@@ -80,9 +64,6 @@ protected:
         if (!pos || !pos->text) return "<undecodable>";
         return toUtf8(pos->text->text()) + "@" + std::to_string(pos->offset);
     }
-
-    sim::SimApp& app = sim().addApplication("com.google.Chrome", "Google Chrome");
-    AccessibilityReader reader;
 };
 
 // --- Block classification ---------------------------------------------------------------------
@@ -111,7 +92,7 @@ TEST_F(WebBlocksTest, BlockSearchClimbsFromTheHoveredRunToItsBlock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toUtf8(c.hovered));
-        auto found = reader.blockElement(web->handle(), text(web, c.hovered)->handle(),
+        auto found = reader.blockElement(web->handle(), runIn(web, c.hovered)->handle(),
                                          web->centerOfText(c.hovered));
         EXPECT_EQ(name(found), name(c.block));
     }
@@ -131,12 +112,12 @@ TEST_F(WebBlocksTest, BlockSearchTakesBlocksAndFieldsThemselvesAndRefusesThePage
     auto notes = editable->findById("notes");
     auto editor = editable->findById("editor");
     auto secret = editable->findById("secret");
-    EXPECT_EQ(
-        name(reader.blockElement(
-            editable->handle(),
-            text(editable, u"First line of notes. Second sentence here.")->handle(), std::nullopt)),
-        name(notes));
-    EXPECT_EQ(name(reader.blockElement(editable->handle(), text(editable, u"bold")->handle(),
+    EXPECT_EQ(name(reader.blockElement(
+                  editable->handle(),
+                  runIn(editable, u"First line of notes. Second sentence here.")->handle(),
+                  std::nullopt)),
+              name(notes));
+    EXPECT_EQ(name(reader.blockElement(editable->handle(), runIn(editable, u"bold")->handle(),
                                        std::nullopt)),
               name(editor));
     // A password field is a block of its own, but it never gives up a text run.
@@ -225,7 +206,7 @@ TEST_F(WebBlocksTest, NotionRunsResolveToTheirOwnBlockWithoutNestedOrToggleChild
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toUtf8(c.hovered));
-        auto run = text(web, c.hovered);
+        auto run = runIn(web, c.hovered);
         auto block =
             reader.blockElement(web->handle(), run->handle(), web->centerOfText(c.hovered));
         ASSERT_TRUE(block);
@@ -255,7 +236,7 @@ TEST_F(WebBlocksTest, NotionRunsResolveToTheirOwnBlockWithoutNestedOrToggleChild
     };
     for (const auto& c : direct) {
         SCOPED_TRACE(toUtf8(c.hovered));
-        auto block = reader.blockElement(inline_->handle(), text(inline_, c.hovered)->handle(),
+        auto block = reader.blockElement(inline_->handle(), runIn(inline_, c.hovered)->handle(),
                                          std::nullopt);
         EXPECT_EQ(name(block), name(inline_->findById(c.block)));
         if (block) {
@@ -302,7 +283,7 @@ TEST_F(WebBlocksTest, UpwardWalkStopsAtItsLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto web = page(c.html);
-        auto run = text(web, u"Hovered words.");
+        auto run = runIn(web, u"Hovered words.");
         auto block = reader.blockElement(web->handle(), run->handle(), std::nullopt);
         EXPECT_EQ(name(block), c.block.empty() ? name(run) : name(web->findById(c.block)));
     }
@@ -329,12 +310,12 @@ TEST_F(WebBlocksTest, SegmentsAreTheBlocksRunsInOrderWithTheirMarkersAndOffsets)
     auto pears = web->findByRole("AXListItem").at(1);
     EXPECT_EQ(texts(reader.collectStaticTextSegments(pears->handle(), web->handle())),
               (std::vector<std::string>{"Pears"}));
-    auto apples = text(web, u"Apples");
+    auto apples = runIn(web, u"Apples");
     EXPECT_EQ(texts(reader.collectStaticTextSegments(apples->handle(), web->handle())),
               (std::vector<std::string>{"Apples"}));
 
     // A run whose marker range cannot be read is left out.
-    web->webFaults.withoutMarkerRange.insert(text(web, u"bold words").get());
+    web->webFaults.withoutMarkerRange.insert(runIn(web, u"bold words").get());
     EXPECT_EQ(texts(reader.collectStaticTextSegments(paragraph->handle(), web->handle())),
               (std::vector<std::string>{"First paragraph with ", " and a ", "link",
                                         ". Spaces collapse."}));
@@ -389,7 +370,7 @@ TEST_F(WebBlocksTest, MarkerAtOffsetWalksFromTheNearerEndOfItsRun) {
 
 TEST_F(WebBlocksTest, BlockMarkerRangeIsTheBlocksOwnRangeOrSpansItsRuns) {
     auto web = fixture("web-basic.html");
-    auto hovered = text(web, u"bold words");
+    auto hovered = runIn(web, u"bold words");
     auto range = reader.blockMarkerRange(web->handle(), hovered->handle());
     ASSERT_TRUE(range);
     EXPECT_EQ(at(web, range->start), "First paragraph with @0");
@@ -409,7 +390,7 @@ TEST_F(WebBlocksTest, UpwardWalkWritesTheHoveredElementTheChainAndTheChoice) {
     auto web = fixture("web-basic.html");
     LogCapture log(sim());
     auto block =
-        reader.blockElement(web->handle(), text(web, u"bold words")->handle(), std::nullopt);
+        reader.blockElement(web->handle(), runIn(web, u"bold words")->handle(), std::nullopt);
     ASSERT_TRUE(block);
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
@@ -459,7 +440,7 @@ TEST_F(WebBlocksTest, EachWayOfChoosingWritesItsOwnLine) {
 
     // A run whose walk ends on a page container: the run itself is chosen, never the page.
     LogCapture log(sim());
-    auto pageRun = text(web, u"Page text.");
+    auto pageRun = runIn(web, u"Page text.");
     EXPECT_EQ(name(reader.blockElement(web->handle(), pageRun->handle(), std::nullopt)),
               name(pageRun));
     auto lines = log.lines();
@@ -496,7 +477,7 @@ TEST_F(WebBlocksTest, HoveredValueIsLoggedToSixtyCharacters) {
     const std::u16string value = std::u16string(58, u'a') + u"\U0001F44D\U0001F3FD" + u"bcd";
     auto web = page("<p>" + toUtf8(value) + "</p>");
     LogCapture log(sim());
-    reader.blockElement(web->handle(), text(web, value)->handle(), std::nullopt);
+    reader.blockElement(web->handle(), runIn(web, value)->handle(), std::nullopt);
     auto lines = log.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "[NotionDiag] 1. Hovered Element: role=AXStaticText, subrole=, value=\"" +

@@ -17,6 +17,7 @@
 #include "Platform/Sim/SimWebArea.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/WebPageTest.hpp"
 
 namespace lv::test {
 namespace {
@@ -38,24 +39,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 const char* kThreeLines =
     "<p style='width: 160px'>one1 two2 thr3 fou4 fiv5 six6 sev7 eig8 nin9 ten0 ele1 twe2</p>";
 
-class WebMarkersTest : public SimTest {
+class WebMarkersTest : public WebPageTest {
 protected:
-    std::shared_ptr<SimWebArea> page(std::string_view html) {
-        web = sim::loadWebPageFromString(chrome, html, Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web);
-        return web;
-    }
-    std::shared_ptr<SimWebArea> fixture(const char* name) {
-        web = sim::loadWebPage(chrome, fs::path(LV_SOURCE_DIR) / "Tests/Fixtures" / name,
-                               Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web) << name;
-        return web;
-    }
-    std::shared_ptr<SimStaticText> run(std::u16string_view text) {
-        auto found = web->findStaticText(text);
-        EXPECT_TRUE(found) << toUtf8(text);
-        return found;
-    }
     // "run text@offset" for a marker, so that failures read as positions in the page.
     std::string at(const std::optional<AXTextMarker>& m) {
         if (!m) return "none";
@@ -78,10 +63,6 @@ protected:
     Rect box(const std::shared_ptr<SimStaticText>& text, std::int64_t from, std::int64_t to) {
         return text->boundsOf(Range{from, to - from});
     }
-
-    sim::SimApp& chrome = sim().addApplication("com.google.Chrome", "Google Chrome");
-    AccessibilityReader reader;
-    std::shared_ptr<SimWebArea> web;
 };
 
 // --- markerBounds and markerText ---------------------------------------------------------------

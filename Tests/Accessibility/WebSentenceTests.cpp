@@ -15,6 +15,7 @@
 #include "Platform/Sim/SimWebArea.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/WebPageTest.hpp"
 
 namespace lv::test {
 namespace {
@@ -25,19 +26,8 @@ using platform::AXTextMarkerRange;
 using sim::SimStaticText;
 using sim::SimWebArea;
 
-class WebSentenceTest : public SimTest {
+class WebSentenceTest : public WebPageTest {
 protected:
-    std::shared_ptr<SimWebArea> page(std::string_view html) {
-        auto web = sim::loadWebPageFromString(app, html, Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web);
-        return web;
-    }
-    std::shared_ptr<SimWebArea> fixture(const char* name) {
-        auto web = sim::loadWebPage(app, fs::path(LV_SOURCE_DIR) / "Tests/Fixtures" / name,
-                                    Rect(0, 25, 1440, 875));
-        EXPECT_TRUE(web) << name;
-        return web;
-    }
     std::shared_ptr<SimStaticText> run(const std::shared_ptr<SimWebArea>& web,
                                        std::u16string_view text) {
         auto found = web->findStaticText(text);
@@ -84,9 +74,6 @@ protected:
         return value && value->asTextMarkerRange() ? *value->asTextMarkerRange()
                                                    : AXTextMarkerRange{};
     }
-
-    sim::SimApp& app = sim().addApplication("com.google.Chrome", "Google Chrome");
-    AccessibilityReader reader;
 };
 
 // --- Preferred way: the block's runs joined and tokenized
