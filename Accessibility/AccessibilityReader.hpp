@@ -138,6 +138,9 @@ public:
     static bool isSentenceTerminator(const std::u16string& text);
     static std::vector<std::u16string> sentenceSegments(const std::u16string& text);
 
+    // A web selection at most this high is taken to be one line and needs no line walk.
+    static constexpr double oneLineHeight = 38;
+
     // The tag of the step at which the last cut stopped.
     std::string cutFailureReason;
 

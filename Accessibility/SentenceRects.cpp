@@ -19,7 +19,6 @@ using platform::AXValue;
 
 namespace {
 
-constexpr double kOneLineHeight = 38;
 constexpr double kSentenceLineBudget = 0.06;
 constexpr int kSentenceLineReads = 25;
 
@@ -164,7 +163,7 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
         LVLog::write(
             [&] { return describePiece() + ", bounds=" + logfmt::rect(*g) + c.describe(); });
         if (c.any()) continue;
-        if (g->height() <= kOneLineHeight) {
+        if (g->height() <= oneLineHeight) {
             all.push_back(*g);
             continue;
         }

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kWebAreaSearch = 32;
 constexpr int kEditableAncestorSearch = 16;
-constexpr double kOneLineHeight = 38;
 constexpr std::int64_t kLongestText = 20000;
 constexpr double kAntiMagneticX = 48, kAntiMagneticY = 24;
 constexpr double kHitSlopX = 36, kHitSlopY = 6;
@@ -310,7 +309,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         rects = boundsForSentence(*resolution, *webArea);
     } else {
         auto box = markerBounds(*webArea, *selection);
-        if (box && box->height() <= kOneLineHeight)
+        if (box && box->height() <= oneLineHeight)
             rects = {*box};
         else
             rects = lineRects(*selection, *text, *webArea);
