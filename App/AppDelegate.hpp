@@ -25,10 +25,6 @@ namespace lv {
 
 class Overlay;
 
-// Times are seconds of system uptime; "never" lies far enough back that every "has 0.8 s
-// passed" test answers yes.
-inline constexpr double kDistantPast = -1e9;
-
 // Modifier masks of the event flags.
 namespace ModifierMask {
 // Shift, Option and Command: whether a selection modifier is held at all.
@@ -115,8 +111,6 @@ public:
     };
     void finish(LookupResult result);
 
-    // The highlight's selection key: the process identifier and the text.
-    static std::string selectionKey(const TextTarget& target);
     // The colour a target shows in the current mode: cut only for an editable target.
     ActionMode displayMode(const TextTarget& target) const;
     // An expansion runs or a copied expanded selection stays on screen: the hover loop only
@@ -128,7 +122,7 @@ public:
     // Option-click over an editable field: posts a tagged Command-V for the frontmost application
     // to paste at its caret, confirms it and keeps the highlight off for a moment. Consumes the
     // press (always answers true).
-    bool optionClickPaste(const platform::Event& press, Point location, pid_t frontPID);
+    bool optionClickPaste(Point location, pid_t frontPID);
 
 private:
     // The clear step: drops the target and the highlight when either is there.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "Accessibility/AccessibilityReader.hpp"
 #include "Accessibility/TextTarget.hpp"
@@ -14,6 +15,13 @@
 namespace lv {
 
 class Overlay;
+
+// Times are seconds of system uptime; "never" lies far enough back that every "has 0.8 s
+// passed" test answers yes.
+inline constexpr double kDistantPast = -1e9;
+
+// The identity a highlight is shown under: the process identifier and the text.
+std::string selectionKey(const TextTarget& target);
 
 // One Command-wheel expansion: how many sentences are selected, the point every lookup is made
 // from, where the text ended, and the target found for each count, so that shrinking and growing
