@@ -289,7 +289,6 @@ private:
             return;
         const bool pre = ctx.pre || style.pre || tag == "pre";
         TextStyle font = ctx.style;
-        if (const char* lang = attr(g, "lang")) font.language = lang;
         if (const double scale = headingScale(tag); scale > 0) font.size *= scale, font.bold = true;
         if (tag == "b" || tag == "strong" || tag == "th") font.bold = true;
         if (tag == "i" || tag == "em" || tag == "cite" || tag == "var" || tag == "dfn")

@@ -1,5 +1,6 @@
 #include "Platform/Sim/TextLayout.hpp"
 
+#include <hb.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -12,6 +13,14 @@ namespace lv::sim {
 bool isHardLineSeparator(char16_t c) {
     return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029' || c == u'\u0085';
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps the font patterns it has read for the life of the process and frees them
+// only on an explicit shutdown, which a process that may lay out text until its end never calls.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
 
 std::recursive_mutex& pangoMutex() {
     static std::recursive_mutex mutex;
@@ -74,12 +83,13 @@ LineShare shareOf(PangoFont* font) {
     if (!font) return {};
     auto it = cache.find(font);
     if (it != cache.end()) return it->second;
-    PangoFontMetrics* m = pango_font_get_metrics(font, nullptr);
-    const double ascent = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
-    const double descent = pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
-    const double height = pango_font_metrics_get_height(m) / double(PANGO_SCALE);
-    pango_font_metrics_unref(m);
-    const double gap = std::max(0.0, std::round(height - ascent - descent));
+    // The font's own table values through HarfBuzz (scaled to the size in Pango units): Pango's
+    // metrics of a colour bitmap font such as the emoji font are far too small.
+    hb_font_extents_t extents{};
+    hb_font_get_h_extents(pango_font_get_hb_font(font), &extents);
+    const double ascent = extents.ascender / double(PANGO_SCALE);
+    const double descent = -extents.descender / double(PANGO_SCALE);
+    const double gap = std::max(0.0, std::round(extents.line_gap / double(PANGO_SCALE)));
     LineShare share{std::round(ascent) + gap / 2, std::round(descent) + gap / 2, std::round(ascent),
                     std::round(ascent) + std::round(descent)};
     g_object_ref(font);  // the key stays valid for the cache's lifetime

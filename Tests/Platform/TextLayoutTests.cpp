@@ -149,6 +149,10 @@ TEST(TextLayoutTest, FontsSetAdvancesAndLineHeights) {
     EXPECT_EQ(plain.size().height, 18);
     EXPECT_EQ(TextLayout::lineHeightOf(body), 18);
 
+    // Lines holding Hangul or an emoji take their fallback font's height: 24 and 19 units, as a
+    // browser measures them with the same fonts.
+    EXPECT_EQ(TextLayout(u"고양이", inf, LayoutOptions{body}).size().height, 24);
+    EXPECT_EQ(TextLayout(u"🐈", inf, LayoutOptions{body}).size().height, 19);
     const TextLayout mixed(u"abc\n고양이\n🐈", inf, LayoutOptions{body});
     ASSERT_EQ(mixed.lines().size(), 3u);
     EXPECT_GT(mixed.lineRect(1).height(), mixed.lineRect(0).height());
