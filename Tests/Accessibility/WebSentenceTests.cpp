@@ -347,6 +347,23 @@ TEST_F(WebSentenceTest, NativeWayRefusesMissingAndMultiBlockSentences) {
     }
 }
 
+// The browser's sentence can run over a blank line into the next paragraph; the native way
+// takes it for more than one block.
+TEST_F(WebSentenceTest, NativeWayRefusesASentenceOverABlankLine) {
+    auto web = page("<h2>Draft without a stop<br></h2><p>Body text here. More.</p>");
+    hideRuns(web);
+    auto text = run(web, u"Draft without a stop");
+    EXPECT_EQ(reader.markerText(web->handle(), nativeSentence(web, web->marker(*text, 1))),
+              u"Draft without a stop\n\nBody text here. ");
+    LogCapture log(sim());
+    EXPECT_FALSE(reader.sentenceRange(web->handle(), web->marker(*text, 1), text->handle(),
+                                      std::nullopt, 1));
+    // The log line holds the sentence's line feeds; its first line names the rejection.
+    EXPECT_EQ(log.lines("[sentenceRange]"),
+              (std::vector<std::string>{"[sentenceRange] REJECT: Native baseSentence spans "
+                                        "multiple blocks: text=\"Draft without a stop"}));
+}
+
 TEST_F(WebSentenceTest, NativeWayAddsFurtherSentencesUpToTheCount) {
     const std::string longSentence = "Long " + std::string(850, 'x') + ".";
     auto web = page("<p>First one here. Second one here. Third one here.</p><p>Short one. " +
