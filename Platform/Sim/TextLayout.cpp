@@ -20,6 +20,10 @@ bool isHardLineSeparator(char16_t c) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
+// Quietly: the self-check's output is read line by line.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
 
 std::recursive_mutex& pangoMutex() {
