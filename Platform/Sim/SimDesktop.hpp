@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,11 @@ struct SimApp {
     // Gives an element the keyboard focus ("AXFocusedUIElement" of the application and its window).
     void focus(const std::shared_ptr<SimElement>& element);
     std::shared_ptr<SimElement> focusedElement() const { return focused_.lock(); }
+    // The element the application answers as its "AXFocusedUIElement", however the focus got
+    // there (a page moves it itself); the keys it receives go there.
+    std::shared_ptr<SimElement> keyTarget() const;
+
+    bool terminated = false;  // the process has ended (SimDesktop::terminate)
 
 private:
     friend class SimDesktop;
@@ -139,7 +145,13 @@ public:
 
     SimApp& addApplication(std::optional<std::string> bundleIdentifier, std::string name);
     SimApp* app(pid_t pid);
+    // Brings the application to the front and tells the observers of activations, on the main
+    // queue, as the workspace does.
     void activate(pid_t pid);
+    // Ends the process: it leaves the running applications and, when frontmost, the front.
+    void terminate(pid_t pid);
+    // The activation notification then names no application (a user info without the key).
+    bool activationWithoutApplication = false;
     std::optional<pid_t> frontmostPid;
     pid_t ownPid = 4242;
 
@@ -147,8 +159,13 @@ public:
     std::vector<std::string> arguments;
     std::vector<std::string> preferredLanguages{"en-US"};
 
-    // Each accessibility call moves the virtual clock on by this many seconds.
+    // Each accessibility call takes this many seconds, as a round trip to another process does:
+    // on the virtual clock in tests, really slept in real time.
     double axLatency = 0;
+    // Every call is counted; tests and benchmarks take the difference around one lookup. The
+    // log of calls is kept only while recordCalls holds (a long-running session drops it).
+    std::uint64_t callTotal() const { return callTotal_.load(); }
+    bool recordCalls = true;
     std::vector<AXCall> calls() const;
     void clearCalls();
     std::size_t callCount(std::string_view name) const;
@@ -176,9 +193,13 @@ public:
     std::int64_t pasteboardChangeCount() const;
     bool pasteboardRefusesWrites = false;
 
-    // Events the program posted, in order.
+    // Events the program posted, in order. A Command-V posted into the stream makes the
+    // frontmost application paste the pasteboard's text into its focused field.
     std::vector<PostedEvent> postedEvents() const;
     bool keyboardEventsUnavailable = false;
+    bool eventsUnavailable = false;  // no event of any kind can be made, nor the pointer read
+    // The modifier flags held, as the system reports them for all sources combined.
+    std::uint64_t modifierFlags = 0;
 
     // Sounds come from real folders. The bundle answers its resources from these folders (by
     // default the repository's Resources/ and Resources/sounds/, which a built bundle holds flat
@@ -218,6 +239,8 @@ private:
 
     void record(const SimElement* receiver, std::string name);
     void postScreenParametersChange();
+    void pasteIntoFrontmost();
+    void notifyActivation(std::optional<pid_t> pid);
     std::shared_ptr<SimElement> hitTest(Point point);
 
     std::unique_ptr<SimDispatch> dispatch_;
@@ -228,6 +251,7 @@ private:
     pid_t nextPid_ = 501;
     mutable std::mutex callsMutex_;
     std::vector<AXCall> calls_;
+    std::atomic<std::uint64_t> callTotal_{0};
     std::map<const SimElement*, float> timeouts_;
 
     mutable std::mutex pasteboardMutex_;
@@ -238,6 +262,9 @@ private:
     std::mutex actionsMutex_;
     std::vector<std::pair<double, std::function<void()>>> actions_;
     std::vector<std::weak_ptr<SimStatusItem>> statusItems_;
+    std::mutex activationMutex_;
+    std::map<int, platform::Workspace::ActivationObserver> activationObservers_;
+    int nextActivationToken_ = 0;
 
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<Events> events_;
