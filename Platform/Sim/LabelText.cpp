@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+
+#include "Platform/Sim/TextLayout.hpp"
 
 namespace lv::sim {
 
@@ -63,6 +66,7 @@ cairo_t* measuringContext() {
 }  // namespace
 
 Size measureLabelText(const std::string& text, const platform::Font& font) {
+    std::lock_guard lock(pangoMutex());
     LayoutPtr layout = makeLayout(measuringContext(), text, font);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
@@ -73,6 +77,7 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
                    platform::Color color, platform::TextAlignment alignment, bool truncate,
                    Rect box) {
     if (text.empty() || box.width() <= 0) return;
+    std::lock_guard lock(pangoMutex());
     LayoutPtr layout = makeLayout(cr, text, font);
     // Half a point of slack: a box measured for the text itself must never cut it.
     pango_layout_set_width(layout.get(),
@@ -103,16 +108,3 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
 
 }  // namespace lv::sim
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig, Pango and GLib keep process-wide caches that they never free; the leak checker
-// would report them at exit of every process that drew text.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libpangocairo-1.0.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libharfbuzz.so\n";
-}
-#endif
