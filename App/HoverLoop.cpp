@@ -235,16 +235,16 @@ void AppDelegate::finish(LookupResult result) {
         if (found.isEditable && !found.webArea && currentMode == ActionMode::copy && lastUnit &&
             lastUnit->isParagraph()) {
             // A Shift hover over a native text field would only get in the way of editing it.
-            LVLog::write([text = found.text] {
+            LVLog::write([&found] {
                 return "[finish] Suppressed Shift paragraph hover in editable target: " +
-                       toUtf8(text);
+                       toUtf8(found.text);
             });
             target.reset();
             overlay->clear();
             return;
         }
         LVLog::write(
-            [text = found.text] { return "[finish] -> SHOWING HIGHLIGHT: text=" + toUtf8(text); });
+            [&found] { return "[finish] -> SHOWING HIGHLIGHT: text=" + toUtf8(found.text); });
         target = std::move(result.target);
         targetUpdatedAt = t;
         overlay->show(target->rects, selectionKey(*target), displayMode(*target));
