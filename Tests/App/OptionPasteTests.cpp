@@ -48,14 +48,20 @@ TEST_F(OptionPasteTest, OptionAloneOverAFieldPreviewsThePasteboardAfterATenthOfA
     advance(0.09);                 // one timer tick, before 0.1 s
     EXPECT_FALSE(previewText(feedback));
     advance(0.08);
-    EXPECT_EQ(previewText(feedback), "Short first line…");
+    EXPECT_EQ(previewText(feedback), "Paste: Short first line…");
 
     editor->focus(nullptr);  // off the field, and no focused field to fall back on
     moveTo({900, 700});
+    advance(0.2);  // the preview fades out
     EXPECT_FALSE(previewText(feedback));
     editor->focus(field);
+    hold(kOption);
+    moveTo(inField(5));
+    advance(0.1);
+    EXPECT_EQ(previewText(feedback), "Paste: Short first line…");
     hold(kOption | kCommand);  // another combination ends the preview
     moveTo(inField(5));
+    advance(0.2);
     EXPECT_FALSE(previewText(feedback));
     EXPECT_FALSE(delegate->optionHoldStart);
 }

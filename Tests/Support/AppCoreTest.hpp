@@ -101,9 +101,16 @@ protected:
 
     // What the paste preview and the pill show now; nothing when they are not on screen.
     static std::optional<std::string> previewText(HighlightOverlayController& feedback) {
-        return feedback.previewText;
+        const auto& window = feedback.pastePreviewWindow();
+        if (!window || !window->isVisible() || !feedback.pastePreviewPill()) return std::nullopt;
+        return feedback.pastePreviewPill()->textLabel()->stringValue();
     }
-    std::optional<std::string> pillText() { return delegate->overlay->feedbackController().pill; }
+    std::optional<std::string> pillText() {
+        auto& feedback = delegate->overlay->feedbackController();
+        const auto& window = feedback.pillWindow();
+        if (!window || !window->isVisible() || !feedback.copiedPill()) return std::nullopt;
+        return feedback.copiedPill()->textLabel()->stringValue();
+    }
     void clearPill() { delegate->overlay->feedbackController().hideCopiedPill(); }
 
     sim::SimApp* chrome = nullptr;
