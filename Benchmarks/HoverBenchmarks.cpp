@@ -1,12 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "App/AppDelegate.hpp"
 #include "Core/PreferencesManager.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/DesktopFile.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv {
@@ -22,16 +20,11 @@ struct HoverSession {
     Point first, second;
 
     HoverSession() {
-        desktop.addScreen(Rect(0, 0, 1440, 900));
+        page = sim::buildDefaultDesktop(desktop, LV_SOURCE_DIR);
+        pid = *desktop.frontmostPid;
         desktop.install();
         PreferencesManager::shared().registerDefaults();
         PreferencesManager::shared().reload();
-        auto& chrome = desktop.addApplication("com.google.Chrome", "Google Chrome");
-        pid = chrome.pid;
-        page = sim::loadWebPage(chrome,
-                                std::filesystem::path(LV_SOURCE_DIR) / "Tests/Fixtures/chrome.html",
-                                Rect(0, 25, 1440, 875));
-        desktop.frontmostPid = pid;
         desktop.axLatency = 0.0002;
         desktop.modifierFlags = platform::EventFlags::command;
         first = *page->centerOfText(u"Cats are cute too");

@@ -8,8 +8,7 @@
 #include "App/AppDelegate.hpp"
 #include "Core/FeedbackManager.hpp"
 #include "Core/PreferencesManager.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/DesktopFile.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv::test {
@@ -20,17 +19,12 @@ namespace {
 class HoverThreadTest : public ::testing::Test {
 protected:
     HoverThreadTest() : desktop(options()) {
-        desktop.addScreen(Rect(0, 0, 1440, 900));
+        page = sim::buildDefaultDesktop(desktop, LV_SOURCE_DIR);
+        pid = *desktop.frontmostPid;
         desktop.install();
         PreferencesManager::shared().registerDefaults();
         PreferencesManager::shared().reload();
         FeedbackManager::resetSharedForTesting();
-        auto& chrome = desktop.addApplication("com.google.Chrome", "Google Chrome");
-        pid = chrome.pid;
-        page = sim::loadWebPage(chrome,
-                                std::filesystem::path(LV_SOURCE_DIR) / "Tests/Fixtures/chrome.html",
-                                Rect(0, 25, 1440, 875));
-        desktop.frontmostPid = pid;
         desktop.axLatency = 0.0002;  // real time: each accessibility call costs no clock here
     }
     static sim::SimDesktop::Options options() {
