@@ -53,21 +53,25 @@ void BM_TickPointerStill(benchmark::State& state) {
 }
 BENCHMARK(BM_TickPointerStill);
 
-// The pointer moved: the tick posts a lookup to the worker (the lookup itself runs outside the
-// timing).
+// The pointer moved: the tick posts a lookup to the worker. The lookups run outside the timing,
+// a batch at a time, so that pausing the clock costs little per tick.
 void BM_TickPointerMoved(benchmark::State& state) {
     HoverSession& s = session();
     bool flip = false;
+    int pending = 0;
     for (auto _ : state) {
         s.delegate->tick(flip ? s.first : s.second);
-        state.PauseTiming();
         flip = !flip;
-        s.delegate->busy = false;
-        s.delegate->resolvedPoint = Point{-1, -1};
-        s.desktop.dispatch().runUntilIdle();
-        s.desktop.clearCalls();
-        state.ResumeTiming();
+        s.delegate->busy = false;  // as if the last lookup had come back
+        if (++pending == 64) {
+            state.PauseTiming();
+            s.desktop.dispatch().runUntilIdle();
+            s.desktop.clearCalls();
+            pending = 0;
+            state.ResumeTiming();
+        }
     }
+    s.desktop.dispatch().runUntilIdle();
 }
 BENCHMARK(BM_TickPointerMoved);
 
