@@ -25,7 +25,6 @@ struct HoverSession {
         desktop.install();
         PreferencesManager::shared().registerDefaults();
         PreferencesManager::shared().reload();
-        desktop.axLatency = 0.0002;
         desktop.modifierFlags = platform::EventFlags::command;
         first = *page->centerOfText(u"Cats are cute too");
         second = *page->centerOfText(u"This longer sentence wraps");

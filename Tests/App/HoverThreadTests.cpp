@@ -25,7 +25,6 @@ protected:
         PreferencesManager::shared().registerDefaults();
         PreferencesManager::shared().reload();
         FeedbackManager::resetSharedForTesting();
-        desktop.axLatency = 0.0002;  // real time: each accessibility call costs no clock here
     }
     static sim::SimDesktop::Options options() {
         sim::SimDesktop::Options o;
