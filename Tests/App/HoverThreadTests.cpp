@@ -51,15 +51,15 @@ TEST_F(HoverThreadTest, LookupsOnTheWorkerThreadNeverShowStaleResults) {
     desktop.modifierFlags = platform::EventFlags::command;
     delegate->startActiveTimer();
     for (int i = 0; i < 30; ++i) {
-        const auto& [point, text] = sentences[std::size_t(i) % sentences.size()];
+        const Point point = sentences[std::size_t(i) % sentences.size()].first;
+        const std::string key =
+            std::to_string(pid) + ":" + sentences[std::size_t(i) % sentences.size()].second;
         desktop.mouseLocation = point;
         delegate->tick(point);
         if (i % 4 == 3) delegate->invalidate();  // what is in flight goes stale
         ASSERT_TRUE(drainUntil([&] { return !delegate->busy; }));
         if (i % 4 != 3) {
-            ASSERT_TRUE(drainUntil([&] {
-                return delegate->overlay->selectionKey() == std::to_string(pid) + ":" + text;
-            })) << i;
+            ASSERT_TRUE(drainUntil([&] { return delegate->overlay->selectionKey() == key; })) << i;
         }
     }
 
