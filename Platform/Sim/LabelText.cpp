@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <memory>
 
 namespace lv::sim {
@@ -31,7 +32,16 @@ using LayoutPtr = std::unique_ptr<PangoLayout, GObjectRelease>;
 
 LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const platform::Font& font) {
     LayoutPtr layout(pango_cairo_create_layout(cr));
-    pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
+    // Unhinted metrics and unrounded positions: text measures the same at every scale, so a
+    // box measured once holds the text wherever it is drawn.
+    PangoContext* context = pango_layout_get_context(layout.get());
+    pango_cairo_context_set_resolution(context, 72);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
     pango_layout_context_changed(layout.get());
     PangoFontDescription* desc = pango_font_description_from_string(kFamily);
     pango_font_description_set_weight(desc, pangoWeight(font.weight));
@@ -64,7 +74,9 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
                    Rect box) {
     if (text.empty() || box.width() <= 0) return;
     LayoutPtr layout = makeLayout(cr, text, font);
-    pango_layout_set_width(layout.get(), int(box.width() * PANGO_SCALE));
+    // Half a point of slack: a box measured for the text itself must never cut it.
+    pango_layout_set_width(layout.get(),
+                           int(std::ceil(box.width() * PANGO_SCALE)) + PANGO_SCALE / 2);
     if (truncate) pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
     switch (alignment) {
         case platform::TextAlignment::left:
@@ -90,3 +102,17 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
 }
 
 }  // namespace lv::sim
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig, Pango and GLib keep process-wide caches that they never free; the leak checker
+// would report them at exit of every process that drew text.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libharfbuzz.so\n";
+}
+#endif

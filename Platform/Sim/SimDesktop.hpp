@@ -238,9 +238,9 @@ private:
     friend class Workspace;
 
     void record(const SimElement* receiver, std::string name);
+    void postScreenParametersChange();
     void pasteIntoFrontmost();
     void notifyActivation(std::optional<pid_t> pid);
-    void postScreenParametersChange();
     std::shared_ptr<SimElement> hitTest(Point point);
 
     std::unique_ptr<SimDispatch> dispatch_;

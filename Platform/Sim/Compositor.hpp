@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "Platform/Geometry.hpp"
+#include "Platform/Windows.hpp"
+
+namespace lv::sim {
+
+class SimDesktop;
+
+// Pixels drawn by the compositor: straight (not premultiplied) RGBA, 8 bits a channel, rows top
+// to bottom. `area` is the part of the desktop drawn, in global top-left points.
+struct ScreenImage {
+    struct Pixel {
+        int red = 0, green = 0, blue = 0, alpha = 0;
+        friend bool operator==(const Pixel&, const Pixel&) = default;
+    };
+
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+    Rect area;
+    std::vector<std::uint8_t> rgba;
+
+    Pixel pixel(int x, int y) const;
+    // The pixel under a global top-left point; a transparent black pixel outside the image.
+    Pixel at(Point global) const;
+    bool writePng(const std::filesystem::path& file) const;
+};
+
+// Draws the simulated desktop as a person would see it: each screen's background, the
+// applications' windows back to front, then the program's windows by level. Everything the
+// program shows is drawn from the windows, views and layers it built, as they are at the
+// current time of the session's clock (animations included).
+class Compositor {
+public:
+    explicit Compositor(SimDesktop& desktop);
+
+    // One screen, all screens (their bounding box; outside any screen stays transparent), or
+    // one of the program's windows alone on a transparent ground. Scale 1 or 2.
+    ScreenImage drawScreen(std::size_t index, double scale) const;
+    ScreenImage drawAllScreens(double scale) const;
+    ScreenImage drawWindow(const platform::Window& window, double scale) const;
+    // Any part of the desktop, in global top-left points.
+    ScreenImage drawArea(Rect area, double scale) const;
+
+    platform::Color desktopColor = platform::Color::sRGB(0.34, 0.38, 0.45);
+    platform::Color appWindowColor = platform::Color::white();
+    platform::Color appFrameColor = platform::Color::sRGB(0.7, 0.7, 0.7);
+
+private:
+    SimDesktop& desktop_;
+};
+
+}  // namespace lv::sim
