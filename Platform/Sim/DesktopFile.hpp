@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/SimWebArea.hpp"
 
 namespace lv::sim {
 
@@ -34,8 +35,9 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
 constexpr double kDefaultAXLatency = 0.0002;
 
 // The session the executable runs on when it is given no desktop: one 1440x900 screen, the
-// permission granted, Chrome frontmost showing the self-check page, and accessibility calls
-// that take kDefaultAXLatency each.
-void buildDefaultDesktop(SimDesktop& desktop, const std::filesystem::path& sourceDir);
+// permission granted, Chrome frontmost showing the self-check page (which it answers), and
+// accessibility calls that take kDefaultAXLatency each.
+std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
+                                                const std::filesystem::path& sourceDir);
 
 }  // namespace lv::sim

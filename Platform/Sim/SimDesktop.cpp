@@ -15,11 +15,15 @@ using platform::AXValue;
 using platform::PropertyValue;
 
 void SimApp::focus(const std::shared_ptr<SimElement>& target) {
-    if (auto old = focused_.lock())
+    auto old = focused_.lock();
+    if (old)
         if (auto* text = dynamic_cast<SimTextElement*>(old.get())) text->focused = false;
     focused_ = target;
     if (!target) {
         element->values.erase("AXFocusedUIElement");
+        // Its window no longer answers it either.
+        for (auto up = old; up; up = up->parentElement())
+            if (up->role == "AXWindow") up->values.erase("AXFocusedUIElement");
         return;
     }
     if (auto* text = dynamic_cast<SimTextElement*>(target.get())) text->focused = true;

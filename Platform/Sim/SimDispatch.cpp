@@ -164,20 +164,16 @@ std::shared_ptr<platform::Timer> SimDispatch::scheduledTimer(double interval, bo
     auto timer = std::make_shared<SimTimer>();
     std::weak_ptr<SimTimer> weak = timer;
     auto fire = std::make_shared<std::function<void()>>();
-    // The firing block holds itself strongly through the queue; the timer ends the chain.
-    *fire = [this, weak, interval, repeats, block = std::move(block), fire]() mutable {
+    // Only the queued block holds the firing block, which refers to itself weakly: a timer whose
+    // next firing never runs (its dispatcher went first) leaves nothing behind.
+    std::weak_ptr<std::function<void()>> self = fire;
+    *fire = [this, weak, interval, repeats, block = std::move(block), self] {
         auto t = weak.lock();
-        if (!t || !t->isValid()) {
-            fire.reset();
-            return;
-        }
+        if (!t || !t->isValid()) return;
         if (!repeats) t->invalidate();
         block();
-        if (repeats && t->isValid()) {
-            main_->asyncAfter(interval, [f = fire] { (*f)(); });
-        } else {
-            fire.reset();
-        }
+        if (repeats && t->isValid())
+            if (auto f = self.lock()) main_->asyncAfter(interval, [f] { (*f)(); });
     };
     main_->asyncAfter(interval, [f = fire] { (*f)(); });
     return timer;
@@ -264,6 +260,19 @@ void SimDispatch::runMainLoop() {
             next == kNever ? cap : std::clamp<std::int64_t>(next - nowNanos(), 0, cap);
         main_->wake_.wait_for(lock, std::chrono::nanoseconds(wait));
     }
+}
+
+bool SimDispatch::runMainQueueUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    const std::int64_t deadline = steadyNanos() + toNanos(timeoutSeconds);
+    while (!done()) {
+        if (steadyNanos() > deadline) return false;
+        main_->promoteDue(nowNanos());
+        if (main_->runOne()) continue;
+        std::unique_lock lock(main_->mutex_);
+        if (!main_->ready_.empty()) continue;
+        main_->wake_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void SimDispatch::stopMainLoop() {
