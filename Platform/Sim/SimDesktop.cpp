@@ -205,7 +205,42 @@ public:
         e.fields[platform::EventField::keyboardEventKeycode] = keyCode;
         return e;
     }
-    void post(const platform::Event& event) override { record(std::nullopt, event); }
+    std::optional<platform::Event> makeEvent(platform::EventType type) override {
+        if (d_.keyboardEventsUnavailable) return std::nullopt;
+        platform::Event e;
+        e.type = type;
+        e.location = d_.eventStream_->pointer();
+        return e;
+    }
+    std::uint64_t combinedFlagsState() override { return d_.eventStream_->heldFlags(); }
+    std::optional<Point> pointerLocation() override { return d_.eventStream_->pointer(); }
+    void post(const platform::Event& event) override {
+        record(std::nullopt, event);
+        d_.eventStream_->post(event);
+    }
+    std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location,
+                                                  platform::EventTapPlacement placement,
+                                                  platform::EventTapOptions options,
+                                                  platform::EventMask mask,
+                                                  platform::EventTapCallback callback,
+                                                  void* userInfo) override {
+        return d_.eventStream_->createTap(location, placement, options, mask, callback, userInfo);
+    }
+    std::optional<platform::ApplicationScrollEvent> applicationScrollEvent(
+        const platform::Event& event) override {
+        if (d_.applicationScrollEventsUnavailable || event.type != platform::EventType::scrollWheel)
+            return std::nullopt;
+        using platform::EventField::scrollWheelEventDeltaAxis1;
+        using platform::EventField::scrollWheelEventPointDeltaAxis1;
+        platform::ApplicationScrollEvent out;
+        out.hasPreciseScrollingDeltas =
+            event.field(platform::EventField::scrollWheelEventIsContinuous) != 0;
+        const auto lines = double(event.field(scrollWheelEventDeltaAxis1));
+        const auto points = double(event.field(scrollWheelEventPointDeltaAxis1));
+        out.scrollingDeltaY = out.hasPreciseScrollingDeltas ? points : lines;
+        out.deltaY = out.hasPreciseScrollingDeltas ? points / 10 : lines;
+        return out;
+    }
     void postToPid(pid_t pid, const platform::Event& event) override {
         record(pid, event);
         SimApp* app = d_.app(pid);
@@ -698,6 +733,9 @@ SimDesktop::SimDesktop(Options options)
       workspace_(std::make_unique<Workspace>(*this)),
       soundService_(std::make_unique<Sound>(*this)),
       hapticsService_(std::make_unique<Haptics>()) {
+    eventStream_ = std::make_unique<SimEventStream>(
+        *dispatch_, [this] { return trusted; },
+        [this](const platform::Event& event) { receive(event); });
     systemWide_->hasFrame = false;
     bundleResourceFolders = {std::filesystem::path(LV_SOURCE_DIR) / "Resources",
                              std::filesystem::path(LV_SOURCE_DIR) / "Resources" / "sounds"};

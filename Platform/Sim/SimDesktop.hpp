@@ -14,6 +14,7 @@
 #include "Platform/Sim/IcuText.hpp"
 #include "Platform/Sim/SimDispatch.hpp"
 #include "Platform/Sim/SimElement.hpp"
+#include "Platform/Sim/SimEventStream.hpp"
 
 namespace lv::sim {
 
@@ -37,6 +38,9 @@ struct SimApp {
         bool deleteOtherText = false;    // removes the first character instead of the selection
         bool moveFocusOnSelect = false;  // a selection write moves the focus to the window
     } cutBehaviour;
+
+    // Wheel lines that reached the application and scrolled what lies under the pointer.
+    std::int64_t scrolledLines = 0;
 
     // Gives an element the keyboard focus ("AXFocusedUIElement" of the application and its window).
     void focus(const std::shared_ptr<SimElement>& element);
@@ -167,6 +171,17 @@ public:
     std::vector<PostedEvent> postedEvents() const;
     bool keyboardEventsUnavailable = false;
 
+    // The event stream with its taps, the keys held and the pointer.
+    SimEventStream& eventStream() { return *eventStream_; }
+    // The application framework cannot make its event object from a scroll event.
+    bool applicationScrollEventsUnavailable = false;
+    // How the applications take an event that came through the stream: a click focuses and
+    // places the caret, typing edits the focused field, the wheel scrolls.
+    void receive(const platform::Event& event);
+    // Whether the wheel scrolls naturally: the global "com.apple.swipescrolldirection", on when
+    // absent.
+    bool naturalScrolling();
+
     // Sounds come from real folders. The bundle answers its resources from these folders (by
     // default the repository's Resources/ and Resources/sounds/, which a built bundle holds flat
     // in Contents/Resources/).
@@ -224,6 +239,9 @@ private:
     std::mutex actionsMutex_;
     std::vector<std::pair<double, std::function<void()>>> actions_;
     std::vector<std::weak_ptr<SimStatusItem>> statusItems_;
+    std::unique_ptr<SimEventStream> eventStream_;
+    std::shared_ptr<SimElement> pressed_;  // where the left button went down
+    std::int64_t pressIndex_ = 0;
 
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<Events> events_;

@@ -1,0 +1,150 @@
+// How the simulated applications take the events that come through the stream.
+
+#include <algorithm>
+
+#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/SimKeys.hpp"
+#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Unicode.hpp"
+
+namespace lv::sim {
+
+using platform::Event;
+using platform::EventType;
+using platform::EventFlags::alternate;
+using platform::EventFlags::command;
+using platform::EventFlags::control;
+
+namespace {
+
+constexpr std::uint16_t kKeyV = 9;
+constexpr std::uint16_t kKeyDelete = 51;
+
+std::int64_t caretIndexAt(SimTextElement& text, Point p) {
+    return text.layout().indexAt(Point{p.x - text.frame.origin.x, p.y - text.frame.origin.y});
+}
+
+// The editable element of a page that holds `element`, or nothing.
+std::shared_ptr<SimWebElement> editableWebAncestor(const std::shared_ptr<SimElement>& element) {
+    for (auto up = element; up; up = up->parentElement())
+        if (auto web = std::dynamic_pointer_cast<SimWebElement>(up);
+            web && !std::dynamic_pointer_cast<SimWebArea>(up) && web->isTextEntry())
+            return web;
+    return nullptr;
+}
+
+// Replaces the selection of an editable element with text, as typing or a paste does.
+void replaceSelection(const std::shared_ptr<SimElement>& element, const std::u16string& text) {
+    if (auto* native = dynamic_cast<SimTextElement*>(element.get())) {
+        if (native->secure) return;
+        std::u16string v = native->value();
+        const auto r = native->selectedRange;
+        v.replace(std::size_t(r.location), std::size_t(r.length), text);
+        native->setValue(std::move(v));
+        native->selectedRange = Range{r.location + std::int64_t(text.size()), 0};
+    } else if (auto web = std::dynamic_pointer_cast<SimWebElement>(element)) {
+        web->replaceSelection(text);
+    }
+}
+
+void deleteBackward(const std::shared_ptr<SimElement>& element) {
+    if (auto* native = dynamic_cast<SimTextElement*>(element.get())) {
+        auto& r = native->selectedRange;
+        if (r.length == 0 && r.location > 0) r = Range{r.location - 1, 1};
+    } else if (auto web = std::dynamic_pointer_cast<SimWebElement>(element)) {
+        auto& r = web->selectedRange;
+        if (r.length == 0 && r.location > 0) r = Range{r.location - 1, 1};
+    }
+    replaceSelection(element, u"");
+}
+
+}  // namespace
+
+void SimDesktop::receive(const Event& event) {
+    switch (event.type) {
+        case EventType::leftMouseDown: {
+            pressed_.reset();
+            auto hit = hitTest(event.location);
+            if (!hit) return;
+            // A click on another application's window brings that application forward.
+            if (app(hit->pid) && frontmostPid != hit->pid) activate(hit->pid);
+            SimApp* owner = app(hit->pid);
+            if (auto text = std::dynamic_pointer_cast<SimTextElement>(hit)) {
+                if (owner) owner->focus(text);
+                pressIndex_ = caretIndexAt(*text, event.location);
+                text->selectedRange = Range{pressIndex_, 0};
+                pressed_ = text;
+            } else if (auto web = editableWebAncestor(hit)) {
+                if (auto area = web->webArea()) area->focus(web);
+            }
+            return;
+        }
+        case EventType::leftMouseDragged:
+        case EventType::leftMouseUp: {
+            // A drag from a press in a field selects what lies between.
+            if (auto text = std::dynamic_pointer_cast<SimTextElement>(pressed_)) {
+                const std::int64_t at = caretIndexAt(*text, event.location);
+                text->selectedRange = Range{std::min(pressIndex_, at),
+                                            std::max(pressIndex_, at) - std::min(pressIndex_, at)};
+            }
+            if (event.type == EventType::leftMouseUp) pressed_.reset();
+            return;
+        }
+        case EventType::keyDown: {
+            if (!frontmostPid) return;
+            SimApp* front = app(*frontmostPid);
+            if (!front) return;
+            std::shared_ptr<SimElement> focused = front->focusedElement();
+            if (auto it = front->element->values.find("AXFocusedUIElement");
+                it != front->element->values.end())
+                if (auto handle = it->second.asElement()) focused = simElement(*handle);
+            if (!focused) return;
+            const auto code =
+                std::uint16_t(event.field(platform::EventField::keyboardEventKeycode));
+            const auto held = event.flags & (command | control | alternate);
+            if (held == command && code == kKeyV) {
+                if (auto text = pasteboardString()) replaceSelection(focused, toUtf16(*text));
+                return;
+            }
+            if (held) return;  // shortcuts this application does not know
+            if (code == kKeyDelete) {
+                deleteBackward(focused);
+                return;
+            }
+            if (auto key = keyWithCode(code); key && key->character) {
+                std::u16string typed(1, key->character);
+                if (event.flags & platform::EventFlags::shift)
+                    std::transform(typed.begin(), typed.end(), typed.begin(), [](char16_t c) {
+                        return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+                    });
+                replaceSelection(focused, typed);
+            }
+            return;
+        }
+        case EventType::scrollWheel: {
+            auto hit = hitTest(event.location);
+            if (!hit) return;
+            SimApp* owner = app(hit->pid);
+            if (!owner) return;
+            const bool continuous =
+                event.field(platform::EventField::scrollWheelEventIsContinuous) != 0;
+            const std::int64_t lines =
+                continuous ? event.field(platform::EventField::scrollWheelEventPointDeltaAxis1) / 10
+                           : event.field(platform::EventField::scrollWheelEventDeltaAxis1);
+            owner->scrolledLines += lines;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+bool SimDesktop::naturalScrolling() {
+    auto value = services().defaults->globalObject("com.apple.swipescrolldirection");
+    if (!value) return true;
+    if (const bool* b = value->template get<bool>()) return *b;
+    if (const std::int64_t* n = value->template get<std::int64_t>()) return *n != 0;
+    return true;
+}
+
+}  // namespace lv::sim
