@@ -57,6 +57,7 @@ void addWindow(SimApp& app, const json& w, const std::filesystem::path& base) {
             element->secure = true;
             element->subrole = "AXSecureTextField";
         }
+        element->fieldId = e.value("id", std::string());
         window->add(element);
         if (e.value("focused", false)) app.focus(element);
     }
@@ -86,6 +87,21 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
                                          : std::nullopt);
         }
         desktop.trusted = j.value("trusted", true);
+        // Slow applications: every accessibility call takes this long.
+        desktop.axLatency = j.value("accessibilityLatency", 0.0);
+        if (j.contains("globalDefaults")) {
+            for (const auto& [key, value] :
+                 objectIn(j["globalDefaults"], "\"globalDefaults\"").items()) {
+                if (value.is_boolean())
+                    desktop.setGlobalDefault(key, value.get<bool>());
+                else if (value.is_number_integer())
+                    desktop.setGlobalDefault(key, value.get<std::int64_t>());
+                else if (value.is_string())
+                    desktop.setGlobalDefault(key, value.get<std::string>());
+                else
+                    throw std::runtime_error("a global default is a Boolean, a number or a text");
+            }
+        }
         if (j.contains("preferredLanguages"))
             desktop.preferredLanguages = j["preferredLanguages"].get<std::vector<std::string>>();
         for (const json& a : listAt(j, "applications")) {

@@ -25,8 +25,11 @@ namespace lv::sim {
 // Screen frames use window coordinates (origin bottom left); window and element frames global
 // top-left coordinates. Relative paths are taken from the file's folder; a page's "url" is what
 // its web area answers as its address. An element may be "secure" (a password field) and
-// "focused". Answers false with a message when the file cannot be read or does not describe a
-// desktop (one screen at least); the desktop is then half-built and should be dropped.
+// "focused", and have an "id" by which session scripts name it. "accessibilityLatency" gives
+// every accessibility call a cost in seconds; "globalDefaults" sets keys of the global domain
+// (such as "com.apple.swipescrolldirection"). Answers false with a message when the file cannot be
+// read or does not describe a desktop (one screen at least); the desktop is then half-built and
+// should be dropped.
 bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
 
 // The session the executable runs on when it is given no desktop: one 1440x900 screen, the

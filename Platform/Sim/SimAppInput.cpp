@@ -139,6 +139,22 @@ void SimDesktop::receive(const Event& event) {
     }
 }
 
+std::vector<SimApp*> SimDesktop::applications() {
+    std::vector<SimApp*> out;
+    for (auto& a : apps_)
+        out.push_back(a.get());
+    return out;
+}
+
+std::vector<SimApp*> SimDesktop::applicationsFrontFirst() {
+    std::vector<SimApp*> out;
+    if (frontmostPid)
+        if (SimApp* a = app(*frontmostPid)) out.push_back(a);
+    for (auto& a : apps_)
+        if (std::find(out.begin(), out.end(), a.get()) == out.end()) out.push_back(a.get());
+    return out;
+}
+
 bool SimDesktop::naturalScrolling() {
     auto value = services().defaults->globalObject("com.apple.swipescrolldirection");
     if (!value) return true;

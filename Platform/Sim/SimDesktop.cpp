@@ -448,9 +448,17 @@ public:
         return true;
     }
     std::vector<std::string> arguments() override { return d_.arguments; }
+    void setDelegate(platform::ApplicationDelegate* delegate) override { d_.delegate = delegate; }
     int run() override {
         auto& dispatch = *d_.dispatch_;
         stopped_ = false;
+        if (!launched_ && d_.delegate) {
+            launched_ = true;
+            dispatch.mainQueue().async([&d = d_] {
+                if (d.delegate) d.delegate->applicationDidFinishLaunching();
+            });
+        }
+        if (d_.session) return d_.session();
         if (dispatch.mode() == SimDispatch::Mode::realTime) {
             dispatch.runMainLoop();
         } else {
@@ -482,6 +490,7 @@ private:
     SimDesktop& d_;
     std::atomic<bool> stopped_{false};
     int status_ = 0;
+    bool launched_ = false;
 };
 
 void SimStatusItem::setMenu(std::optional<platform::Menu> newMenu) {
@@ -797,12 +806,7 @@ void SimDesktop::activate(pid_t pid) {
 
 std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {
     // The frontmost application's windows lie over the others; then applications in launch order.
-    std::vector<SimApp*> order;
-    if (frontmostPid)
-        if (SimApp* a = app(*frontmostPid)) order.push_back(a);
-    for (auto& a : apps_)
-        if (std::find(order.begin(), order.end(), a.get()) == order.end()) order.push_back(a.get());
-    for (SimApp* a : order)
+    for (SimApp* a : applicationsFrontFirst())
         for (auto& w : a->element->children)
             if (auto hit = w->hitTest(point)) return hit;
     return nullptr;

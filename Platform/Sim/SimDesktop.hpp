@@ -130,6 +130,9 @@ public:
 
     SimApp& addApplication(std::optional<std::string> bundleIdentifier, std::string name);
     SimApp* app(pid_t pid);
+    // The running applications in launch order, and front first (the order their windows lie in).
+    std::vector<SimApp*> applications();
+    std::vector<SimApp*> applicationsFrontFirst();
     void activate(pid_t pid);
     std::optional<pid_t> frontmostPid;
     pid_t ownPid = 4242;
@@ -145,6 +148,10 @@ public:
     std::size_t callCount(std::string_view name) const;
     float messagingTimeout(const AXElement& element) const;
     float systemWideTimeout() const;
+
+    // A session script played by run() in place of a person; answers the run's status.
+    std::function<int()> session;
+    platform::ApplicationDelegate* delegate = nullptr;
 
     platform::ActivationPolicy activationPolicy = platform::ActivationPolicy::regular;
     int activationPolicyChanges = 0;
