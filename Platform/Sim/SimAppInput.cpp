@@ -33,29 +33,17 @@ std::shared_ptr<SimWebElement> editableWebAncestor(const std::shared_ptr<SimElem
     return nullptr;
 }
 
-// Replaces the selection of an editable element with text, as typing or a paste does.
-void replaceSelection(const std::shared_ptr<SimElement>& element, const std::u16string& text) {
-    if (auto* native = dynamic_cast<SimTextElement*>(element.get())) {
-        if (native->secure) return;
-        std::u16string v = native->value();
-        const auto r = native->selectedRange;
-        v.replace(std::size_t(r.location), std::size_t(r.length), text);
-        native->setValue(std::move(v));
-        native->selectedRange = Range{r.location + std::int64_t(text.size()), 0};
-    } else if (auto web = std::dynamic_pointer_cast<SimWebElement>(element)) {
-        web->replaceSelection(text);
-    }
-}
-
+// Backspace: the selection goes, or the character before the caret.
 void deleteBackward(const std::shared_ptr<SimElement>& element) {
-    if (auto* native = dynamic_cast<SimTextElement*>(element.get())) {
-        auto& r = native->selectedRange;
-        if (r.length == 0 && r.location > 0) r = Range{r.location - 1, 1};
-    } else if (auto web = std::dynamic_pointer_cast<SimWebElement>(element)) {
-        auto& r = web->selectedRange;
-        if (r.length == 0 && r.location > 0) r = Range{r.location - 1, 1};
-    }
-    replaceSelection(element, u"");
+    Range* selection = nullptr;
+    if (auto* native = dynamic_cast<SimTextElement*>(element.get()))
+        selection = &native->selectedRange;
+    else if (auto* web = dynamic_cast<SimWebElement*>(element.get()))
+        selection = &web->selectedRange;
+    if (!selection) return;
+    if (selection->length == 0 && selection->location > 0)
+        *selection = Range{selection->location - 1, 1};
+    element->paste(u"");
 }
 
 }  // namespace
@@ -93,17 +81,14 @@ void SimDesktop::receive(const Event& event) {
         case EventType::keyDown: {
             if (!frontmostPid) return;
             SimApp* front = app(*frontmostPid);
-            if (!front) return;
-            std::shared_ptr<SimElement> focused = front->focusedElement();
-            if (auto it = front->element->values.find("AXFocusedUIElement");
-                it != front->element->values.end())
-                if (auto handle = it->second.asElement()) focused = simElement(*handle);
+            if (!front || front->terminated) return;
+            auto focused = front->keyTarget();
             if (!focused) return;
             const auto code =
                 std::uint16_t(event.field(platform::EventField::keyboardEventKeycode));
             const auto held = event.flags & (command | control | alternate);
             if (held == command && code == kKeyV) {
-                if (auto text = pasteboardString()) replaceSelection(focused, toUtf16(*text));
+                pasteIntoFrontmost();
                 return;
             }
             if (held) return;  // shortcuts this application does not know
@@ -117,7 +102,7 @@ void SimDesktop::receive(const Event& event) {
                     std::transform(typed.begin(), typed.end(), typed.begin(), [](char16_t c) {
                         return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
                     });
-                replaceSelection(focused, typed);
+                focused->paste(typed);
             }
             return;
         }

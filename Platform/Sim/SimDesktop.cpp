@@ -199,21 +199,26 @@ class SimDesktop::Events : public platform::Events {
 public:
     explicit Events(SimDesktop& d) : d_(d) {}
     std::optional<platform::Event> makeKeyboardEvent(std::uint16_t keyCode, bool keyDown) override {
-        if (d_.keyboardEventsUnavailable) return std::nullopt;
+        if (d_.keyboardEventsUnavailable || d_.eventsUnavailable) return std::nullopt;
         platform::Event e;
         e.type = keyDown ? platform::EventType::keyDown : platform::EventType::keyUp;
         e.fields[platform::EventField::keyboardEventKeycode] = keyCode;
         return e;
     }
     std::optional<platform::Event> makeEvent(platform::EventType type) override {
-        if (d_.keyboardEventsUnavailable) return std::nullopt;
+        if (d_.eventsUnavailable) return std::nullopt;
         platform::Event e;
         e.type = type;
-        e.location = d_.eventStream_->pointer();
+        e.location = d_.mouseLocation;
         return e;
     }
-    std::uint64_t combinedFlagsState() override { return d_.eventStream_->heldFlags(); }
-    std::optional<Point> pointerLocation() override { return d_.eventStream_->pointer(); }
+    std::uint64_t combinedFlagsState() override { return d_.modifierFlags; }
+    std::optional<Point> pointerLocation() override {
+        if (d_.eventsUnavailable) return std::nullopt;
+        return d_.mouseLocation;
+    }
+    // Into the stream at its head: the taps see it, then the applications (a Command-V makes
+    // the frontmost one paste).
     void post(const platform::Event& event) override {
         record(std::nullopt, event);
         d_.eventStream_->post(event);
@@ -248,12 +253,7 @@ public:
         const bool commandX = event.field(platform::EventField::keyboardEventKeycode) == 7 &&
                               (event.flags & platform::EventFlags::command);
         if (!commandX || app->cutBehaviour.ignoreKey) return;
-        // The element the application reports as focused, however the focus got there (a
-        // page moves it itself).
-        std::weak_ptr<SimElement> target = app->focusedElement();
-        if (auto it = app->element->values.find("AXFocusedUIElement");
-            it != app->element->values.end())
-            if (auto handle = it->second.asElement()) target = simElement(*handle);
+        std::weak_ptr<SimElement> target = app->keyTarget();
         const bool other = app->cutBehaviour.deleteOtherText;
         auto cut = [this, target, other] {
             auto e = target.lock();
@@ -536,12 +536,29 @@ public:
     std::vector<platform::RunningApplication> runningApplications() override {
         std::vector<platform::RunningApplication> out;
         for (auto& a : d_.apps_)
-            out.push_back(describe(*a));
+            if (!a->terminated) out.push_back(describe(*a));
         return out;
     }
     std::optional<platform::RunningApplication> runningApplication(pid_t pid) override {
-        if (SimApp* a = d_.app(pid)) return describe(*a);
+        if (SimApp* a = d_.app(pid); a && !a->terminated) return describe(*a);
         return std::nullopt;
+    }
+    bool isActive(pid_t pid) override {
+        return !isTerminated(pid) && d_.frontmostPid && *d_.frontmostPid == pid;
+    }
+    bool isTerminated(pid_t pid) override {
+        if (pid == d_.ownPid) return false;
+        SimApp* a = d_.app(pid);
+        return !a || a->terminated;
+    }
+    int addActivationObserver(ActivationObserver observer) override {
+        std::lock_guard lock(d_.activationMutex_);
+        d_.activationObservers_[d_.nextActivationToken_] = std::move(observer);
+        return d_.nextActivationToken_++;
+    }
+    void removeActivationObserver(int token) override {
+        std::lock_guard lock(d_.activationMutex_);
+        d_.activationObservers_.erase(token);
     }
     std::optional<platform::RunningApplication> frontmostApplication() override {
         if (!d_.frontmostPid) return std::nullopt;
@@ -743,7 +760,7 @@ SimDesktop::SimDesktop(Options options)
       soundService_(std::make_unique<Sound>(*this)),
       hapticsService_(std::make_unique<Haptics>()) {
     eventStream_ = std::make_unique<SimEventStream>(
-        *dispatch_, [this] { return trusted; },
+        *dispatch_, modifierFlags, mouseLocation, [this] { return trusted; },
         [this](const platform::Event& event) { receive(event); });
     systemWide_->hasFrame = false;
     bundleResourceFolders = {std::filesystem::path(LV_SOURCE_DIR) / "Resources",
@@ -802,6 +819,12 @@ SimApp* SimDesktop::app(pid_t pid) {
 
 void SimDesktop::activate(pid_t pid) {
     frontmostPid = pid;
+    notifyActivation(pid);
+}
+
+void SimDesktop::terminate(pid_t pid) {
+    if (SimApp* a = app(pid)) a->terminated = true;
+    if (frontmostPid == pid) frontmostPid.reset();
 }
 
 std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {

@@ -45,6 +45,11 @@ struct SimApp {
     // Gives an element the keyboard focus ("AXFocusedUIElement" of the application and its window).
     void focus(const std::shared_ptr<SimElement>& element);
     std::shared_ptr<SimElement> focusedElement() const { return focused_.lock(); }
+    // The element the application answers as its "AXFocusedUIElement", however the focus got
+    // there (a page moves it itself); the keys it receives go there.
+    std::shared_ptr<SimElement> keyTarget() const;
+
+    bool terminated = false;  // the process has ended (SimDesktop::terminate)
 
 private:
     friend class SimDesktop;
@@ -127,13 +132,21 @@ public:
     void addScreen(Rect frame, std::optional<Rect> visibleFrame = std::nullopt);
     void clearScreens();
     std::optional<std::size_t> mainScreenIndex = 0;
+    // The mouse pointer, in global top-left coordinates as events carry it.
+    Point mouseLocation;
 
     SimApp& addApplication(std::optional<std::string> bundleIdentifier, std::string name);
     SimApp* app(pid_t pid);
     // The running applications in launch order, and front first (the order their windows lie in).
     std::vector<SimApp*> applications();
     std::vector<SimApp*> applicationsFrontFirst();
+    // Brings the application to the front and tells the observers of activations, on the main
+    // queue, as the workspace does.
     void activate(pid_t pid);
+    // Ends the process: it leaves the running applications and, when frontmost, the front.
+    void terminate(pid_t pid);
+    // The activation notification then names no application (a user info without the key).
+    bool activationWithoutApplication = false;
     std::optional<pid_t> frontmostPid;
     pid_t ownPid = 4242;
 
@@ -174,9 +187,13 @@ public:
     std::int64_t pasteboardChangeCount() const;
     bool pasteboardRefusesWrites = false;
 
-    // Events the program posted, in order.
+    // Events the program posted, in order. A Command-V posted into the stream makes the
+    // frontmost application paste the pasteboard's text into its focused field.
     std::vector<PostedEvent> postedEvents() const;
     bool keyboardEventsUnavailable = false;
+    bool eventsUnavailable = false;  // no event of any kind can be made, nor the pointer read
+    // The modifier flags held, as the system reports them for all sources combined.
+    std::uint64_t modifierFlags = 0;
 
     // The event stream with its taps, the keys held and the pointer.
     SimEventStream& eventStream() { return *eventStream_; }
@@ -226,6 +243,8 @@ private:
     friend class Workspace;
 
     void record(const SimElement* receiver, std::string name);
+    void pasteIntoFrontmost();
+    void notifyActivation(std::optional<pid_t> pid);
     std::shared_ptr<SimElement> hitTest(Point point);
 
     std::unique_ptr<SimDispatch> dispatch_;
@@ -249,6 +268,9 @@ private:
     std::unique_ptr<SimEventStream> eventStream_;
     std::shared_ptr<SimElement> pressed_;  // where the left button went down
     std::int64_t pressIndex_ = 0;
+    std::mutex activationMutex_;
+    std::map<int, platform::Workspace::ActivationObserver> activationObservers_;
+    int nextActivationToken_ = 0;
 
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<Events> events_;

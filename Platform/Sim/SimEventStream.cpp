@@ -18,11 +18,14 @@ SimEventTap::SimEventTap(SimEventStream&, platform::EventTapLocation location,
       callback_(callback),
       userInfo_(userInfo) {}
 
-SimEventStream::SimEventStream(SimDispatch& dispatch, std::function<bool()> permissionGranted,
+SimEventStream::SimEventStream(SimDispatch& dispatch, std::uint64_t& heldFlags, Point& pointer,
+                               std::function<bool()> permissionGranted,
                                std::function<void(const Event&)> deliver)
     : dispatch_(dispatch),
       permissionGranted_(std::move(permissionGranted)),
-      deliver_(std::move(deliver)) {}
+      deliver_(std::move(deliver)),
+      heldFlags_(heldFlags),
+      pointer_(pointer) {}
 
 std::shared_ptr<platform::EventTap> SimEventStream::createTap(platform::EventTapLocation location,
                                                               platform::EventTapPlacement placement,

@@ -58,7 +58,9 @@ public:
         bool timedOut = false;  // a tap took too long; the system passed it on
     };
 
-    SimEventStream(SimDispatch& dispatch, std::function<bool()> permissionGranted,
+    // The keys held and the pointer are the session's own, which the stream reads and sets.
+    SimEventStream(SimDispatch& dispatch, std::uint64_t& heldFlags, Point& pointer,
+                   std::function<bool()> permissionGranted,
                    std::function<void(const platform::Event&)> deliver);
 
     std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location,
@@ -104,8 +106,8 @@ private:
     std::deque<Passage> pending_;
     bool draining_ = false;
     std::vector<Passage> passages_;
-    std::uint64_t heldFlags_ = 0;
-    Point pointer_{720, 450};
+    std::uint64_t& heldFlags_;
+    Point& pointer_;
 };
 
 }  // namespace lv::sim
