@@ -32,6 +32,20 @@ const json& objectIn(const json& j, const char* what) {
     return j;
 }
 
+platform::PropertyValue propertyFrom(const json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_array()) {
+        platform::PropertyValue::Array out;
+        for (const json& e : value)
+            out.push_back(propertyFrom(e));
+        return out;
+    }
+    throw std::runtime_error("a default is a Boolean, a number, a text or a list of them");
+}
+
 void addWindow(SimApp& app, const json& w, const std::filesystem::path& base) {
     objectIn(w, "a window");
     const Rect frame = rectFrom(w.at("frame"));
@@ -89,19 +103,13 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
         desktop.trusted = j.value("trusted", true);
         // Slow applications: every accessibility call takes this long.
         desktop.axLatency = j.value("accessibilityLatency", 0.0);
-        if (j.contains("globalDefaults")) {
-            for (const auto& [key, value] :
-                 objectIn(j["globalDefaults"], "\"globalDefaults\"").items()) {
-                if (value.is_boolean())
-                    desktop.setGlobalDefault(key, value.get<bool>());
-                else if (value.is_number_integer())
-                    desktop.setGlobalDefault(key, value.get<std::int64_t>());
-                else if (value.is_string())
-                    desktop.setGlobalDefault(key, value.get<std::string>());
-                else
-                    throw std::runtime_error("a global default is a Boolean, a number or a text");
-            }
-        }
+        const json globals = j.value("globalDefaults", json::object());
+        for (const auto& [key, value] : objectIn(globals, "\"globalDefaults\"").items())
+            desktop.setGlobalDefault(key, propertyFrom(value));
+        // Settings the user made earlier, in the program's own domain.
+        const json defaults = j.value("defaults", json::object());
+        for (const auto& [key, value] : objectIn(defaults, "\"defaults\"").items())
+            desktop.services().defaults->set(key, propertyFrom(value));
         if (j.contains("preferredLanguages"))
             desktop.preferredLanguages = j["preferredLanguages"].get<std::vector<std::string>>();
         for (const json& a : listAt(j, "applications")) {

@@ -27,7 +27,8 @@ namespace lv::sim {
 // its web area answers as its address. An element may be "secure" (a password field) and
 // "focused", and have an "id" by which session scripts name it. "accessibilityLatency" gives
 // every accessibility call a cost in seconds; "globalDefaults" sets keys of the global domain
-// (such as "com.apple.swipescrolldirection"). Answers false with a message when the file cannot be
+// (such as "com.apple.swipescrolldirection") and "defaults" keys of the program's own domain, as
+// the user left them. Answers false with a message when the file cannot be
 // read or does not describe a desktop (one screen at least); the desktop is then half-built and
 // should be dropped.
 bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
