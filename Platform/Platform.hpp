@@ -10,6 +10,7 @@
 #include "Platform/Screens.hpp"
 #include "Platform/Sound.hpp"
 #include "Platform/Text.hpp"
+#include "Platform/Windows.hpp"
 #include "Platform/Workspace.hpp"
 
 namespace lv::platform {
@@ -28,6 +29,7 @@ struct Services {
     Sound* sound = nullptr;
     Text* text = nullptr;
     Workspace* workspace = nullptr;
+    Windows* windows = nullptr;
 };
 
 void install(const Services& services);
@@ -65,6 +67,9 @@ inline Text& text() {
 }
 inline Workspace& workspace() {
     return *services().workspace;
+}
+inline Windows& windows() {
+    return *services().windows;
 }
 
 }  // namespace lv::platform

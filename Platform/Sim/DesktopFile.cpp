@@ -128,13 +128,16 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
     return true;
 }
 
-void buildDefaultDesktop(SimDesktop& desktop, const std::filesystem::path& sourceDir) {
+std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
+                                                const std::filesystem::path& sourceDir) {
     desktop.clearScreens();
     desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
     desktop.trusted = true;
     SimApp& chrome = desktop.addApplication("com.google.Chrome", "Google Chrome");
-    loadWebPage(chrome, sourceDir / "Tests/Fixtures/chrome.html", Rect(0, 25, 1440, 875));
+    auto page =
+        loadWebPage(chrome, sourceDir / "Tests/Fixtures/chrome.html", Rect(0, 25, 1440, 875));
     desktop.activate(chrome.pid);
+    return page;
 }
 
 }  // namespace lv::sim

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/SimWebArea.hpp"
 
 namespace lv::sim {
 
@@ -34,7 +35,8 @@ namespace lv::sim {
 bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
 
 // The session the executable runs on when it is given no desktop: one 1440x900 screen, the
-// permission granted, and Chrome frontmost showing the self-check page.
-void buildDefaultDesktop(SimDesktop& desktop, const std::filesystem::path& sourceDir);
+// permission granted, and Chrome frontmost showing the self-check page, which it answers.
+std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
+                                                const std::filesystem::path& sourceDir);
 
 }  // namespace lv::sim

@@ -15,11 +15,15 @@ using platform::AXValue;
 using platform::PropertyValue;
 
 void SimApp::focus(const std::shared_ptr<SimElement>& target) {
-    if (auto old = focused_.lock())
+    auto old = focused_.lock();
+    if (old)
         if (auto* text = dynamic_cast<SimTextElement*>(old.get())) text->focused = false;
     focused_ = target;
     if (!target) {
         element->values.erase("AXFocusedUIElement");
+        // Its window no longer answers it either.
+        for (auto up = old; up; up = up->parentElement())
+            if (up->role == "AXWindow") up->values.erase("AXFocusedUIElement");
         return;
     }
     if (auto* text = dynamic_cast<SimTextElement*>(target.get())) text->focused = true;
@@ -525,9 +529,38 @@ public:
         if (!d_.mainScreenIndex || *d_.mainScreenIndex >= d_.screens_.size()) return std::nullopt;
         return d_.screens_[*d_.mainScreenIndex];
     }
+    Point mouseLocation() override {
+        const double top = d_.screens_.empty() ? 0 : d_.screens_.front().frame.maxY();
+        return Point{d_.mouseLocation.x, top - d_.mouseLocation.y};
+    }
+    int addParametersObserver(std::function<void()> observer) override {
+        observers_[++nextToken_] = std::move(observer);
+        return nextToken_;
+    }
+    void removeParametersObserver(int token) override { observers_.erase(token); }
+
+    // Delivers one notification to the observers that were registered when it was posted and
+    // still are.
+    void post() {
+        std::vector<int> tokens;
+        for (const auto& [token, observer] : observers_)
+            tokens.push_back(token);
+        d_.dispatch_->mainQueue().async([this, tokens, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.lock()) return;
+            for (int token : tokens) {
+                auto it = observers_.find(token);
+                if (it == observers_.end()) continue;
+                auto observer = it->second;
+                observer();
+            }
+        });
+    }
 
 private:
     SimDesktop& d_;
+    std::map<int, std::function<void()>> observers_;
+    int nextToken_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class SimDesktop::Workspace : public platform::Workspace {
@@ -758,7 +791,8 @@ SimDesktop::SimDesktop(Options options)
       screensService_(std::make_unique<Screens>(*this)),
       workspace_(std::make_unique<Workspace>(*this)),
       soundService_(std::make_unique<Sound>(*this)),
-      hapticsService_(std::make_unique<Haptics>()) {
+      hapticsService_(std::make_unique<Haptics>()),
+      windows_(std::make_unique<SimWindows>(*dispatch_, *screensService_)) {
     eventStream_ = std::make_unique<SimEventStream>(
         *dispatch_, modifierFlags, mouseLocation, [this] { return trusted; },
         [this](const platform::Event& event) { receive(event); });
@@ -782,6 +816,7 @@ platform::Services SimDesktop::services() {
     s.workspace = workspace_.get();
     s.sound = soundService_.get();
     s.haptics = hapticsService_.get();
+    s.windows = windows_.get();
     return s;
 }
 
@@ -789,12 +824,32 @@ void SimDesktop::install() {
     platform::install(services());
 }
 
-void SimDesktop::addScreen(Rect frame, std::optional<Rect> visibleFrame) {
-    screens_.push_back(platform::Screen{frame, visibleFrame.value_or(frame)});
+void SimDesktop::addScreen(Rect frame, std::optional<Rect> visibleFrame,
+                           double backingScaleFactor) {
+    screens_.push_back(platform::Screen{frame, visibleFrame.value_or(frame), backingScaleFactor});
+    postScreenParametersChange();
+}
+
+void SimDesktop::removeScreen(std::size_t index) {
+    if (index >= screens_.size()) return;
+    screens_.erase(screens_.begin() + static_cast<std::ptrdiff_t>(index));
+    postScreenParametersChange();
+}
+
+void SimDesktop::setScreenFrame(std::size_t index, Rect frame, std::optional<Rect> visibleFrame) {
+    if (index >= screens_.size()) return;
+    screens_[index].frame = frame;
+    screens_[index].visibleFrame = visibleFrame.value_or(frame);
+    postScreenParametersChange();
 }
 
 void SimDesktop::clearScreens() {
     screens_.clear();
+    postScreenParametersChange();
+}
+
+void SimDesktop::postScreenParametersChange() {
+    screensService_->post();
 }
 
 SimApp& SimDesktop::addApplication(std::optional<std::string> bundleIdentifier, std::string name) {
@@ -827,11 +882,17 @@ void SimDesktop::terminate(pid_t pid) {
     if (frontmostPid == pid) frontmostPid.reset();
 }
 
-std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {
-    // The frontmost application's windows lie over the others; then applications in launch order.
+std::vector<std::shared_ptr<SimElement>> SimDesktop::windowsFrontToBack() {
+    std::vector<std::shared_ptr<SimElement>> out;
     for (SimApp* a : applicationsFrontFirst())
         for (auto& w : a->element->children)
-            if (auto hit = w->hitTest(point)) return hit;
+            out.push_back(w);
+    return out;
+}
+
+std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {
+    for (const auto& w : windowsFrontToBack())
+        if (auto hit = w->hitTest(point)) return hit;
     return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "Platform/Sim/SimDispatch.hpp"
 #include "Platform/Sim/SimElement.hpp"
 #include "Platform/Sim/SimEventStream.hpp"
+#include "Platform/Sim/SimWindows.hpp"
 
 namespace lv::sim {
 
@@ -128,12 +129,22 @@ public:
 
     SimDispatch& dispatch() { return *dispatch_; }
 
-    // Screens, in window coordinates (origin bottom left of the first screen).
-    void addScreen(Rect frame, std::optional<Rect> visibleFrame = std::nullopt);
+    // Screens, in window coordinates (origin bottom left of the first screen). Every change
+    // posts the screen-parameters notification on the main queue, as the system does.
+    void addScreen(Rect frame, std::optional<Rect> visibleFrame = std::nullopt,
+                   double backingScaleFactor = 2);
+    void removeScreen(std::size_t index);
+    void setScreenFrame(std::size_t index, Rect frame, std::optional<Rect> visibleFrame = {});
     void clearScreens();
     std::optional<std::size_t> mainScreenIndex = 0;
     // The mouse pointer, in global top-left coordinates as events carry it.
     Point mouseLocation;
+
+    // The window server: the windows, views and layers the program built.
+    SimWindows& windows() { return *windows_; }
+    // Every application window, frontmost first (the frontmost application's windows lie over
+    // the others; then applications in launch order).
+    std::vector<std::shared_ptr<SimElement>> windowsFrontToBack();
 
     SimApp& addApplication(std::optional<std::string> bundleIdentifier, std::string name);
     SimApp* app(pid_t pid);
@@ -245,6 +256,7 @@ private:
     void record(const SimElement* receiver, std::string name);
     void pasteIntoFrontmost();
     void notifyActivation(std::optional<pid_t> pid);
+    void postScreenParametersChange();
     std::shared_ptr<SimElement> hitTest(Point point);
 
     std::unique_ptr<SimDispatch> dispatch_;
@@ -282,6 +294,7 @@ private:
     IcuText text_;
     std::unique_ptr<Sound> soundService_;
     std::unique_ptr<Haptics> hapticsService_;
+    std::unique_ptr<SimWindows> windows_;
 };
 
 }  // namespace lv::sim

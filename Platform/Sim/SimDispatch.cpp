@@ -267,6 +267,19 @@ void SimDispatch::runMainLoop() {
     }
 }
 
+bool SimDispatch::runMainQueueUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    const std::int64_t deadline = steadyNanos() + toNanos(timeoutSeconds);
+    while (!done()) {
+        if (steadyNanos() > deadline) return false;
+        main_->promoteDue(nowNanos());
+        if (main_->runOne()) continue;
+        std::unique_lock lock(main_->mutex_);
+        if (!main_->ready_.empty()) continue;
+        main_->wake_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void SimDispatch::stopMainLoop() {
     mainLoopStop_ = true;
     main_->wake_.notify_all();

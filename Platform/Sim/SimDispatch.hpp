@@ -87,6 +87,9 @@ public:
 
     // Real time: drains the main queue on this thread until stopMainLoop is called.
     void runMainLoop();
+    // Drains the main queue on this thread, and nothing else, until `done` answers true or the
+    // timeout (real seconds) passes; answers whether `done` came true.
+    bool runMainQueueUntil(const std::function<bool()>& done, double timeoutSeconds);
     void stopMainLoop();
 
 private:

@@ -1,0 +1,52 @@
+#include "Accessibility/LogFormat.hpp"
+#include "App/AppDelegate.hpp"
+#include "Core/FeedbackManager.hpp"
+#include "Core/LVLog.hpp"
+#include "Platform/Platform.hpp"
+#include "UI/Overlay/Overlay.hpp"
+
+namespace lv {
+
+namespace {
+constexpr std::uint16_t kKeyCodeV = 9;
+
+// Posts an event tagged as this program's own, so that its own tap lets it through.
+void postTagged(std::optional<platform::Event> event, std::uint64_t flags) {
+    if (!event) return;
+    event->flags = flags;
+    event->fields[platform::EventField::eventSourceUserData] = PreferencesManager::syntheticTag;
+    platform::events().post(*event);
+}
+}  // namespace
+
+bool AppDelegate::optionClickPaste(Point location, pid_t frontPID) {
+    const auto caret = reader->caretPosition(frontPID, location);
+    LVLog::write([location, caret] {
+        return "[eventTap] -> TRIGGERED PASTE at " + logfmt::point(location) +
+               ", caret=" + (caret ? "Optional(" + logfmt::rect(*caret) + ")" : "nil");
+    });
+    consumeLeftUp = true;
+    lastPasteTime = platform::dispatch().uptime();
+    pasteSuppressHover = true;
+    overlay->hidePastePreviewImmediately();
+    multiCollect.targets.clear();
+    overlay->clear();
+    invalidate();
+
+    // The frontmost application pastes at its own caret; this program never reads the text.
+    auto& events = platform::events();
+    postTagged(events.makeKeyboardEvent(kKeyCodeV, true), platform::EventFlags::command);
+    postTagged(events.makeKeyboardEvent(kKeyCodeV, false), 0);
+    postTagged(events.makeEvent(platform::EventType::flagsChanged), 0);
+
+    if (preferences.cachedFeedbackEnabled) {
+        if (caret)
+            overlay->pasted(*caret);
+        else
+            overlay->pasted(location);
+    }
+    FeedbackManager::shared().playPaste();
+    return true;
+}
+
+}  // namespace lv
