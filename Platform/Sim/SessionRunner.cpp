@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Platform/Sim/ProgramScreen.hpp"
 #include "Platform/Sim/SimWebArea.hpp"
 #include "Platform/Sim/Unicode.hpp"
 
@@ -80,6 +81,12 @@ std::string describe(const Event& e) {
     return what;
 }
 
+std::string highlightText(int count, const std::optional<std::string>& mode) {
+    if (count == 0) return "no highlight";
+    return std::to_string(count) + (count == 1 ? " highlight rectangle" : " highlight rectangles") +
+           (mode ? ", " + *mode : std::string());
+}
+
 std::string rangeText(Range r) {
     if (r.length == 0) return "caret " + std::to_string(r.location);
     return "selection " + std::to_string(r.location) + "+" + std::to_string(r.length);
@@ -105,6 +112,7 @@ struct SessionRunner::Seen {
     std::optional<pid_t> front;
     std::map<const void*, std::string> statusItems;
     std::map<const void*, bool> taps;
+    ProgramScreen screen;
     bool started = false;
 };
 
@@ -272,13 +280,31 @@ bool SessionRunner::check(const ScriptCommand& c, std::string& found) {
                     ", found " + inQuotes(*value);
             return false;
         }
-        case Kind::expectHighlight:
-        case Kind::expectPill:
-            found = "no window of this program";
+        case Kind::expectHighlight: {
+            const auto screen = programScreen();
+            const auto count = int(screen.highlight.size());
+            if (count == c.count && (!c.mode || count == 0 || screen.mode == c.mode)) return true;
+            found = "expected " + highlightText(c.count, c.mode) + ", found " +
+                    highlightText(count, screen.mode);
             return false;
+        }
+        case Kind::expectPill: {
+            const auto screen = programScreen();
+            if (c.none ? !screen.pill : screen.pill == c.text) return true;
+            found = "expected pill " + (c.none ? std::string("none") : inQuotes(c.text)) +
+                    ", found " + (screen.pill ? inQuotes(*screen.pill) : std::string("none"));
+            return false;
+        }
         default:
             return true;
     }
+}
+
+ProgramScreen SessionRunner::programScreen() {
+    desktop_.windows().layoutIfNeeded();
+    const auto screens = desktop_.services().screens->screens();
+    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
+    return ProgramScreen::read(desktop_.windows(), primaryHeight);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -459,6 +485,22 @@ void SessionRunner::observe() {
         if ((added || it->second != state) && !quiet) say(state);
         it->second = state;
     }
+    const auto screen = programScreen();
+    if (!quiet) {
+        if (screen.highlight != s.screen.highlight || screen.mode != s.screen.mode) {
+            if (screen.highlight.empty())
+                say("highlight cleared");
+            else
+                say((s.screen.highlight.empty() ? "highlight shown: " : "highlight changed: ") +
+                    highlightText(int(screen.highlight.size()), screen.mode));
+        }
+        if (screen.pill != s.screen.pill)
+            say(screen.pill ? "pill " + inQuotes(*screen.pill) : std::string("pill gone"));
+        if (screen.pastePreview != s.screen.pastePreview)
+            say(screen.pastePreview ? "paste preview " + inQuotes(*screen.pastePreview)
+                                    : std::string("paste preview gone"));
+    }
+    s.screen = screen;
     if (desktop_.frontmostPid != s.front) {
         s.front = desktop_.frontmostPid;
         if (!quiet && s.front)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Sim/ProgramScreen.hpp"
 #include "Platform/Sim/SessionScript.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
 
@@ -46,6 +47,7 @@ private:
     std::uint64_t heldFlags() const;
 
     std::optional<Point> placeOfText(const std::string& text, int nth);
+    ProgramScreen programScreen();
 
     // The transcript.
     void observe();
