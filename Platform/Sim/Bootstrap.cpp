@@ -70,6 +70,7 @@ void bootstrap(int argc, char** argv) {
     options.mode =
         scriptFile.empty() ? sim::SimDispatch::Mode::realTime : sim::SimDispatch::Mode::virtualTime;
     gDesktop = std::make_unique<sim::SimDesktop>(options);
+    gDesktop->recordCalls = false;  // a session of hours would keep every call
     gDesktop->arguments = std::move(arguments);
     if (desktopFile.empty()) {
         sim::buildDefaultDesktop(*gDesktop, LV_SOURCE_DIR);

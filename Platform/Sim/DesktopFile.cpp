@@ -101,8 +101,8 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
                                          : std::nullopt);
         }
         desktop.trusted = j.value("trusted", true);
-        // Slow applications: every accessibility call takes this long.
-        desktop.axLatency = j.value("accessibilityLatency", 0.0);
+        desktop.axLatency = j.value("axLatency", desktop.axLatency);
+        if (!(desktop.axLatency >= 0)) throw std::runtime_error("axLatency must not be negative");
         const json globals = j.value("globalDefaults", json::object());
         for (const auto& [key, value] : objectIn(globals, "\"globalDefaults\"").items())
             desktop.setGlobalDefault(key, propertyFrom(value));
@@ -133,6 +133,7 @@ std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
     desktop.clearScreens();
     desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
     desktop.trusted = true;
+    desktop.axLatency = kDefaultAXLatency;
     SimApp& chrome = desktop.addApplication("com.google.Chrome", "Google Chrome");
     auto page =
         loadWebPage(chrome, sourceDir / "Tests/Fixtures/chrome.html", Rect(0, 25, 1440, 875));

@@ -111,7 +111,7 @@ TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {
 TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     const fs::path file = write("desktop.json", R"({
         "screens": [{"frame": [0, 0, 1440, 900]}],
-        "accessibilityLatency": 0.002,
+        "axLatency": 0.002,
         "globalDefaults": {"com.apple.swipescrolldirection": false},
         "defaults": {"excludedAppBundleIDs": ["com.apple.TextEdit"], "feedback": false},
         "applications": [{"name": "TextEdit", "windows": [{"frame": [0, 0, 500, 300],
