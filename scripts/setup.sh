@@ -3,7 +3,7 @@
 # apt-get when a package is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libicu-dev libgumbo-dev nlohmann-json3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpango1.0-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libpango1.0-dev libcairo2-dev
           fonts-liberation fonts-noto-cjk fonts-noto-color-emoji)
 missing=()
 for p in "${packages[@]}"; do

@@ -60,6 +60,13 @@ protected:
         return tap;
     }
 
+    // Just inside the left edge of the character at `index`, where a click puts the caret
+    // before it.
+    Point before(std::int64_t index) {
+        const Rect box = field->layout().boxOf(index);
+        return Point{field->frame.origin.x + box.minX() + 1, field->frame.origin.y + box.midY()};
+    }
+
     void click(Point at) {
         auto& stream = sim().eventStream();
         stream.setPointer(at);
@@ -75,15 +82,14 @@ protected:
 TEST_F(SimEventStreamTest, PassedClickMovesTheCaretAndConsumedClickDoesNot) {
     auto tap = makeTap();
     ASSERT_TRUE(tap);
-    // Column 3 of the first line: 8 pt per character from the field's left edge.
     recorder.consume = [](const Event&) { return true; };
-    click(Point{110 + 3 * 8 + 1, 140});
+    click(before(3));
     EXPECT_EQ(field->selectedRange, (Range{0, 0}));
     ASSERT_EQ(recorder.seen.size(), 2u);
-    EXPECT_EQ(recorder.seen[0].location, (Point{135, 140}));
+    EXPECT_EQ(recorder.seen[0].location, before(3));
 
     recorder.consume = [](const Event&) { return false; };
-    click(Point{110 + 3 * 8 + 1, 140});
+    click(before(3));
     EXPECT_EQ(field->selectedRange, (Range{3, 0}));
 }
 
@@ -115,7 +121,7 @@ TEST_F(SimEventStreamTest, PostedEventsComeBackThroughTheTapWithTheirTagAfterThe
     EXPECT_EQ(recorder.seen[0].field(platform::EventField::eventSourceUserData), 77);
     EXPECT_EQ(field->value(), u"Hello there.");  // the field has no focus yet
 
-    click(Point{111, 140});
+    click(before(0));
     platform::events().post(*down);
     sim().dispatch().runUntilIdle();
     EXPECT_EQ(field->value(), u"pasted Hello there.");
@@ -126,7 +132,7 @@ TEST_F(SimEventStreamTest, ASlowCallbackLosesItsTapUntilItEnablesItAgain) {
     recorder.spend = 1.5;
     recorder.consume = [](const Event&) { return true; };
     recorder.onNotice = [&](EventType) { tap->setEnabled(true); };
-    click(Point{110 + 5 * 8 + 1, 140});
+    click(before(5));
     // The press timed out and went to the field untouched; the release met no tap.
     EXPECT_EQ(field->selectedRange, (Range{5, 0}));
     ASSERT_EQ(recorder.types.size(), 2u);
@@ -134,7 +140,7 @@ TEST_F(SimEventStreamTest, ASlowCallbackLosesItsTapUntilItEnablesItAgain) {
     EXPECT_TRUE(tap->isEnabled());
 
     recorder.spend = 0;
-    click(Point{111, 140});
+    click(before(0));
     EXPECT_EQ(field->selectedRange, (Range{5, 0}));  // consumed again
 }
 
@@ -142,7 +148,7 @@ TEST_F(SimEventStreamTest, DisabledByUserInputTellsTheTapAndPassesEverythingMean
     auto tap = makeTap();
     recorder.consume = [](const Event&) { return true; };
     sim().eventStream().disableTaps(EventType::tapDisabledByUserInput);
-    click(Point{110 + 2 * 8 + 1, 140});
+    click(before(2));
     EXPECT_EQ(field->selectedRange, (Range{2, 0}));
     EXPECT_EQ(recorder.types, std::vector<EventType>{EventType::tapDisabledByUserInput});
 }
@@ -155,7 +161,7 @@ TEST_F(SimEventStreamTest, AnActiveTapNeedsThePermissionAndTheRunLoop) {
         platform::EventTapLocation::session, platform::EventTapPlacement::headInsert,
         platform::EventTapOptions::defaultTap, kMask, &Recorder::callback, &recorder);
     ASSERT_TRUE(tap);
-    click(Point{111, 140});
+    click(before(0));
     EXPECT_TRUE(recorder.seen.empty());
 }
 
