@@ -17,6 +17,7 @@
 #include "Features/Selection/ActionMode.hpp"
 #include "Features/Selection/MultiCollectManager.hpp"
 #include "Features/Selection/ScrollExpansionManager.hpp"
+#include "Platform/Application.hpp"
 #include "Platform/Dispatch.hpp"
 #include "Platform/Events.hpp"
 #include "Platform/Workspace.hpp"
@@ -38,7 +39,8 @@ inline constexpr std::uint64_t all = 0x1E0000;
 // hover loop and the actions share. Lives for the whole process; everything runs on the main
 // thread except the jobs on `worker`, which never hold the delegate: they get the reader and
 // the counter they need.
-class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public platform::ApplicationDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
     AppDelegate();
     ~AppDelegate();
@@ -46,6 +48,9 @@ public:
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     // --- State, in declaration order ---------------------------------------------------------
+
+    // The session's event tap; none until the Accessibility permission allows one.
+    std::shared_ptr<platform::EventTap> tap;
 
     std::shared_ptr<platform::Timer> timer;  // the hover timer, while a hover modifier is held
     MenuBarController menuBar;
@@ -83,6 +88,23 @@ public:
     std::optional<std::string> cachedClipboardPreview;
 
     // --- Application ---------------------------------------------------------------------------
+
+    // The launch: settings, the status-bar item, the event tap and the activation observer.
+    void applicationDidFinishLaunching() override;
+    void handlePreferencesChanged();
+    // The enable toggle of the status-bar menu.
+    void toggleEnabled();
+    void rebuildStatusMenu();
+
+    // --- Event tap -----------------------------------------------------------------------------
+
+    // Creates and installs the tap once the permission allows it; rebuilds the status menu.
+    void startTap();
+    static platform::EventMask tapMask();
+    // The tap's callback; the user info is the delegate. Drops what the dispatcher consumes.
+    static const platform::Event* tapCallback(platform::EventTapProxy* proxy,
+                                              platform::EventType type,
+                                              const platform::Event& event, void* userInfo);
 
     // Follows application switches: the cached frontmost application and a reset.
     void observeApplicationActivation();
@@ -125,6 +147,22 @@ public:
     bool optionClickPaste(Point location, pid_t frontPID);
 
 private:
+    // The dispatcher: true consumes the event.
+    bool handle(platform::EventType type, const platform::Event& event);
+    bool handleKeyDown(const platform::Event& event);
+    void handleModifiersChanged(const platform::Event& event);
+    void handlePointerMoved(const platform::Event& event);
+    bool handleScrollWheel(const platform::Event& event);
+    bool handleLeftMouseDown(const platform::Event& event);
+    // The text a press acts on: the highlighted target when the press falls on it, otherwise
+    // one looked up now. `suppressed`: a Shift-click that belongs to a native field.
+    std::optional<TextTarget> clickTarget(Point location, const SelectionUnit& unit, pid_t frontPID,
+                                          bool& suppressed);
+    bool copyParagraph(const TextTarget& clicked, Point location);
+    bool collect(const TextTarget& clicked, Point location);
+    bool cutTarget(const TextTarget& clicked, Point location);
+
+    int defaultsObserver_ = -1;
     // The clear step: drops the target and the highlight when either is there.
     void clearSelection();
     // Recolours a highlight of the frontmost application's target to the current mode.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Accessibility/ChromeVerification.hpp"
+#include "App/AppDelegate.hpp"
 #include "Core/PreferencesManager.hpp"
 #include "Platform/Platform.hpp"
 
@@ -26,9 +27,15 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    std::printf(
-        "Lumivane: started on the simulated desktop (%zu screen(s)); run with "
-        "--verify-chrome for the self-check.\n",
-        platform::screens().screens().size());
-    return 0;
+    // The delegate lives as long as the process; the application only points at it.
+    auto delegate = std::make_shared<AppDelegate>();
+    app.setDelegate(delegate.get());
+    app.setActivationPolicy(showInDock && !showInDock->boolValue()
+                                ? platform::ActivationPolicy::accessory
+                                : platform::ActivationPolicy::regular);
+    // A menu-bar program runs until it is quit; on the simulated desktop a session script plays
+    // the person and ends the run.
+    const int status = app.run();
+    std::fflush(stdout);
+    return status;
 }
