@@ -56,17 +56,17 @@ bool startsWith(const std::u16string& text, const std::u16string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Puts back what the pasteboard held before the cut wrote it, unless the cut got as far as
-// posting Command-X or someone else has written the pasteboard since.
+// Puts back what the pasteboard held before the cut wrote it, of every type, unless the cut got
+// as far as posting Command-X or someone else (the application's own cut included) has written
+// the pasteboard since: the change count must still be the one the cut's own write gave.
 class PasteboardRestore {
 public:
-    PasteboardRestore() : previous_(platform::pasteboard().string()) {}
+    PasteboardRestore() : previous_(platform::pasteboard().save()) {}
     ~PasteboardRestore() {
         if (!armed_) return;
         auto& pasteboard = platform::pasteboard();
         if (pasteboard.changeCount() != owned_) return;
-        pasteboard.clearContents();
-        if (previous_) pasteboard.setString(*previous_);
+        pasteboard.restore(previous_);
     }
     PasteboardRestore(const PasteboardRestore&) = delete;
     PasteboardRestore& operator=(const PasteboardRestore&) = delete;
@@ -78,7 +78,7 @@ public:
     void disarm() { armed_ = false; }
 
 private:
-    std::optional<std::string> previous_;
+    std::vector<platform::PasteboardItem> previous_;
     bool armed_ = false;
     std::int64_t owned_ = 0;
 };

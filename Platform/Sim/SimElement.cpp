@@ -142,14 +142,16 @@ std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
         return AXValue(Range{i, len});
     }
     if (name == "AXLineForIndex") {
-        auto index = parameter.asNumber();
-        if (!index || *index < 0 || *index > double(n)) return std::nullopt;
-        return AXValue(layout().lineForIndex(std::int64_t(*index)));
+        auto number = parameter.asNumber();
+        auto index = number ? toInteger(*number) : std::nullopt;
+        if (!index || *index < 0 || *index > n) return std::nullopt;
+        return AXValue(layout().lineForIndex(*index));
     }
     if (name == "AXRangeForLine") {
-        auto line = parameter.asNumber();
+        auto number = parameter.asNumber();
+        auto line = number ? toInteger(*number) : std::nullopt;
         const auto& lines = layout().lines();
-        if (!line || *line < 0 || *line >= double(lines.size())) return std::nullopt;
+        if (!line || *line < 0 || *line >= std::int64_t(lines.size())) return std::nullopt;
         return AXValue(lines[std::size_t(*line)]);
     }
     if (name == "AXBoundsForRange") {

@@ -57,7 +57,9 @@ std::optional<double> parseLength(std::string value) {
     if (value.empty()) return std::nullopt;
     char* end = nullptr;
     double v = std::strtod(value.c_str(), &end);
-    if (end != value.c_str() + value.size() || v < 0) return std::nullopt;
+    // Lengths beyond any real page are refused like other values the layout cannot use.
+    if (end != value.c_str() + value.size() || !(v >= 0 && v <= kLargestCoordinate))
+        return std::nullopt;
     return v;
 }
 
