@@ -9,14 +9,6 @@ namespace lv::L10n {
 
 namespace {
 
-// One text per language, in the order of AppLanguage.
-using Texts = std::array<const char*, allAppLanguages.size()>;
-
-std::string pick(const Texts& texts, AppLanguage lang) {
-    const auto i = static_cast<std::size_t>(lang);
-    return i < texts.size() ? texts[i] : texts[static_cast<std::size_t>(AppLanguage::english)];
-}
-
 AppLanguage systemLanguage() {
     const std::vector<std::string> languages = platform::defaults().preferredLanguages();
     const std::string_view first = languages.empty() ? std::string_view() : languages.front();

@@ -46,6 +46,13 @@ constexpr std::optional<AppLanguage> appLanguageFromRawValue(std::string_view ra
 // The current interface language and the texts that more than one part of the program shows.
 namespace L10n {
 
+// One text per language, in the order of AppLanguage, and the one for a language.
+using Texts = std::array<const char*, allAppLanguages.size()>;
+inline std::string pick(const Texts& texts, AppLanguage lang) {
+    const auto i = static_cast<std::size_t>(lang);
+    return i < texts.size() ? texts[i] : texts[static_cast<std::size_t>(AppLanguage::english)];
+}
+
 // Read from the user defaults at every call, so a new "appLanguage" shows at the next text built.
 // A stored code that names no language falls back to the system's first preferred language.
 AppLanguage current();

@@ -22,10 +22,8 @@ constexpr double kBodyMargin = 8;
 constexpr double kBlockMargin = 10;
 constexpr double kListIndent = 40;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+std::string lower(std::string_view s) {
+    return platform::asciiLowercased(s);
 }
 
 std::string trim(std::string_view s) {
