@@ -1,5 +1,7 @@
 #include "Platform/Sim/SimElement.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace lv::sim {
@@ -135,9 +137,13 @@ std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
     const Point origin = frame.origin;
     if (name == "AXRangeForPosition") {
         auto p = parameter.asPoint();
-        if (!p) return std::nullopt;
+        // A point no screen holds (not a number, or beyond any display) answers nothing.
+        const Point local = p ? Point{p->x - origin.x, p->y - origin.y} : Point{};
+        if (!p || !(std::abs(local.x) <= kLargestCoordinate) ||
+            !(std::abs(local.y) <= kLargestCoordinate))
+            return std::nullopt;
         if (n == 0) return AXValue(Range{0, 0});
-        std::int64_t i = layout().indexAt(Point{p->x - origin.x, p->y - origin.y});
+        std::int64_t i = layout().indexAt(local);
         std::int64_t len = (value_[i] >= 0xD800 && value_[i] <= 0xDBFF && i + 1 < n) ? 2 : 1;
         return AXValue(Range{i, len});
     }

@@ -412,6 +412,11 @@ TEST_F(GenericReadTest, SimulatedElementRefusesLineNumbersAndIndexesThatAreNoInd
     EXPECT_EQ(platform::accessibility().parameterizedAttribute(area->handle(), "AXLineForIndex",
                                                                AXValue(0.5)),
               AXValue(0));
+    // A pointer no screen holds has no character under it.
+    for (Point bad : {Point{std::nan(""), 150}, Point{150, inf}, Point{150, 1e30}, Point{-1e19, 0}})
+        EXPECT_EQ(platform::accessibility().parameterizedAttribute(
+                      area->handle(), "AXRangeForPosition", AXValue(bad)),
+                  std::nullopt);
 }
 
 // A line range that covers more than the text is cut to the text, even when its end does not
