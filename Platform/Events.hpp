@@ -58,6 +58,13 @@ public:
     virtual ~Events() = default;
     // A key event from a private event source; nothing when the system cannot make one.
     virtual std::optional<Event> makeKeyboardEvent(std::uint16_t keyCode, bool keyDown) = 0;
+    // An event of any type from a private event source, with no flags and no fields.
+    virtual std::optional<Event> makeEvent(EventType type) = 0;
+    // The modifier flags held now, all event sources of the session combined.
+    virtual std::uint64_t combinedFlagsState() = 0;
+    // Where the pointer is now (the location of a fresh event made without a source), global
+    // top-left coordinates; nothing when the system cannot make an event.
+    virtual std::optional<Point> pointerLocation() = 0;
     // Into the system's event stream, where the event tap sees it.
     virtual void post(const Event& event) = 0;
     // Straight to one process.

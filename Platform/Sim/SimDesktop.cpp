@@ -199,13 +199,30 @@ class SimDesktop::Events : public platform::Events {
 public:
     explicit Events(SimDesktop& d) : d_(d) {}
     std::optional<platform::Event> makeKeyboardEvent(std::uint16_t keyCode, bool keyDown) override {
-        if (d_.keyboardEventsUnavailable) return std::nullopt;
+        if (d_.keyboardEventsUnavailable || d_.eventsUnavailable) return std::nullopt;
         platform::Event e;
         e.type = keyDown ? platform::EventType::keyDown : platform::EventType::keyUp;
         e.fields[platform::EventField::keyboardEventKeycode] = keyCode;
         return e;
     }
-    void post(const platform::Event& event) override { record(std::nullopt, event); }
+    std::optional<platform::Event> makeEvent(platform::EventType type) override {
+        if (d_.eventsUnavailable) return std::nullopt;
+        platform::Event e;
+        e.type = type;
+        return e;
+    }
+    std::uint64_t combinedFlagsState() override { return d_.modifierFlags; }
+    std::optional<Point> pointerLocation() override {
+        if (d_.eventsUnavailable) return std::nullopt;
+        return d_.mouseLocation;
+    }
+    void post(const platform::Event& event) override {
+        record(std::nullopt, event);
+        const bool commandV = event.type == platform::EventType::keyDown &&
+                              event.field(platform::EventField::keyboardEventKeycode) == 9 &&
+                              (event.flags & platform::EventFlags::command);
+        if (commandV) d_.pasteIntoFrontmost();
+    }
     void postToPid(pid_t pid, const platform::Event& event) override {
         record(pid, event);
         SimApp* app = d_.app(pid);
@@ -213,12 +230,7 @@ public:
         const bool commandX = event.field(platform::EventField::keyboardEventKeycode) == 7 &&
                               (event.flags & platform::EventFlags::command);
         if (!commandX || app->cutBehaviour.ignoreKey) return;
-        // The element the application reports as focused, however the focus got there (a
-        // page moves it itself).
-        std::weak_ptr<SimElement> target = app->focusedElement();
-        if (auto it = app->element->values.find("AXFocusedUIElement");
-            it != app->element->values.end())
-            if (auto handle = it->second.asElement()) target = simElement(*handle);
+        std::weak_ptr<SimElement> target = app->keyTarget();
         const bool other = app->cutBehaviour.deleteOtherText;
         auto cut = [this, target, other] {
             auto e = target.lock();
@@ -511,12 +523,29 @@ public:
     std::vector<platform::RunningApplication> runningApplications() override {
         std::vector<platform::RunningApplication> out;
         for (auto& a : d_.apps_)
-            out.push_back(describe(*a));
+            if (!a->terminated) out.push_back(describe(*a));
         return out;
     }
     std::optional<platform::RunningApplication> runningApplication(pid_t pid) override {
-        if (SimApp* a = d_.app(pid)) return describe(*a);
+        if (SimApp* a = d_.app(pid); a && !a->terminated) return describe(*a);
         return std::nullopt;
+    }
+    bool isActive(pid_t pid) override {
+        return !isTerminated(pid) && d_.frontmostPid && *d_.frontmostPid == pid;
+    }
+    bool isTerminated(pid_t pid) override {
+        if (pid == d_.ownPid) return false;
+        SimApp* a = d_.app(pid);
+        return !a || a->terminated;
+    }
+    int addActivationObserver(ActivationObserver observer) override {
+        std::lock_guard lock(d_.activationMutex_);
+        d_.activationObservers_[d_.nextActivationToken_] = std::move(observer);
+        return d_.nextActivationToken_++;
+    }
+    void removeActivationObserver(int token) override {
+        std::lock_guard lock(d_.activationMutex_);
+        d_.activationObservers_.erase(token);
     }
     std::optional<platform::RunningApplication> frontmostApplication() override {
         if (!d_.frontmostPid) return std::nullopt;
@@ -777,6 +806,12 @@ SimApp* SimDesktop::app(pid_t pid) {
 
 void SimDesktop::activate(pid_t pid) {
     frontmostPid = pid;
+    notifyActivation(pid);
+}
+
+void SimDesktop::terminate(pid_t pid) {
+    if (SimApp* a = app(pid)) a->terminated = true;
+    if (frontmostPid == pid) frontmostPid.reset();
 }
 
 std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {

@@ -41,6 +41,11 @@ struct SimApp {
     // Gives an element the keyboard focus ("AXFocusedUIElement" of the application and its window).
     void focus(const std::shared_ptr<SimElement>& element);
     std::shared_ptr<SimElement> focusedElement() const { return focused_.lock(); }
+    // The element the application answers as its "AXFocusedUIElement", however the focus got
+    // there (a page moves it itself); the keys it receives go there.
+    std::shared_ptr<SimElement> keyTarget() const;
+
+    bool terminated = false;  // the process has ended (SimDesktop::terminate)
 
 private:
     friend class SimDesktop;
@@ -123,10 +128,18 @@ public:
     void addScreen(Rect frame, std::optional<Rect> visibleFrame = std::nullopt);
     void clearScreens();
     std::optional<std::size_t> mainScreenIndex = 0;
+    // The mouse pointer, in global top-left coordinates as events carry it.
+    Point mouseLocation;
 
     SimApp& addApplication(std::optional<std::string> bundleIdentifier, std::string name);
     SimApp* app(pid_t pid);
+    // Brings the application to the front and tells the observers of activations, on the main
+    // queue, as the workspace does.
     void activate(pid_t pid);
+    // Ends the process: it leaves the running applications and, when frontmost, the front.
+    void terminate(pid_t pid);
+    // The activation notification then names no application (a user info without the key).
+    bool activationWithoutApplication = false;
     std::optional<pid_t> frontmostPid;
     pid_t ownPid = 4242;
 
@@ -166,9 +179,13 @@ public:
     std::int64_t pasteboardChangeCount() const;
     bool pasteboardRefusesWrites = false;
 
-    // Events the program posted, in order.
+    // Events the program posted, in order. A Command-V posted into the stream makes the
+    // frontmost application paste the pasteboard's text into its focused field.
     std::vector<PostedEvent> postedEvents() const;
     bool keyboardEventsUnavailable = false;
+    bool eventsUnavailable = false;  // no event of any kind can be made, nor the pointer read
+    // The modifier flags held, as the system reports them for all sources combined.
+    std::uint64_t modifierFlags = 0;
 
     // Sounds come from real folders. The bundle answers its resources from these folders (by
     // default the repository's Resources/ and Resources/sounds/, which a built bundle holds flat
@@ -207,6 +224,8 @@ private:
     friend class Workspace;
 
     void record(const SimElement* receiver, std::string name);
+    void pasteIntoFrontmost();
+    void notifyActivation(std::optional<pid_t> pid);
     std::shared_ptr<SimElement> hitTest(Point point);
 
     std::unique_ptr<SimDispatch> dispatch_;
@@ -227,6 +246,9 @@ private:
     std::mutex actionsMutex_;
     std::vector<std::pair<double, std::function<void()>>> actions_;
     std::vector<std::weak_ptr<SimStatusItem>> statusItems_;
+    std::mutex activationMutex_;
+    std::map<int, platform::Workspace::ActivationObserver> activationObservers_;
+    int nextActivationToken_ = 0;
 
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<Events> events_;

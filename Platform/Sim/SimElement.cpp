@@ -222,6 +222,24 @@ std::optional<std::u16string> SimTextElement::cutSelection() {
     return cut;
 }
 
+bool SimTextElement::paste(const std::u16string& text) {
+    // Only fields and text areas take typing; a static text or a label ignores the key.
+    static const std::set<std::string, std::less<>> editableRoles{"AXTextField", "AXTextArea",
+                                                                  "AXComboBox", "AXSearchField"};
+    if (!editableRoles.count(role)) return false;
+    const std::int64_t n = std::int64_t(value_.size());
+    const std::int64_t loc = std::clamp<std::int64_t>(selectedRange.location, 0, n);
+    const std::int64_t len = std::clamp<std::int64_t>(selectedRange.length, 0, n - loc);
+    std::u16string v = value_;
+    std::u16string typed = text;
+    if (role == "AXTextField" || role == "AXSearchField" || role == "AXComboBox")
+        std::replace(typed.begin(), typed.end(), u'\n', u' ');  // one line
+    v.replace(std::size_t(loc), std::size_t(len), typed);
+    setValue(std::move(v));
+    selectedRange = Range{loc + std::int64_t(typed.size()), 0};
+    return true;
+}
+
 std::shared_ptr<SimElement> SimTextElement::hitTest(Point point) {
     if (!frame.contains(point)) return nullptr;
     return SimElement::hitTest(point);

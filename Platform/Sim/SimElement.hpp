@@ -69,6 +69,9 @@ public:
     // The application's reaction to Command-X while this element has the focus: removes the
     // selected text and answers it; nothing when there is no selection to cut.
     virtual std::optional<std::u16string> cutSelection() { return std::nullopt; }
+    // The application's reaction to Command-V while this element has the focus: the text
+    // replaces the selection and the caret follows it; false where nothing can be typed.
+    virtual bool paste(const std::u16string&) { return false; }
     // A short description for call logs and test failures.
     virtual std::string describe() const;
 };
@@ -92,6 +95,7 @@ public:
     int changeValueAfterReads = -1;
     const TextLayout& layout();
     std::optional<std::u16string> cutSelection() override;
+    bool paste(const std::u16string& text) override;
 
     std::optional<AXValue> attribute(std::string_view name) override;
     std::vector<std::string> attributeNames() override;

@@ -96,6 +96,11 @@ std::optional<std::u16string> SimWebElement::cutSelection() {
     return cut;
 }
 
+bool SimWebElement::paste(const std::u16string& text) {
+    if (disabled || !(isTextEntry() || kind == WebKind::secureField)) return false;
+    return replaceSelection(text);
+}
+
 std::optional<AXValue> SimWebElement::attribute(std::string_view name) {
     if (name == "AXDOMClassList" && !classList.empty()) {
         AXValue::Array array;

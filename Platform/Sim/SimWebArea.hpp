@@ -66,6 +66,7 @@ public:
     bool replaceSelection(const std::u16string& text);
     // Command-X in an editable element: removes the selection and answers it.
     std::optional<std::u16string> cutSelection() override;
+    bool paste(const std::u16string& text) override;
     // The line boxes of inline content (runs, links); empty for boxes.
     const std::vector<Rect>& fragments() const { return fragments_; }
 

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Accessibility/AccessibilityReader.hpp"
+#include "Accessibility/SelectionUnit.hpp"
+#include "Accessibility/TextTarget.hpp"
+#include "App/MenuBarController.hpp"
+#include "Core/PreferencesManager.hpp"
+#include "Features/Selection/ActionMode.hpp"
+#include "Features/Selection/MultiCollectManager.hpp"
+#include "Features/Selection/ScrollExpansionManager.hpp"
+#include "Platform/Dispatch.hpp"
+#include "Platform/Events.hpp"
+#include "Platform/Workspace.hpp"
+
+namespace lv {
+
+class Overlay;
+
+// Modifier masks of the event flags.
+namespace ModifierMask {
+// Shift, Option and Command: whether a selection modifier is held at all.
+inline constexpr std::uint64_t hover = 0x1A0000;
+// Shift, Control, Option and Command: exact combinations.
+inline constexpr std::uint64_t all = 0x1E0000;
+}  // namespace ModifierMask
+
+// The application's whole state between events: the managers it owns, the hover timer, the
+// worker queue, the highlighted target and the flags and times that the event dispatcher, the
+// hover loop and the actions share. Lives for the whole process; everything runs on the main
+// thread except the jobs on `worker`, which never hold the delegate: they get the reader and
+// the counter they need.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+public:
+    AppDelegate();
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // --- State, in declaration order ---------------------------------------------------------
+
+    std::shared_ptr<platform::Timer> timer;  // the hover timer, while a hover modifier is held
+    MenuBarController menuBar;
+    PreferencesManager& preferences;
+    MultiCollectManager multiCollect;
+    ScrollExpansionManager scrollExpansion;
+    // Shared with the worker's jobs so that a job never has to keep the delegate alive.
+    std::shared_ptr<AccessibilityReader> reader;
+    std::shared_ptr<platform::DispatchQueue> worker;  // serial: hover lookups and cuts
+    std::unique_ptr<Overlay> overlay;
+
+    std::optional<TextTarget> target;
+    Point lastPoint{-1, -1};
+    std::optional<SelectionUnit> lastUnit;
+    // Every reset, unit change, capture start and modifier release adds 1; a lookup result or
+    // a cut applies only while the value taken when its work began still holds. Read by the
+    // worker during a cut, hence atomic and shared.
+    const std::shared_ptr<std::atomic<std::int64_t>> generation =
+        std::make_shared<std::atomic<std::int64_t>>(0);
+    bool busy = false;  // a hover lookup is in flight
+    bool cutInProgress = false;
+    Point resolvedPoint{-1, -1};
+    double lastSelectionCheck = kDistantPast;
+    double targetUpdatedAt = kDistantPast;
+    bool consumeLeftUp = false;
+    ActionMode currentMode = ActionMode::copy;
+    double lastPasteTime = kDistantPast;
+    bool pasteSuppressHover = false;
+    bool copySuppressHover = false;
+    double lastTypingTime = kDistantPast;
+    Point lastTypingPoint{0, 0};
+    std::optional<double> optionHoldStart;
+    std::optional<platform::RunningApplication> cachedFrontmostApp;
+    std::int64_t cachedClipboardChangeCount = -1;
+    std::optional<std::string> cachedClipboardPreview;
+
+    // --- Application ---------------------------------------------------------------------------
+
+    // Follows application switches: the cached frontmost application and a reset.
+    void observeApplicationActivation();
+    void didActivateApplication(const std::optional<platform::RunningApplication>& app);
+
+    // --- Hover loop ----------------------------------------------------------------------------
+
+    void startActiveTimer();
+    void stopActiveTimer();
+    // One step of the loop; the point is the event's location, or none for the pointer now.
+    void tick(std::optional<Point> point = std::nullopt);
+    // The unit the held modifiers select (none for Option alone); sets currentMode.
+    std::optional<SelectionUnit> unit(std::uint64_t flags, std::optional<Point> point);
+    // The central reset; results in flight become stale.
+    void invalidate();
+    std::optional<std::string> currentClipboardPreviewText();
+    // The frontmost application, cached between activations.
+    std::optional<platform::RunningApplication> frontmostApp();
+
+    // What a hover lookup found, with the values it was sent with.
+    struct LookupResult {
+        std::optional<TextTarget> target;
+        std::int64_t generation = 0;
+        pid_t pid = 0;
+        Point point;
+    };
+    void finish(LookupResult result);
+
+    // The colour a target shows in the current mode: cut only for an editable target.
+    ActionMode displayMode(const TextTarget& target) const;
+    // An expansion runs or a copied expanded selection stays on screen: the hover loop only
+    // recolours.
+    bool isSelectionFrozen() const;
+
+    // --- Actions ---------------------------------------------------------------------------------
+
+    // Option-click over an editable field: posts a tagged Command-V for the frontmost application
+    // to paste at its caret, confirms it and keeps the highlight off for a moment. Consumes the
+    // press (always answers true).
+    bool optionClickPaste(Point location, pid_t frontPID);
+
+private:
+    // The clear step: drops the target and the highlight when either is there.
+    void clearSelection();
+    // Recolours a highlight of the frontmost application's target to the current mode.
+    void recolour();
+    void hidePastePreview();
+    void sendLookup(Point point, const SelectionUnit& unit,
+                    const platform::RunningApplication& app);
+    bool pasteSuppressed(double now) const;
+
+    int activationObserver_ = -1;
+};
+
+}  // namespace lv
