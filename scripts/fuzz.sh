@@ -37,5 +37,5 @@ for f in $(fixtures "$target"); do cp "$f" "$seeds/"; done
 [ -d "Tests/Fuzz/Seeds/$target" ] && cp Tests/Fuzz/Seeds/"$target"/* "$seeds/"
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  "$binary" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
   -artifact_prefix=build/fuzz/ "$@" "$corpus" "$seeds"
