@@ -113,9 +113,20 @@ public:
                                                              const platform::AXElement& webArea);
     std::optional<platform::AXTextMarkerRange> blockMarkerRange(const platform::AXElement& webArea,
                                                                 const platform::AXElement& hovered);
+    // A marker whose offset in the block text is already known, strictly inside its run: a
+    // marker walk in that run may start from it instead of from one of the run's ends.
+    struct KnownMarker {
+        platform::AXTextMarker marker;
+        std::int64_t offset = 0;
+    };
     std::optional<platform::AXTextMarker> marker(std::int64_t offset,
                                                  const std::vector<StaticTextSegment>& segments,
-                                                 const platform::AXElement& webArea);
+                                                 const platform::AXElement& webArea,
+                                                 const std::vector<KnownMarker>& known = {});
+    // The marker steps between two offsets of a run's text: a browser's marker moves by one
+    // user-perceived character (grapheme cluster), not by one UTF-16 unit.
+    static std::int64_t characterSteps(const std::u16string& text, std::int64_t from,
+                                       std::int64_t to);
     static bool isSemanticBlockElement(const platform::AXElement& element);
     static bool isIndependentEditableBlock(const platform::AXElement& element);
     static bool isNotionBlock(const platform::AXElement& element);

@@ -222,7 +222,9 @@ bool AccessibilityReader::cut(const TextTarget& target, const std::function<bool
     if (text->compare(std::size_t(exact->location), std::size_t(exact->length), target.text) != 0)
         return false;
     if (!selectedTextIs(target.text)) return false;
-    if (ax::string(element, "AXValue") != *text) return false;
+    // Compared through the same reading as the text itself, so that an editor whose value is no
+    // string can be cut at all.
+    if (fieldText() != *text) return false;
     if (!stillValid() || !focused(app, target)) return false;
 
     // From here until Command-X is posted, a stop gives the pasteboard back its old contents.
@@ -235,7 +237,7 @@ bool AccessibilityReader::cut(const TextTarget& target, const std::function<bool
     restore.wrote();
     if (!stillValid() || !focused(app, target)) return false;
     if (!sameRange(ax::attribute(element, "AXSelectedTextRange"), *exact)) return false;
-    if (ax::string(element, "AXValue") != *text) return false;
+    if (fieldText() != *text) return false;
     if (!selectedTextIs(target.text)) return false;
     std::u16string expectedAfterCut = *text;
     expectedAfterCut.erase(std::size_t(exact->location), std::size_t(exact->length));

@@ -132,12 +132,14 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
         // An end strictly inside the run is the marker the resolution already walked to for the
         // same offset in the same run; walking again would cost one call per unit once more.
         const std::vector<StaticTextSegment> alone{segment};
+        const std::vector<KnownMarker> known{{resolution.sMarker, loc},
+                                             {resolution.eMarker, loc + len}};
         std::optional<AXTextMarker> start = a - o == 0 ? std::optional(segment.startMarker)
                                             : a == loc ? std::optional(resolution.sMarker)
-                                                       : marker(a, alone, webArea);
+                                                       : marker(a, alone, webArea, known);
         std::optional<AXTextMarker> end = b - o == m       ? std::optional(segment.endMarker)
                                           : b == loc + len ? std::optional(resolution.eMarker)
-                                                           : marker(b, alone, webArea);
+                                                           : marker(b, alone, webArea, known);
         if (!start || !end) {
             LVLog::write([&] {
                 return "[NotionDiag]    Segment[" + std::to_string(i) +
@@ -171,26 +173,30 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
         // A piece taller than one line: walk it line by line within its own small budget.
         const double deadline = platform::dispatch().uptime() + kSentenceLineBudget;
         std::vector<Rect> lines;
+        // `current` is where the line being measured starts; `probe` is the marker whose line
+        // end is asked. They part at a soft wrap, where the browser answers the marker it was
+        // given: the probe steps on, but the line is still measured from its first character.
         AXTextMarker current = *start;
+        AXTextMarker probe = *start;
         int passes = 0;
         auto lastLine = [&] {
             auto r = markerBounds(webArea, AXTextMarkerRange{current, *end});
             if (keptLine(r)) lines.push_back(*r);
         };
-        while (platform::dispatch().uptime() < deadline && current != *end) {
+        while (platform::dispatch().uptime() < deadline && probe != *end) {
             auto lineEnd =
-                ax::marker(webArea, "AXNextLineEndTextMarkerForTextMarker", AXValue(current));
+                ax::marker(webArea, "AXNextLineEndTextMarkerForTextMarker", AXValue(probe));
             if (!lineEnd) {
                 lastLine();
                 break;
             }
-            if (*lineEnd == current) {
-                auto next = ax::marker(webArea, "AXNextTextMarkerForTextMarker", AXValue(current));
-                if (!next || *next == current) {
+            if (*lineEnd == probe) {
+                auto next = ax::marker(webArea, "AXNextTextMarkerForTextMarker", AXValue(probe));
+                if (!next || *next == probe) {
                     lastLine();
                     break;
                 }
-                current = *next;
+                probe = *next;
                 if (++passes >= kSentenceLineReads) break;
                 continue;
             }
@@ -201,7 +207,7 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
             auto r = markerBounds(webArea, AXTextMarkerRange{current, last ? *end : *lineEnd});
             if (keptLine(r)) lines.push_back(*r);
             if (last) break;
-            current = *lineEnd;
+            current = probe = *lineEnd;
             if (++passes >= kSentenceLineReads) break;
         }
         if (lines.empty())

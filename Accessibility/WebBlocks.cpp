@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr double kChildSlopX = -32;
 constexpr double kChildSlopY = -16;
 constexpr std::int64_t kLoggedValueCharacters = 60;
 constexpr std::int64_t kLoggedAncestorCharacters = 40;
+// One marker walk: the steps are bounded by the run's length, the time by this.
+constexpr double kMarkerWalkBudget = 0.1;
 
 constexpr std::u16string_view kToggleChildren = u"notion-toggle-block-children";
 
@@ -340,8 +343,21 @@ std::optional<AXTextMarkerRange> AccessibilityReader::blockMarkerRange(const AXE
     return AXTextMarkerRange{segments.front().startMarker, segments.back().endMarker};
 }
 
+std::int64_t AccessibilityReader::characterSteps(const std::u16string& text, std::int64_t from,
+                                                 std::int64_t to) {
+    const std::int64_t n = std::int64_t(text.size());
+    const std::int64_t a = std::clamp<std::int64_t>(std::min(from, to), 0, n);
+    const std::int64_t b = std::clamp<std::int64_t>(std::max(from, to), 0, n);
+    // Plain ASCII (CR LF aside) is one character per unit; anything else is counted properly.
+    const bool plain = std::all_of(text.begin() + a, text.begin() + b,
+                                   [](char16_t c) { return c < 0x80 && c != u'\r'; });
+    if (plain) return b - a;
+    return platform::text().characterCount(text.substr(std::size_t(a), std::size_t(b - a)));
+}
+
 std::optional<AXTextMarker> AccessibilityReader::marker(
-    std::int64_t offset, const std::vector<StaticTextSegment>& segments, const AXElement& webArea) {
+    std::int64_t offset, const std::vector<StaticTextSegment>& segments, const AXElement& webArea,
+    const std::vector<KnownMarker>& known) {
     if (segments.empty()) return std::nullopt;
     for (const StaticTextSegment& segment : segments) {
         const std::int64_t length = std::int64_t(segment.text.size());
@@ -349,18 +365,34 @@ std::optional<AXTextMarker> AccessibilityReader::marker(
         const std::int64_t i = offset - segment.blockOffset;
         if (i <= 0) return segment.startMarker;
         if (i >= length) return segment.endMarker;
-        // Walk from the nearer end: at most half the run in steps.
-        const bool backward = length / 2 < i;
-        const std::string_view direction =
-            backward ? "AXPreviousTextMarkerForTextMarker" : "AXNextTextMarkerForTextMarker";
-        AXTextMarker reached = backward ? segment.endMarker : segment.startMarker;
-        const std::int64_t steps = backward ? length - i : i;
-        for (std::int64_t step = 0; step < steps; ++step) {
-            auto next = stepMarker(webArea, direction, reached);
-            if (!next || *next == reached) break;
-            reached = std::move(*next);
+
+        // Start from the nearest marker whose place in this run is known: its two ends, or one
+        // the caller has already found inside it. Same marker, far fewer steps than from an end.
+        AXTextMarker from = segment.startMarker;
+        std::int64_t at = 0;
+        auto consider = [&](const AXTextMarker& marker, std::int64_t local) {
+            if (std::abs(i - local) < std::abs(i - at)) from = marker, at = local;
+        };
+        consider(segment.endMarker, length);
+        for (const KnownMarker& k : known) {
+            const std::int64_t local = k.offset - segment.blockOffset;
+            if (local > 0 && local < length) consider(k.marker, local);
         }
-        return reached;
+        if (at == i) return from;
+
+        const bool forward = at < i;
+        const std::string_view direction =
+            forward ? "AXNextTextMarkerForTextMarker" : "AXPreviousTextMarkerForTextMarker";
+        const std::int64_t steps = characterSteps(segment.text, at, i);
+        const double deadline = platform::dispatch().uptime() + kMarkerWalkBudget;
+        for (std::int64_t step = 0; step < steps; ++step) {
+            // A walk cut short by the clock would answer a wrong place: better none.
+            if (platform::dispatch().uptime() >= deadline) return std::nullopt;
+            auto next = stepMarker(webArea, direction, from);
+            if (!next || *next == from) break;
+            from = std::move(*next);
+        }
+        return from;
     }
     return offset < 0 ? segments.front().startMarker : segments.back().endMarker;
 }

@@ -165,8 +165,11 @@ std::vector<Rect> AccessibilityReader::lineRects(const AXTextMarkerRange& select
                 markerAttribute(webArea, "AXNextLineEndTextMarkerForTextMarker", *next);
             lineStart = *next;
             if (nextLineEnd && *nextLineEnd != *next) {
+                // At a soft wrap the browser answered the marker it was given; the line still
+                // starts there, not one character later.
+                lineStart = current;
                 lineStop = *nextLineEnd;
-                lineRange = AXTextMarkerRange{*next, *nextLineEnd};
+                lineRange = AXTextMarkerRange{current, *nextLineEnd};
                 lineText = markerText(webArea, lineRange).value_or(u"");
             }
         }

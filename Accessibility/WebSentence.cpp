@@ -135,12 +135,16 @@ std::optional<SentenceResolution> AccessibilityReader::sentenceResolution(
     });
     if (isBlankText(fullText)) return std::nullopt;
 
-    // The hovered character's offset in the block text.
-    auto textToHit = [&](const StaticTextSegment& segment) {
-        return markerText(webArea, AXTextMarkerRange{segment.startMarker, hitMarker});
-    };
+    // The hovered character's offset in the block text. Where the hit marker is seen to lie
+    // inside a run, its offset is known and the marker walks below may start from it.
+    std::optional<KnownMarker> hitAnchor;
     auto offsetIn = [&](const StaticTextSegment& segment) {
-        return segment.blockOffset + std::int64_t(textToHit(segment).value_or(u"").size());
+        const auto text = markerText(webArea, AXTextMarkerRange{segment.startMarker, hitMarker});
+        const std::int64_t length = std::int64_t(text ? text->size() : 0);
+        if (text && length > 0 && text->size() < segment.text.size() &&
+            segment.text.compare(0, text->size(), *text) == 0)
+            hitAnchor = KnownMarker{hitMarker, segment.blockOffset + length};
+        return segment.blockOffset + length;
     };
     std::optional<std::int64_t> hitOffset;
     for (const StaticTextSegment& segment : segments) {
@@ -161,16 +165,22 @@ std::optional<SentenceResolution> AccessibilityReader::sentenceResolution(
     }
     if (!hitOffset) {
         for (const StaticTextSegment& segment : segments) {
-            auto text = textToHit(segment);
+            auto text = markerText(webArea, AXTextMarkerRange{segment.startMarker, hitMarker});
             // The other process's text is checked against the run's length before it is compared
             // unit by unit.
             if (!text || text->empty() || text->size() > segment.text.size()) continue;
             if (segment.text.compare(0, text->size(), *text) != 0) continue;
             hitOffset = segment.blockOffset + std::int64_t(text->size());
+            if (text->size() < segment.text.size()) hitAnchor = KnownMarker{hitMarker, *hitOffset};
             break;
         }
     }
-    if (!hitOffset) hitOffset = std::int64_t(textToHit(segments.front()).value_or(u"").size());
+    if (!hitOffset) {
+        hitOffset = std::int64_t(
+            markerText(webArea, AXTextMarkerRange{segments.front().startMarker, hitMarker})
+                .value_or(u"")
+                .size());
+    }
     const std::int64_t hit = *hitOffset;
     LVLog::write([&] { return "[NotionDiag] 6. hitOffset: " + std::to_string(hit); });
 
@@ -197,10 +207,38 @@ std::optional<SentenceResolution> AccessibilityReader::sentenceResolution(
     if (hi <= lo) return std::nullopt;
     const Range sentence{lo, hi - lo};
 
-    auto sMarker = marker(sentence.location, segments, webArea);
-    auto eMarker = marker(sentence.end(), segments, webArea);
-    if (!sMarker || !eMarker) return std::nullopt;
+    // Each end is walked to from the nearest known marker: the hit, a run's end, and for the end
+    // the start just found. One lookup then costs about twice the sentence in steps, wherever
+    // the sentence lies in its run.
+    std::vector<KnownMarker> known;
+    if (hitAnchor) known.push_back(*hitAnchor);
+    auto sMarker = marker(sentence.location, segments, webArea, known);
+    if (!sMarker) return std::nullopt;
+    known.push_back(KnownMarker{*sMarker, sentence.location});
+    auto eMarker = marker(sentence.end(), segments, webArea, known);
+    if (!eMarker) return std::nullopt;
     std::u16string sentenceText = fullText.substr(std::size_t(lo), std::size_t(hi - lo));
+    // A walked end rests on the browser's idea of a character; one read proves it agrees with
+    // ours before the markers are trusted.
+    auto atRunBorder = [&](std::int64_t offset) {
+        return std::any_of(segments.begin(), segments.end(), [&](const StaticTextSegment& s) {
+            return offset == s.blockOffset || offset == s.blockOffset + std::int64_t(s.text.size());
+        });
+    };
+    if (!atRunBorder(sentence.location) || !atRunBorder(sentence.end())) {
+        auto read = markerText(webArea, AXTextMarkerRange{*sMarker, *eMarker});
+        if (read != sentenceText) {
+            LVLog::write([&] {
+                return "[sentenceRange] Marker text mismatch: expected=" +
+                       logfmt::quoted(
+                           logfmt::firstCharacters(sentenceText, kLoggedMatchCharacters)) +
+                       ", read=" +
+                       logfmt::quoted(
+                           logfmt::firstCharacters(read.value_or(u""), kLoggedMatchCharacters));
+            });
+            return std::nullopt;
+        }
+    }
     return SentenceResolution{AXTextMarkerRange{*sMarker, *eMarker},
                               std::move(fullText),
                               sentence,
@@ -247,7 +285,10 @@ std::optional<AXTextMarkerRange> AccessibilityReader::sentenceRange(const AXElem
     const auto block = blockMarkerRange(webArea, element);
     AXTextMarkerRange result = expandSentenceMarkerRange(webArea, *base, block);
 
+    // Bounded by the count asked for and, like every walk through the other process, by time.
+    const double furtherDeadline = platform::dispatch().uptime() + kExpansionBudget;
     for (std::int64_t added = 1; added < count; ++added) {
+        if (platform::dispatch().uptime() >= furtherDeadline) break;
         if (block && result.end == block->end) break;
         auto next = nextMarker(webArea, result.end);
         if (!next || *next == result.end) break;
@@ -285,7 +326,7 @@ AXTextMarkerRange AccessibilityReader::expandSentenceMarkerRange(
     }
     const SizeLimits limits = expansionLimits();
 
-    // Moves `steps` markers from `from` in one direction, one UTF-16 unit each, stopping early at
+    // Moves `steps` markers from `from` in one direction, one character each, stopping early at
     // the boundary, at a step that fails or does not move, or when the budget runs out.
     auto walk = [&](AXTextMarker from, std::int64_t steps, bool forward,
                     const std::optional<AXTextMarker>& boundary) {
@@ -321,7 +362,9 @@ AXTextMarkerRange AccessibilityReader::expandSentenceMarkerRange(
         const auto pieces = sentenceSegments(*sentenceText);
         if (pieces.size() >= 2) {
             // The browser's sentence holds the end of ours and more: take only our part.
-            end = walk(*next, std::int64_t(pieces.front().size()), true, boundaryEnd);
+            end =
+                walk(*next, characterSteps(pieces.front(), 0, std::int64_t(pieces.front().size())),
+                     true, boundaryEnd);
             break;
         }
         if (sentence->end == end) break;
@@ -344,7 +387,9 @@ AXTextMarkerRange AccessibilityReader::expandSentenceMarkerRange(
         const auto pieces = sentenceSegments(*sentenceText);
         if (pieces.size() >= 2) {
             const std::int64_t lastLength = std::int64_t(pieces.back().size());
-            if (lastLength > 0) start = walk(start, lastLength, false, boundaryStart);
+            if (lastLength > 0)
+                start =
+                    walk(start, characterSteps(pieces.back(), 0, lastLength), false, boundaryStart);
             break;
         }
         if (pieces.empty()) break;

@@ -23,6 +23,7 @@ void bootstrap(int argc, char** argv) {
     sim::SimDesktop::Options options;
     options.mode = sim::SimDispatch::Mode::realTime;
     gDesktop = std::make_unique<sim::SimDesktop>(options);
+    gDesktop->recordCalls = false;  // a session of hours would keep every call
     std::string desktopFile;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];

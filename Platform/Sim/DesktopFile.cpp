@@ -99,6 +99,8 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
                                          : std::nullopt);
         }
         desktop.trusted = j.value("trusted", true);
+        desktop.axLatency = j.value("axLatency", desktop.axLatency);
+        if (!(desktop.axLatency >= 0)) throw std::runtime_error("axLatency must not be negative");
         if (j.contains("preferredLanguages"))
             desktop.preferredLanguages = j["preferredLanguages"].get<std::vector<std::string>>();
         for (const json& a : listAt(j, "applications")) {
@@ -121,6 +123,7 @@ void buildDefaultDesktop(SimDesktop& desktop, const std::filesystem::path& sourc
     desktop.clearScreens();
     desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
     desktop.trusted = true;
+    desktop.axLatency = kDefaultAXLatency;
     SimApp& chrome = desktop.addApplication("com.google.Chrome", "Google Chrome");
     loadWebPage(chrome, sourceDir / "Tests/Fixtures/chrome.html", Rect(0, 25, 1440, 875));
     desktop.activate(chrome.pid);

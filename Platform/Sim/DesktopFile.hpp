@@ -11,7 +11,7 @@ namespace lv::sim {
 // applications with their windows (native text elements or an HTML page), one of them frontmost.
 //
 //   {"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875]}],
-//    "trusted": true, "preferredLanguages": ["en-US"],
+//    "trusted": true, "preferredLanguages": ["en-US"], "axLatency": 0.0002,
 //    "applications": [{"bundleIdentifier": "com.google.Chrome", "name": "Google Chrome",
 //                      "frontmost": true,
 //                      "windows": [{"title": "Page", "frame": [0, 25, 1440, 875],
@@ -22,6 +22,7 @@ namespace lv::sim {
 //                                                 "frame": [110, 130, 580, 360],
 //                                                 "value": "Some text."}]}]}]}
 //
+// "axLatency" is the time every accessibility call takes, in seconds (default 0).
 // Screen frames use window coordinates (origin bottom left); window and element frames global
 // top-left coordinates. Relative paths are taken from the file's folder; a page's "url" is what
 // its web area answers as its address. An element may be "secure" (a password field) and
@@ -29,8 +30,12 @@ namespace lv::sim {
 // desktop (one screen at least); the desktop is then half-built and should be dropped.
 bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
 
+// A round trip to another process on a Mac takes 0.05 to 0.5 ms.
+constexpr double kDefaultAXLatency = 0.0002;
+
 // The session the executable runs on when it is given no desktop: one 1440x900 screen, the
-// permission granted, and Chrome frontmost showing the self-check page.
+// permission granted, Chrome frontmost showing the self-check page, and accessibility calls
+// that take kDefaultAXLatency each.
 void buildDefaultDesktop(SimDesktop& desktop, const std::filesystem::path& sourceDir);
 
 }  // namespace lv::sim

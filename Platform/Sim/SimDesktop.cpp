@@ -161,7 +161,7 @@ private:
         d_.runDueActions();
         auto e = simElement(element);
         d_.record(e.get(), std::move(name));
-        d_.dispatch_->spendTime(d_.axLatency);
+        d_.dispatch_->sleep(d_.axLatency);
         if (!e || !d_.trusted) return nullptr;
         if (e != d_.systemWide_ && e->role == "AXApplication" && !d_.app(e->pid)) return nullptr;
         return e;
@@ -828,6 +828,8 @@ std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {
 }
 
 void SimDesktop::record(const SimElement* receiver, std::string name) {
+    callTotal_.fetch_add(1);
+    if (!recordCalls) return;
     std::lock_guard lock(callsMutex_);
     calls_.push_back(AXCall{receiver ? receiver->describe() : "?", std::move(name), receiver});
 }

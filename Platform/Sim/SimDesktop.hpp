@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -147,8 +148,13 @@ public:
     std::vector<std::string> arguments;
     std::vector<std::string> preferredLanguages{"en-US"};
 
-    // Each accessibility call moves the virtual clock on by this many seconds.
+    // Each accessibility call takes this many seconds, as a round trip to another process does:
+    // on the virtual clock in tests, really slept in real time.
     double axLatency = 0;
+    // Every call is counted; tests and benchmarks take the difference around one lookup. The
+    // log of calls is kept only while recordCalls holds (a long-running session drops it).
+    std::uint64_t callTotal() const { return callTotal_.load(); }
+    bool recordCalls = true;
     std::vector<AXCall> calls() const;
     void clearCalls();
     std::size_t callCount(std::string_view name) const;
@@ -236,6 +242,7 @@ private:
     pid_t nextPid_ = 501;
     mutable std::mutex callsMutex_;
     std::vector<AXCall> calls_;
+    std::atomic<std::uint64_t> callTotal_{0};
     std::map<const SimElement*, float> timeouts_;
 
     mutable std::mutex pasteboardMutex_;

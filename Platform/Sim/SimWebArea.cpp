@@ -440,7 +440,8 @@ std::optional<SimWebArea::Pos> SimWebArea::positionForPoint(Point point) {
         const WebFlow& f = *run->flow_;
         std::int64_t i = f.layout->indexAt(Point{p.x - f.origin.x, p.y - f.origin.y});
         i = std::clamp<std::int64_t>(i, run->flowOffset_, run->flowOffset_ + len - 1);
-        return Pos{run, i - run->flowOffset_};
+        // A browser's marker never points inside a character.
+        return Pos{run, clusterStart(run->text_, i - run->flowOffset_)};
     }
     // Off the text: the nearest character of the nearest flow within the element hit.
     std::size_t begin = 0, end = runs_.size();
@@ -457,21 +458,33 @@ std::optional<SimWebArea::Pos> SimWebArea::positionForPoint(Point point) {
     if (!best) return std::nullopt;
     if (best->length() == 0) return Pos{best->runs.front(), 0};
     const std::int64_t i = best->layout->indexAt(Point{p.x - best->origin.x, p.y - best->origin.y});
-    return anchorAfter(best->globalStart + i);
+    Pos pos = anchorAfter(best->globalStart + i);
+    pos.offset = clusterStart(pos.run->text_, pos.offset);
+    return pos;
 }
 
 std::optional<SimWebArea::Pos> SimWebArea::nextPosition(Pos pos) const {
-    if (pos.offset < std::int64_t(pos.run->text_.size())) return Pos{pos.run, pos.offset + 1};
+    // One grapheme cluster of the run's text; from the run's end, into the next run (or over the
+    // line feed between two blocks).
+    const std::u16string& text = pos.run->text_;
+    if (pos.offset < std::int64_t(text.size())) return Pos{pos.run, clusterAfter(text, pos.offset)};
     const std::int64_t g = pos.global();
     if (g >= std::int64_t(docText_.size())) return std::nullopt;
-    return anchorBefore(g + 1);
+    Pos next = anchorBefore(g + 1);
+    if (next.run != pos.run && next.offset > 0)
+        next.offset = clusterAfter(next.run->text_, next.offset - 1);
+    return next;
 }
 
 std::optional<SimWebArea::Pos> SimWebArea::previousPosition(Pos pos) const {
-    if (pos.offset > 0) return Pos{pos.run, pos.offset - 1};
+    if (pos.offset > 0) return Pos{pos.run, clusterBefore(pos.run->text_, pos.offset)};
     const std::int64_t g = pos.global();
     if (g <= 0) return std::nullopt;
-    return anchorAfter(g - 1);
+    Pos previous = anchorAfter(g - 1);
+    const std::int64_t n = std::int64_t(previous.run->text_.size());
+    if (previous.run != pos.run && previous.offset < n)
+        previous.offset = clusterBefore(previous.run->text_, previous.offset + 1);
+    return previous;
 }
 
 std::optional<SimWebArea::Pos> SimWebArea::nextLineEnd(Pos pos) const {
@@ -479,10 +492,17 @@ std::optional<SimWebArea::Pos> SimWebArea::nextLineEnd(Pos pos) const {
     // this block or, from a block's last line end, in the next one.
     const std::int64_t g = pos.global();
     const WebFlow* f = pos.run->flow_;
-    const std::int64_t k = g - f->globalStart;
+    const std::int64_t k = std::min(g - f->globalStart, f->length());
     const auto& lines = f->layout->lines();
-    for (std::size_t l = std::size_t(f->layout->lineForIndex(std::min(k, f->length())));
-         l < lines.size(); ++l) {
+    const std::size_t first = std::size_t(f->layout->lineForIndex(k));
+    if (first < lines.size() && lines[first].location == k) {
+        // A position at a soft wrap is both the end of one line and the start of the next, and
+        // one on an empty line is its own line end: the browser answers the position itself.
+        const bool softWrap = first > 0 && !isHardLineSeparator(f->text[std::size_t(k - 1)]);
+        const bool emptyLine = lineEnd(*f, lines[first]) == k;
+        if (softWrap || emptyLine) return pos;
+    }
+    for (std::size_t l = first; l < lines.size(); ++l) {
         const std::int64_t e = lineEnd(*f, lines[l]);
         if (e > k) return anchorBefore(f->globalStart + e);
     }
@@ -525,6 +545,30 @@ std::optional<std::pair<std::int64_t, std::int64_t>> SimWebArea::sentenceAt(Pos 
     const std::int64_t a = std::max<std::int64_t>(start, lo);
     const std::int64_t b = std::min<std::int64_t>(end, hi);
     return std::make_pair(f->globalStart + a, f->globalStart + b);
+}
+
+std::int64_t SimWebArea::sentenceEndOverBlankLines(std::int64_t start, std::int64_t end) {
+    // Text that ends no sentence before a blank line (a <br> closing a block, or two line feeds
+    // in preformatted text) runs on into the next paragraph, as a browser's sentence iterator
+    // over the page text does; its text then holds the blank line.
+    const std::int64_t n = std::int64_t(docText_.size());
+    auto isBreak = [&](std::int64_t i) { return isHardLineSeparator(docText_[std::size_t(i)]); };
+    for (int hop = 0; hop < 8; ++hop) {
+        if (end <= start || end >= n || !isBreak(end - 1) || !isBreak(end)) break;
+        std::int64_t last = end - 1;
+        while (last > start && (isBreak(last) || docText_[std::size_t(last)] == u' '))
+            --last;
+        const std::u16string_view terminators = u".?!\u2026";
+        if (terminators.find(docText_[std::size_t(last)]) != std::u16string_view::npos) break;
+        std::int64_t next = end;
+        while (next < n && isBreak(next))
+            ++next;
+        if (next >= n) break;
+        auto following = sentenceAt(anchorAfter(next));
+        if (!following || following->second <= end) break;
+        end = following->second;
+    }
+    return end;
 }
 
 bool SimWebArea::owns(const SimElement& element) const {
@@ -712,9 +756,12 @@ std::optional<AXValue> SimWebArea::parameterized(std::string_view name, const AX
         auto span = range ? decodeRange(*range) : std::nullopt;
         if (!span) return std::nullopt;
         auto [a, b] = *span;
-        if (name == "AXStringForTextMarkerRange" && webFaults.reversedRangesReadEmpty &&
-            decode(range->end)->global() < decode(range->start)->global())
-            return AXValue(std::u16string());
+        // A range given end first holds nothing: no text and no bounds.
+        if (decode(range->end)->global() < decode(range->start)->global()) {
+            if (name == "AXStringForTextMarkerRange") return AXValue(std::u16string());
+            if (name == "AXLengthForTextMarkerRange") return AXValue(std::int64_t(0));
+            return std::nullopt;
+        }
         if (name == "AXStringForTextMarkerRange")
             return AXValue(docText_.substr(std::size_t(a), std::size_t(b - a)));
         if (name == "AXLengthForTextMarkerRange") return AXValue(b - a);
@@ -738,6 +785,7 @@ std::optional<AXValue> SimWebArea::parameterized(std::string_view name, const AX
         auto sentence = sentenceAt(*pos);
         if (!sentence) return std::nullopt;
         auto [a, b] = *sentence;
+        if (!webFaults.sentencesWithinRuns) b = sentenceEndOverBlankLines(a, b);
         Pos start = anchorAfter(a), end = anchorBefore(b);
         if (webFaults.sentencesWithinRuns) {
             start = Pos{pos->run, a - pos->run->globalStart_};

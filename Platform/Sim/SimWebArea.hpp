@@ -142,9 +142,6 @@ struct WebFaults {
     bool sentencesWithinRuns = false;      // native sentences stop at the borders of a text run
     std::vector<BoundsOverride> boundsOverrides;     // the first that matches answers
     std::set<const SimElement*> withoutMarkerRange;  // "AXTextMarkerRangeForUIElement" fails
-    // "AXStringForTextMarkerRange" of a range given end first answers the empty string, as
-    // Chromium does, instead of the text between the two ends.
-    bool reversedRangesReadEmpty = false;
 };
 
 struct WebPageOptions {
@@ -157,7 +154,11 @@ struct WebPageOptions {
 // the page is addressed by markers, each a position (static text, UTF-16 offset). Positions form
 // one line of text in document order: the runs of one block follow each other with nothing
 // between them (the end of one run is the start of the next), and consecutive blocks are
-// separated by one line feed. Stepping moves one UTF-16 unit of that text.
+// separated by one line feed. Stepping moves one grapheme cluster of a run's text (or over the
+// line feed between blocks), never into a surrogate pair or an emoji sequence. As in a real
+// browser: at a soft wrap, and on an empty line, the line-end query answers the position it was
+// given; a range given end first reads as no text and has no bounds; the browser's sentence
+// spans the runs of its block and runs on over a blank line after text that ends no sentence.
 class SimWebArea : public SimWebElement {
 public:
     SimWebArea();
@@ -238,6 +239,7 @@ private:
     std::optional<Pos> previousPosition(Pos pos) const;
     std::optional<Pos> nextLineEnd(Pos pos) const;
     std::optional<std::pair<std::int64_t, std::int64_t>> sentenceAt(Pos pos);
+    std::int64_t sentenceEndOverBlankLines(std::int64_t start, std::int64_t end);
     std::optional<AXTextMarkerRange> rangeForElement(const SimElement* element) const;
     std::optional<Rect> boundsForRange(std::int64_t start, std::int64_t end) const;
     Rect trueBounds(std::int64_t start, std::int64_t end) const;

@@ -152,6 +152,10 @@ TEST_F(ChromeVerificationTest, CannotRunWithoutPermissionBrowserOrFixtureWindow)
 
 TEST_F(ChromeVerificationTest, DefaultDesktopPassesEveryRow) {
     sim::buildDefaultDesktop(sim(), LV_SOURCE_DIR);
+    // Every call takes a Mac-like round trip on the virtual clock, and each row's time is the
+    // sum of its calls'; the rows are compared without it.
+    EXPECT_EQ(sim().axLatency, sim::kDefaultAXLatency);
+    sim().axLatency = 0;
     EXPECT_EQ(run(), 0);
     std::vector<std::string> expected = {kPermission};
     expected.insert(expected.end(), kPassLines.begin(), kPassLines.end());

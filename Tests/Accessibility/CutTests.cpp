@@ -469,6 +469,19 @@ TEST_F(CutWebTest, cutsASentenceWithAnEmojiFromTheSecondBlockOfAnEditableRegion)
     EXPECT_EQ(sim().pasteboardString(), "Smile \xF0\x9F\x98\x80 please.");
 }
 
+// An editor that answers no string value is read, and checked again before the key goes out,
+// through the marker text of its range.
+TEST_F(CutWebTest, cutsFromAnEditorWhoseValueIsNoString) {
+    auto editor = area->findById("editor");
+    editor->faults["AXValue"] = sim::Fault::noValue;
+
+    ASSERT_TRUE(runCut(target("editor", u"Smile \U0001F600 please. ", u"Smile \U0001F600 please.")))
+        << reason;
+    EXPECT_EQ(editor->value(), u"Intro line.\n End.");
+    EXPECT_EQ(sim().pasteboardString(), "Smile \xF0\x9F\x98\x80 please.");
+    EXPECT_EQ(sim().postedEvents().size(), 2u);
+}
+
 TEST_F(CutWebTest, stopsWhenTheMarkerSelectionCannotBePlacedInTheField) {
     struct Case {
         const char* name;

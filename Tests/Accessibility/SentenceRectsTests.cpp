@@ -144,8 +144,9 @@ TEST_F(SentenceRectsTest, SentenceWrappingOverThreeLinesGivesOneRectanglePerLine
     EXPECT_EQ(bounds(resolution),
               (std::vector<Rect>{textBox(u"one1 two2 thr3 fou4 "), textBox(u"fiv5 six6 sev7 eig8 "),
                                  textBox(u"nin9 ten0 ele1.")}));
-    // Only the two pieces taller than one line are walked, two lines each.
-    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 4u);
+    // Only the two pieces taller than one line are walked, two lines each; the line end asked
+    // at each soft wrap answers the wrap itself once before the next line's end.
+    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 6u);
 }
 
 TEST_F(SentenceRectsTest, AnImplausiblePieceContributesNothing) {
@@ -202,9 +203,10 @@ TEST_F(SentenceRectsTest, APieceTallerThanOneLineIsWalkedLineByLine) {
     };
     const Case cases[] = {
         {38, std::nullopt, {whole(38)}, 0},
-        {39, std::nullopt, trueLines, 2},
+        // Two lines, and the wrap between them answered once with itself.
+        {39, std::nullopt, trueLines, 3},
         // Walked, but no line box is bigger than 2 x 2 pt: the piece's own box stands.
-        {39, Kind::zero, {whole(39)}, 2},
+        {39, Kind::zero, {whole(39)}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.height) + (c.lines ? " with empty lines" : ""));
@@ -217,8 +219,9 @@ TEST_F(SentenceRectsTest, APieceTallerThanOneLineIsWalkedLineByLine) {
     }
 }
 
-TEST_F(SentenceRectsTest, TheLineWalkOfAPieceStopsAfter25Lines) {
-    // One sentence of 40 lines of "abcd " in a 40 pt paragraph.
+TEST_F(SentenceRectsTest, TheLineWalkOfAPieceStopsAfter25LineEndReads) {
+    // One sentence of 40 lines of "abcd " in a 40 pt paragraph. Each soft wrap takes two reads
+    // (the wrap answers itself, then the next line's end), so 25 reads measure 13 lines.
     std::u16string all;
     for (int i = 0; i < 40; ++i)
         all += u"abcd ";
@@ -226,10 +229,15 @@ TEST_F(SentenceRectsTest, TheLineWalkOfAPieceStopsAfter25Lines) {
     page("<p style='width: 40px'>" + toUtf8(all) + "</p>");
     auto text = run(all);
     ASSERT_EQ(text->lineBoxes().size(), 40u);
-    auto rects = bounds(resolve({text}, Range{0, std::int64_t(all.size())}));
-    ASSERT_EQ(rects.size(), 25u);
+    const auto resolution = resolve({text}, Range{0, std::int64_t(all.size())});
+    sim().clearCalls();
+    auto rects = bounds(resolution);
+    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 25u);
+    ASSERT_EQ(rects.size(), 13u);
     EXPECT_EQ(rects.front(), text->boundsOf({0, 5}));
-    EXPECT_EQ(rects.back(), text->boundsOf({120, 5}));
+    // Every line is measured from its first character, the wrap included.
+    EXPECT_EQ(rects[1], text->boundsOf({5, 5}));
+    EXPECT_EQ(rects.back(), text->boundsOf({60, 5}));
 }
 
 TEST_F(SentenceRectsTest, EachPieceHasItsOwnLineWalkDeadline) {
@@ -244,12 +252,14 @@ TEST_F(SentenceRectsTest, EachPieceHasItsOwnLineWalkDeadline) {
     auto resolution = resolve({a, b}, Range{0, 100});
     ASSERT_EQ(bounds(resolution).size(), 20u);
 
-    // Four calls a line at 4 ms: lines start at 0, 16, 32 and 48 ms of each piece's 60 ms.
+    // At 4 ms a call: four calls for a piece's first line, six for each line after a soft wrap
+    // (whose line end answers the wrap itself once), so lines start at 0, 16 and 40 ms of each
+    // piece's 60 ms, and the fourth would start at 64 ms.
     sim().axLatency = 0.004;
     std::vector<Rect> expected;
-    for (std::int64_t line = 0; line < 4; ++line)
+    for (std::int64_t line = 0; line < 3; ++line)
         expected.push_back(a->boundsOf({5 * line, 5}));
-    for (std::int64_t line = 0; line < 4; ++line)
+    for (std::int64_t line = 0; line < 3; ++line)
         expected.push_back(b->boundsOf({5 * line, 5}));
     EXPECT_EQ(bounds(resolution), expected);
 }

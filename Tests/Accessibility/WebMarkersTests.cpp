@@ -397,13 +397,15 @@ TEST_F(WebMarkersTest, LineWalkStopsAt100RectanglesAnd150Reads) {
     auto rects = reader.lineRects(selection, all, web->handle());
     ASSERT_EQ(rects.size(), 100u);
     EXPECT_EQ(rects.back(), box(text, 495, 500));  // the 100th line, nothing after
-    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 100u);
+    // One pass a line; after each soft wrap the line end is asked twice, as the browser first
+    // answers the wrap itself.
+    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 1u + 2u * 99u);
 
     // Lines without a box still use up their pass: the walk gives up after 150.
     web->webFaults.boundsOverrides = {{text, {}, BoundsOverride::Kind::noValue}};
     sim().clearCalls();
     EXPECT_TRUE(reader.lineRects(selection, all, web->handle()).empty());
-    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 150u);
+    EXPECT_EQ(sim().callCount("AXNextLineEndTextMarkerForTextMarker"), 1u + 2u * 149u);
 }
 
 TEST_F(WebMarkersTest, LineWalkStopsAtItsDeadline) {
@@ -416,14 +418,15 @@ TEST_F(WebMarkersTest, LineWalkStopsAtItsDeadline) {
     const auto selection = web->markerRange(*text, {0, std::int64_t(all.size())});
     ASSERT_EQ(reader.lineRects(selection, all, web->handle()).size(), 10u);
 
-    // Three calls a line. At 13.3 ms a call the fourth line starts at 119.7 ms, within the
-    // 120 ms budget; at 10.1 ms the fifth would start at 121.2 ms, past it.
-    for (double latency : {0.0133, 0.0101}) {
+    // Three calls for the first line, six for each line after a soft wrap (the wrap answers
+    // itself first). At 13.3 ms a call the third line starts at 119.7 ms, within the 120 ms
+    // budget; at 13.4 ms it would start at 120.6 ms, past it.
+    const std::vector<Rect> lines{box(text, 0, 5), box(text, 5, 10), box(text, 10, 15)};
+    for (auto [latency, count] : {std::pair{0.0133, 3}, std::pair{0.0134, 2}}) {
         SCOPED_TRACE(latency);
         sim().axLatency = latency;
-        auto rects = reader.lineRects(selection, all, web->handle());
-        EXPECT_EQ(rects, (std::vector<Rect>{box(text, 0, 5), box(text, 5, 10), box(text, 10, 15),
-                                            box(text, 15, 20)}));
+        EXPECT_EQ(reader.lineRects(selection, all, web->handle()),
+                  std::vector<Rect>(lines.begin(), lines.begin() + count));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Unicode.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -15,6 +16,7 @@ using platform::AXTextMarker;
 using platform::AXTextMarkerRange;
 using platform::AXValue;
 using sim::TextLayout;
+using sim::toUtf8;
 
 std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(LV_SOURCE_DIR) / "Tests" / "Fixtures" / name;
@@ -148,7 +150,7 @@ TEST_F(SimWebAreaTest, SelfCheckPageHoldsEachFixtureNodeInItsParagraph) {
     EXPECT_GE(wrapping->boundsOf(Range{0, firstSentence}).height(), 2 * TextLayout::kLineHeight);
 }
 
-TEST_F(SimWebAreaTest, MarkersStepOneUnitThroughRunsAndBlocks) {
+TEST_F(SimWebAreaTest, MarkersStepOneCharacterThroughRunsAndBlocks) {
     open("chrome.html");
     auto lead = web->findStaticText(u"This sentence has ");
     auto bold = web->findStaticText(u"bold text");
@@ -159,14 +161,19 @@ TEST_F(SimWebAreaTest, MarkersStepOneUnitThroughRunsAndBlocks) {
     EXPECT_EQ(previous(web->marker(*bold, 0)), web->marker(*lead, 17));
     EXPECT_EQ(text({web->marker(*lead, 18), web->marker(*bold, 0)}), u"");
     EXPECT_EQ(text({web->marker(*lead, 14), web->marker(*bold, 4)}), u"has bold");
-    EXPECT_EQ(text({web->marker(*bold, 4), web->marker(*lead, 14)}), u"has bold");
+    // Given end first, a range holds nothing.
+    EXPECT_EQ(text({web->marker(*bold, 4), web->marker(*lead, 14)}), u"");
+    EXPECT_FALSE(bounds({web->marker(*bold, 4), web->marker(*lead, 14)}));
+    EXPECT_EQ(ask(*web, "AXLengthForTextMarkerRange",
+                  AXTextMarkerRange{web->marker(*bold, 4), web->marker(*lead, 14)}),
+              AXValue(0));
     // Blocks are one line feed apart.
     EXPECT_EQ(text({web->marker(*dogs, 50), web->marker(*lead, 0)}), u"\n");
     EXPECT_EQ(next(web->marker(*dogs, 50)), web->marker(*lead, 0));
     EXPECT_EQ(previous(web->marker(*lead, 0)), web->marker(*dogs, 50));
 
-    // Walking each paragraph one step at a time reads its text unit by unit, surrogate
-    // halves included.
+    // Walking each paragraph one step at a time reads its text character by character, an
+    // emoji's two units in one step.
     for (auto& paragraph : web->findByRole("AXParagraph")) {
         auto range = rangeOf(*paragraph);
         ASSERT_TRUE(range);
@@ -176,7 +183,7 @@ TEST_F(SimWebAreaTest, MarkersStepOneUnitThroughRunsAndBlocks) {
             ASSERT_TRUE(n);
             auto unit = text({m, *n});
             ASSERT_TRUE(unit);
-            ASSERT_EQ(unit->size(), 1u);
+            ASSERT_EQ(sim::clusterAfter(*unit, 0), std::int64_t(unit->size())) << toUtf8(*unit);
             walked += *unit;
             m = *n;
             ASSERT_LE(walked.size(), 200u);
@@ -224,9 +231,10 @@ TEST_F(SimWebAreaTest, BoundsOfAWrappedRangeAreTheUnionOfItsCharacterBoxes) {
 TEST_F(SimWebAreaTest, LineEndsFollowWrapsHardBreaksAndBlocks) {
     open("chrome.html");
     auto run = web->findStaticText(kWrapping);
-    // The answer is the end of the first line that ends after the marker.
+    // The answer is the end of the first line that ends after the marker; at a soft wrap the
+    // marker is both a line's end and the next one's start, and the browser answers it itself.
     const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {0, 34}, {10, 34}, {34, 67}, {66, 67}, {67, 100}, {100, 140}, {139, 140}};
+        {0, 34}, {10, 34}, {34, 34}, {35, 67}, {66, 67}, {67, 67}, {100, 100}, {139, 140}};
     for (auto [from, end] : cases)
         EXPECT_EQ(lineEnd(web->marker(*run, from)), web->marker(*run, end)) << from;
     EXPECT_FALSE(lineEnd(web->marker(*run, 140)));  // the page's last line
@@ -308,6 +316,94 @@ TEST_F(SimWebAreaTest, NativeSentenceIsTheIcuSentenceOfTheBlock) {
         ASSERT_TRUE(sentence);
         EXPECT_EQ(text(*sentence->asTextMarkerRange()), c.sentence);
     }
+}
+
+// Where the page has a blank line after text that ends no sentence, the browser's sentence
+// runs on over it into the next paragraph.
+TEST_F(SimWebAreaTest, NativeSentenceRunsOnOverABlankLineAfterAnUnfinishedSentence) {
+    const struct {
+        const char* html;
+        std::u16string run, sentence;
+    } cases[] = {
+        {"<h2>Draft without a stop<br></h2><p>Body text here. More.</p>", u"Draft without a stop",
+         u"Draft without a stop\n\nBody text here. "},
+        {"<pre>Title\n\nBody. More.</pre>", u"Title\n\nBody. More.", u"Title\n\nBody. "},
+        {"<p>Done.<br></p><p>Next.</p>", u"Done.", u"Done.\n"},
+        {"<h2>No stop</h2><p>Next.</p>", u"No stop", u"No stop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        openHtml(c.html);
+        auto run = web->findStaticText(c.run);
+        ASSERT_TRUE(run);
+        auto sentence = ask(*web, "AXSentenceTextMarkerRangeForTextMarker", web->marker(*run, 1));
+        ASSERT_TRUE(sentence);
+        EXPECT_EQ(text(*sentence->asTextMarkerRange()), c.sentence);
+    }
+}
+
+// A step moves by one user-perceived character, as a browser's caret does, both ways.
+TEST_F(SimWebAreaTest, MarkerStepsNeverSplitACharacter) {
+    const struct {
+        const char* what;
+        std::u16string character;
+    } cases[] = {
+        {"surrogate pair", u"\U0001F408"},
+        {"zero-width-joiner family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"skin tone", u"\U0001F44B\U0001F3FD"},
+        {"flag", u"\U0001F1F0\U0001F1F7"},
+        {"combining accent", u"e\u0301"},
+        {"hangul jamo", u"\u1100\u1161\u11A8"},
+        {"carriage return and line feed", u"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string all = u"a" + c.character + u"b";
+        // A carriage return reaches the page only as a character reference.
+        std::string html = toUtf8(all);
+        for (std::size_t at; (at = html.find('\r')) != std::string::npos;)
+            html.replace(at, 1, "&#13;");
+        openHtml("<pre>" + html + "</pre>");
+        auto run = web->staticTexts().at(0);
+        ASSERT_EQ(run->text(), all);
+        const auto after = std::int64_t(1 + c.character.size());
+        EXPECT_EQ(next(web->marker(*run, 1)), web->marker(*run, after));
+        EXPECT_EQ(previous(web->marker(*run, after)), web->marker(*run, 1));
+        // A point on a drawn character gives the marker before it, never one inside it.
+        if (run->charBox(1).width() <= 0) continue;
+        auto hit = markerAt(centre(run->charBox(1)));
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(web->position(*hit)->offset, 1);
+    }
+}
+
+// On an empty line the position is its own line end, as at a soft wrap.
+TEST_F(SimWebAreaTest, AnEmptyLineIsItsOwnLineEnd) {
+    openHtml("<pre>one\n\ntwo</pre>");
+    auto run = web->staticTexts().at(0);
+    EXPECT_EQ(lineEnd(web->marker(*run, 0)), web->marker(*run, 3));
+    EXPECT_EQ(lineEnd(web->marker(*run, 3)), web->marker(*run, 4));
+    EXPECT_EQ(lineEnd(web->marker(*run, 4)), web->marker(*run, 4));
+    EXPECT_EQ(lineEnd(web->marker(*run, 5)), web->marker(*run, 8));
+}
+
+// Every call is counted, and takes the desktop's latency on its clock.
+TEST_F(SimWebAreaTest, EachCallIsCountedAndTakesTheDesktopsLatency) {
+    open("chrome.html");
+    auto bold = web->findStaticText(u"bold text");
+    sim().axLatency = 0.0002;
+    const std::uint64_t before = sim().callTotal();
+    const double start = sim().dispatch().uptime();
+    for (int i = 0; i < 5; ++i)
+        next(web->marker(*bold, 1));
+    EXPECT_EQ(sim().callTotal() - before, 5u);
+    EXPECT_NEAR(sim().dispatch().uptime() - start, 0.001, 1e-9);
+    // Without the log the count goes on.
+    sim().recordCalls = false;
+    sim().clearCalls();
+    attr(*bold, "AXValue");
+    EXPECT_TRUE(sim().calls().empty());
+    EXPECT_EQ(sim().callTotal() - before, 6u);
 }
 
 TEST_F(SimWebAreaTest, FaultsReplaceTheAnswersTheProgramSees) {
