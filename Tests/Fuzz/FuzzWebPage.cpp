@@ -60,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     faults.noMarkerForPosition = knobs & 1;
     if (knobs & 2) faults.markerSnapPoint = points[3];
     faults.sentencesWithinRuns = knobs & 4;
-    faults.reversedRangesReadEmpty = knobs & 8;
+    if (knobs & 8) {
+        faults.withoutMarkerRange.insert(web.get());
+        if (auto first = web->staticTexts(); !first.empty())
+            faults.withoutMarkerRange.insert(first.front().get());
+    }
     if (knobs & 16) {
         using Kind = sim::BoundsOverride::Kind;
         const auto kind = Kind((faultChoice >> 4) % 7);
