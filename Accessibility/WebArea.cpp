@@ -210,6 +210,8 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
     std::optional<AXTextMarkerRange> selection;
     std::optional<std::u16string> text;
     std::optional<AXElement> keptBlock;
+    std::optional<AXElement> paragraphBlock;  // the block whose runs paragraphSegments holds
+    std::vector<StaticTextSegment> paragraphSegments;
     auto sentences = [&](std::int64_t count) {
         resolution = sentenceResolution(*webArea, *hitMarker, hit, point, count);
         if (resolution) {
@@ -246,7 +248,8 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
     } else {
         auto block = blockElement(*webArea, hit, point);
         if (!block) return declined(true);
-        auto segments = collectStaticTextSegments(*block, *webArea);
+        paragraphSegments = collectStaticTextSegments(*block, *webArea);
+        const auto& segments = paragraphSegments;
         LVLog::write([&] {
             std::string list;
             for (std::size_t i = 0; i < segments.size(); ++i)
@@ -269,6 +272,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
             });
             selection = AXTextMarkerRange{segments.front().startMarker, segments.back().endMarker};
             text = std::move(full);
+            paragraphBlock = block;
         } else {
             selection = ax::markerRange(*webArea, "AXTextMarkerRangeForUIElement", AXValue(*block));
             if (!selection) return declined(true);
@@ -285,12 +289,15 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
     if (trimmed.empty() || std::int64_t(text->size()) > kLongestText) return declined(true);
 
     // Rectangles.
-    auto segmentBoxes = [&](const AXElement& block) {
+    auto boxesOf = [&](const std::vector<StaticTextSegment>& segments) {
         std::vector<Rect> boxes;
-        for (const auto& s : collectStaticTextSegments(block, *webArea))
+        for (const auto& s : segments)
             if (auto b = markerBounds(*webArea, AXTextMarkerRange{s.startMarker, s.endMarker}))
                 boxes.push_back(*b);
         return boxes;
+    };
+    auto segmentBoxes = [&](const AXElement& block) {
+        return boxesOf(collectStaticTextSegments(block, *webArea));
     };
     auto selectionBox = [&]() -> std::vector<Rect> {
         if (auto b = markerBounds(*webArea, *selection)) return {*b};
@@ -298,9 +305,13 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
     };
     std::vector<Rect> rects;
     if (unit.isParagraph()) {
-        auto block = keptBlock ? keptBlock : blockElement(*webArea, hit, point);
-        // Without a block there is nothing to measure here; the hit test below falls back.
-        if (block) {
+        // The runs just collected are the block's: measured as they are, not looked up again
+        // (a second search and collection would cost as many calls once more).
+        if (paragraphBlock) {
+            rects = boxesOf(paragraphSegments);
+            if (rects.empty()) rects = selectionBox();
+        } else if (auto block = keptBlock ? keptBlock : blockElement(*webArea, hit, point)) {
+            // Without a block there is nothing to measure here; the hit test below falls back.
             rects = segmentBoxes(*block);
             if (rects.empty()) rects = selectionBox();
         }

@@ -126,8 +126,12 @@ bool AccessibilityReader::isNotionPageContainer(const AXElement& element) {
     return BlockTraits{{}, {}, classList(element)}.notionPage();
 }
 
-std::vector<StaticTextSegment> AccessibilityReader::collectStaticTextSegments(
-    const AXElement& root, const AXElement& webArea) {
+namespace {
+
+// The text runs under `root` in document order; with firstOnly, at most the first (enough to
+// know whether there are any, at a fraction of the calls).
+std::vector<StaticTextSegment> collectSegments(const AXElement& root, const AXElement& webArea,
+                                               bool firstOnly) {
     std::vector<StaticTextSegment> segments;
     std::vector<AXElement> stack{root};
     int processed = 0;
@@ -145,6 +149,7 @@ std::vector<StaticTextSegment> AccessibilityReader::collectStaticTextSegments(
             if (!range) continue;
             segments.push_back(
                 StaticTextSegment{node, std::move(*text), range->start, range->end, 0});
+            if (firstOnly) break;
             continue;
         }
         if (!(node == root)) {
@@ -163,6 +168,13 @@ std::vector<StaticTextSegment> AccessibilityReader::collectStaticTextSegments(
         offset += std::int64_t(segment.text.size());
     }
     return segments;
+}
+
+}  // namespace
+
+std::vector<StaticTextSegment> AccessibilityReader::collectStaticTextSegments(
+    const AXElement& root, const AXElement& webArea) {
+    return collectSegments(root, webArea, false);
 }
 
 std::optional<AXElement> AccessibilityReader::blockElement(const AXElement& webArea,
@@ -312,7 +324,7 @@ std::optional<AXElement> AccessibilityReader::blockElement(const AXElement& webA
         });
         return std::nullopt;
     }
-    if (collectStaticTextSegments(chosen, webArea).empty()) {
+    if (collectSegments(chosen, webArea, true).empty()) {
         LVLog::write([] {
             return std::string(
                 "[NotionDiag] 3. Rejected blockElement because chosen has 0 text segments");

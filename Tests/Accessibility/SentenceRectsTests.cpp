@@ -264,6 +264,43 @@ TEST_F(SentenceRectsTest, EachPieceHasItsOwnLineWalkDeadline) {
     EXPECT_EQ(bounds(resolution), expected);
 }
 
+// A line whose text reaches at least as far as the sentence's (in UTF-16 units) is its last: it
+// is measured to the sentence's end, and nothing past the sentence is read.
+TEST_F(SentenceRectsTest, TheLastLineStopsAtTheSentencesEnd) {
+    const std::u16string sentence =
+        u"Alpha beta gamma delta epsilon zeta 🐈 eta theta iota kappa lambda.";
+    const struct {
+        const char* what;
+        std::string after;
+    } cases[] = {
+        {"ending inside its line", " Mu nu xi omicron pi rho."},
+        {"ending before a hard break", "<br>Mu nu xi omicron pi rho."},
+        {"ending with its block", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        page("<p style='width: 150px'>" + toUtf8(sentence) + c.after + "</p>");
+        auto text = run(
+            sentence + (c.after.empty() || c.after[0] == '<' ? u"" : u" Mu nu xi omicron pi rho."));
+        auto resolution = resolve(blockOf(text->text()), Range{0, std::int64_t(sentence.size())});
+        // The sentence's lines, as the page lays them out.
+        std::vector<double> tops;
+        for (std::int64_t i = 0; i < std::int64_t(sentence.size()); ++i) {
+            const Rect box = text->charBox(i);
+            if (box.width() > 0 && (tops.empty() || tops.back() != box.minY()))
+                tops.push_back(box.minY());
+        }
+        ASSERT_GE(tops.size(), 2u);
+        auto rects = bounds(resolution);
+        ASSERT_EQ(rects.size(), tops.size());
+        EXPECT_EQ(rects.back().maxX(), text->charBox(std::int64_t(sentence.size()) - 1).maxX());
+        Rect all = Rect::null();
+        for (const Rect& r : rects)
+            all = all.unionWith(r);
+        EXPECT_EQ(all, textBox(sentence));
+    }
+}
+
 TEST_F(SentenceRectsTest, DiagnosticLinesDescribeEachPiece) {
     page(kTwoRuns);
     auto alpha = run(u"Alpha beta ");

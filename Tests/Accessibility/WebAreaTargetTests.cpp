@@ -726,9 +726,142 @@ TEST_F(WebAreaTargetTest, LogLinesNameTheUnitAndCutTextsToWholeCharacters) {
     }
 }
 
+// --- Characters, line breaks and wraps --------------------------------------------------------
+
+// Marker walks count characters, so a sentence after emoji is highlighted from its own first
+// character; a block's closing CR LF stays out of the sentence.
+TEST_F(WebAreaTargetTest, SentencesAfterEmojiAndBeforeALineEndStartAndEndOnTheirCharacters) {
+    const struct {
+        const char* what;
+        const char* html;
+        std::u16string pointAt, text;
+    } cases[] = {
+        {"after four emoji in the same run", "<p>🐈🐈🐈🐈 Cats sleep. Dogs bark at night.</p>", u"bark",
+         u"Dogs bark at night."},
+        {"the sentence holding the four emoji", "<p>🐈🐈🐈🐈 Cats sleep. Dogs bark at night.</p>",
+         u"sleep", u"🐈🐈🐈🐈 Cats sleep."},
+        {"after emoji sequences in an earlier run",
+         "<p>👨‍👩‍👧 <b>🇰🇷👋🏽 é.</b> Then the sentence we want.</p>",
+         u"want", u"Then the sentence we want."},
+        {"before a closing CR LF", "<pre>First one. Second one.&#13;&#10;</pre>", u"Second",
+         u"Second one."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        page(c.html);
+        auto result = lookup(on(c.pointAt), SelectionUnit::sentence());
+        ASSERT_TRUE(result.target);
+        EXPECT_EQ(toUtf8(result.target->text), toUtf8(c.text));
+        EXPECT_EQ(result.target->rects, std::vector<Rect>{textBox(c.text)});
+        EXPECT_EQ(
+            toUtf8(reader.markerText(web->handle(), *result.target->markerSelection).value_or(u"")),
+            toUtf8(c.text));
+    }
+}
+
+// At a soft wrap the browser answers the line end with the wrap itself; every line of the
+// highlight still starts at the paragraph's left edge, also for a sentence that starts there.
+TEST_F(WebAreaTargetTest, AWrappedSentenceHasEveryLineFromItsFirstCharacter) {
+    std::string body;
+    for (int i = 0; i < 12; ++i)
+        body += "Sentence " + std::to_string(i) + " has a few more words in it. ";
+    page("<p style='width: 150px'>" + body + "</p>");
+    auto text = web->staticTexts().at(0);
+    const double left = text->parentElement()->frame.minX();
+    int atLineStart = 0;
+    for (int i = 0; i < 12; ++i) {
+        const std::u16string sentence =
+            u"Sentence " + toUtf16(std::to_string(i)) + u" has a few more words in it.";
+        SCOPED_TRACE(i);
+        const auto start = std::int64_t(text->text().find(sentence));
+        if (start > 0 && text->charBox(start).minX() == left) ++atLineStart;
+        auto result =
+            lookup(on(sentence.substr(0, sentence.find(u" has") + 4)), SelectionUnit::sentence());
+        ASSERT_TRUE(result.target);
+        EXPECT_EQ(result.target->text, sentence);
+        const auto& rects = result.target->rects;
+        ASSERT_GE(rects.size(), 2u);
+        EXPECT_EQ(rects.front().minX(), text->charBox(start).minX());
+        for (std::size_t line = 1; line < rects.size(); ++line)
+            EXPECT_EQ(rects[line].minX(), left) << line;
+        Rect all = Rect::null();
+        for (const Rect& r : rects)
+            all = all.unionWith(r);
+        EXPECT_EQ(all, textBox(sentence));
+    }
+    // The page has sentences that start a line, where the first line end asked is the start.
+    EXPECT_GT(atLineStart, 0);
+}
+
+// --- Where the hit test and the screens decide -------------------------------------------------
+
+// A paragraph's rectangle around its block that misses the point is replaced by the rectangles
+// of its runs, read again: here the page moved under the lookup, and the runs now hold it.
+TEST_F(WebAreaTargetTest, AParagraphMissingThePointFallsBackToTheRectanglesOfItsRuns) {
+    page("<p>First line of it<br>and the second line.</p>");
+    auto second = run(u"and the second line.");
+    const Point point = on(u"second");
+    const Rect firstBox = textBox(u"First line of it"),
+               secondBox = textBox(u"and the second line.");
+    // Measured far below at first: the block's rectangle misses the point.
+    auto moved = [](Rect r) { return Rect(r.minX(), r.minY() + 400, r.width(), r.height()); };
+    auto misplace = [&] {
+        web->webFaults.boundsOverrides.clear();
+        for (auto& t : web->staticTexts())
+            web->webFaults.boundsOverrides.push_back({t, {}, Kind::rect, moved(t->frame)});
+    };
+    misplace();
+    sim().axLatency = 0.001;
+    sim().clearCalls();
+    ASSERT_FALSE(lookup(*second, point, SelectionUnit::paragraph()).target);
+    // The runs are measured twice: for the block's rectangle, then again for the fallback.
+    const auto calls = sim().calls();
+    std::vector<std::size_t> runBounds;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].name == "AXBoundsForTextMarkerRange") runBounds.push_back(i);
+    ASSERT_GE(runBounds.size(), 4u);
+
+    // The same lookup again, with the page back in place just before the fallback reads.
+    misplace();
+    const std::size_t fallbackStart = runBounds[runBounds.size() / 2];
+    sim().after((double(fallbackStart) - 0.5) * 0.001,
+                [&] { web->webFaults.boundsOverrides.clear(); });
+    auto result = lookup(*second, point, SelectionUnit::paragraph());
+    ASSERT_TRUE(result.target);
+    EXPECT_EQ(result.target->rects, (std::vector<Rect>{firstBox, secondBox}));
+}
+
+// The rectangles are clipped to the visible frame of the screen under the point, not to the
+// main screen's.
+TEST_F(WebAreaTargetTest, TheScreenUnderThePointClipsTheRectangles) {
+    // A second screen right of the first, 800 high, its visible frame 50 pt below its top.
+    sim().addScreen(Rect(1440, 100, 1000, 800), Rect(1440, 100, 1000, 750));
+    chrome.element->children.clear();
+    web = sim::loadWebPageFromString(chrome, kOneSentence, Rect(1440, 0, 1000, 800),
+                                     {.toolbarHeight = 0});
+    auto text = run(u"Alpha beta gamma.");
+    web->webFaults.boundsOverrides = {{text, {}, Kind::rect, {1500, 30, 200, 30}}};
+    auto result = lookup(*text, Point{1550, 60}, SelectionUnit::sentence());
+    ASSERT_TRUE(result.target);
+    EXPECT_EQ(result.target->rects, std::vector<Rect>{Rect(1500, 50, 200, 10)});
+}
+
+// A hit on the scroll area finds the web area among its children (it lies below, where no walk
+// upwards would find it).
+TEST_F(WebAreaTargetTest, AHitOnTheScrollAreaTakesItsWebAreaChild) {
+    fixture("chrome.html");
+    auto scroll = web->scrollArea();
+    sim().clearCalls();
+    auto result = lookup(*scroll, on(u"cute"), SelectionUnit::sentence());
+    EXPECT_EQ(textOf(result), "Cats are cute too.");
+    EXPECT_EQ(reader.cachedWebArea().first, web->handle());
+    const auto asked = callsTo(*scroll);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "AXChildren"), asked.end());
+}
+
 // --- Cost ----------------------------------------------------------------------------------------
 
-TEST_F(WebAreaTargetTest, ALookupOnALongParagraphWalksEachSentenceEndOnlyOnce) {
+TEST_F(WebAreaTargetTest, ALookupOnALongParagraphCostsAboutTwiceItsSentenceWherever) {
     std::string body;
     for (int i = 0; body.size() < 20000; ++i)
         body += "Sentence number " + std::to_string(i) + " is here. ";
@@ -738,7 +871,7 @@ TEST_F(WebAreaTargetTest, ALookupOnALongParagraphWalksEachSentenceEndOnlyOnce) {
     page("<!DOCTYPE html><p>" + body + "</p>", Rect(0, 0, 1440, 4000));
     auto text = web->staticTexts().at(0);
     ASSERT_EQ(text->text().size(), 20000u);
-    const std::int64_t n = 20000;
+    std::vector<std::int64_t> sentenceCalls;
     for (std::int64_t offset : {300, 10000, 19700}) {
         SCOPED_TRACE(offset);
         const Point point{text->charBox(offset).midX(), text->charBox(offset).midY()};
@@ -746,20 +879,22 @@ TEST_F(WebAreaTargetTest, ALookupOnALongParagraphWalksEachSentenceEndOnlyOnce) {
         auto result = lookup(*text, point, SelectionUnit::sentence());
         ASSERT_TRUE(result.target);
         const auto at = std::int64_t(body.find(toUtf8(result.target->text)));
-        const std::int64_t end = at + std::int64_t(result.target->text.size());
+        const auto length = std::int64_t(result.target->text.size());
         ASSERT_LE(at, offset);
-        ASSERT_GT(end, offset);
-        // The markers of the sentence's two ends are walked to one unit at a time from the
-        // nearer end of the run, once each; everything else is a few dozen calls.
-        const std::int64_t steps = std::min(at, n - at) + std::min(end, n - end);
-        EXPECT_LE(std::int64_t(sim().calls().size()), steps + 80);
-        RecordProperty("sentenceCallsAt" + std::to_string(offset), int(sim().calls().size()));
+        ASSERT_GT(at + length, offset);
+        // Each end of the sentence is walked to from the nearest marker already known (the hit,
+        // then the start just found), so the cost follows the sentence, wherever it lies.
+        const auto calls = std::int64_t(sim().calls().size());
+        EXPECT_LE(calls, 4 * length + 200);
+        sentenceCalls.push_back(calls);
+        RecordProperty("sentenceCallsAt" + std::to_string(offset), int(calls));
 
         sim().clearCalls();
         EXPECT_TRUE(lookup(*text, point, SelectionUnit::paragraph()).isWebArea);
         EXPECT_LE(sim().calls().size(), 80u);
         RecordProperty("paragraphCallsAt" + std::to_string(offset), int(sim().calls().size()));
     }
+    EXPECT_LE(sentenceCalls[1], 2 * sentenceCalls[0]);
 }
 
 }  // namespace

@@ -368,6 +368,43 @@ TEST_F(WebBlocksTest, MarkerAtOffsetWalksFromTheNearerEndOfItsRun) {
     EXPECT_EQ(at(web, reader.marker(2, segments, web->handle())), "Abcdef@0");
 }
 
+// A walk counts characters, starts from the nearest marker whose place in the run is known, and
+// gives up when its time runs out rather than answer a wrong place.
+TEST_F(WebBlocksTest, MarkerWalksCountCharactersFromTheNearestKnownMarker) {
+    auto web = page("<p id=p>🐈🐈🐈🐈 abcdefghijklmnopqrstuvwxyz</p>");
+    auto segments = reader.collectStaticTextSegments(web->findById("p")->handle(), web->handle());
+    ASSERT_EQ(segments.size(), 1u);
+    auto run = runIn(web, segments[0].text);
+    // "abc..." starts at unit 9: four emoji of two units each and a blank.
+    const AccessibilityReader::KnownMarker atM{web->marker(*run, 21), 21};
+    struct Case {
+        const char* what;
+        std::int64_t offset;
+        std::vector<AccessibilityReader::KnownMarker> known;
+        std::size_t forward, backward;
+    };
+    const std::vector<Case> cases = {
+        {"after the emoji, from the start: one step per emoji", 9, {}, 5, 0},
+        {"from the end", 30, {}, 0, 5},
+        {"from a known marker before", 23, {atM}, 2, 0},
+        {"from a known marker after", 19, {atM}, 0, 2},
+        {"a known marker farther than an end is passed over", 33, {atM}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().clearCalls();
+        EXPECT_EQ(reader.marker(c.offset, segments, web->handle(), c.known),
+                  web->marker(*run, c.offset));
+        EXPECT_EQ(sim().callCount("AXNextTextMarkerForTextMarker"), c.forward);
+        EXPECT_EQ(sim().callCount("AXPreviousTextMarkerForTextMarker"), c.backward);
+    }
+
+    // 13 steps at 10 ms pass the walk's 0.1 s.
+    sim().axLatency = 0.01;
+    EXPECT_TRUE(reader.marker(14, segments, web->handle()));  // 10 steps
+    EXPECT_FALSE(reader.marker(17, segments, web->handle()));
+}
+
 TEST_F(WebBlocksTest, BlockMarkerRangeIsTheBlocksOwnRangeOrSpansItsRuns) {
     auto web = fixture("web-basic.html");
     auto hovered = runIn(web, u"bold words");

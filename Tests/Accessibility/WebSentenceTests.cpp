@@ -347,6 +347,42 @@ TEST_F(WebSentenceTest, NativeWayRefusesMissingAndMultiBlockSentences) {
     }
 }
 
+// The browser's sentence can run over a blank line into the next paragraph; the native way
+// takes it for more than one block.
+TEST_F(WebSentenceTest, NativeWayRefusesASentenceOverABlankLine) {
+    auto web = page("<h2>Draft without a stop<br></h2><p>Body text here. More.</p>");
+    hideRuns(web);
+    auto text = run(web, u"Draft without a stop");
+    EXPECT_EQ(reader.markerText(web->handle(), nativeSentence(web, web->marker(*text, 1))),
+              u"Draft without a stop\n\nBody text here. ");
+    LogCapture log(sim());
+    EXPECT_FALSE(reader.sentenceRange(web->handle(), web->marker(*text, 1), text->handle(),
+                                      std::nullopt, 1));
+    // The log line holds the sentence's line feeds; its first line names the rejection.
+    EXPECT_EQ(log.lines("[sentenceRange]"),
+              (std::vector<std::string>{"[sentenceRange] REJECT: Native baseSentence spans "
+                                        "multiple blocks: text=\"Draft without a stop"}));
+}
+
+// A walk that cannot reach its place leaves markers whose text is not the sentence's: one read
+// shows it, and the preferred way gives nothing rather than a wrong highlight.
+TEST_F(WebSentenceTest, WalkedMarkersAreCheckedAgainstTheSentenceText) {
+    auto web = page("<p>One two. Three four five. Six seven.</p>");
+    auto text = run(web, u"One two. Three four five. Six seven.");
+    const auto hit = web->marker(*text, 15);  // "four"
+    auto resolution =
+        reader.sentenceResolution(web->handle(), hit, text->handle(), std::nullopt, 1);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->sentenceText, u"Three four five.");
+    for (auto name : {"AXNextTextMarkerForTextMarker", "AXPreviousTextMarkerForTextMarker"})
+        sim::simElement(web->handle())->faults[name] = sim::Fault::fail;
+    LogCapture log(sim());
+    EXPECT_FALSE(reader.sentenceResolution(web->handle(), hit, text->handle(), std::nullopt, 1));
+    EXPECT_EQ(log.lines("[sentenceRange]"),
+              (std::vector<std::string>{"[sentenceRange] Marker text mismatch: "
+                                        "expected=\"Three four five.\", read=\"\""}));
+}
+
 TEST_F(WebSentenceTest, NativeWayAddsFurtherSentencesUpToTheCount) {
     const std::string longSentence = "Long " + std::string(850, 'x') + ".";
     auto web = page("<p>First one here. Second one here. Third one here.</p><p>Short one. " +
