@@ -99,9 +99,23 @@ void SimTextElement::setValue(std::u16string value) {
         std::clamp<std::int64_t>(selectedRange.length, 0, n - selectedRange.location);
 }
 
+void SimTextElement::setFont(TextStyle font) {
+    font_ = std::move(font);
+    layout_.reset();
+}
+
 const TextLayout& SimTextElement::layout() {
-    if (!layout_) layout_ = std::make_unique<TextLayout>(value_, frame.width());
+    // A frame resized since the last layout wraps the text again.
+    if (!layout_ || !(layoutWidth_ == frame.width())) {
+        layoutWidth_ = frame.width();
+        layout_ = std::make_unique<TextLayout>(value_, layoutWidth_, LayoutOptions{font_});
+    }
     return *layout_;
+}
+
+void SimTextElement::drawText(cairo_t* cr) {
+    if (secure) return;
+    layout().draw(cr, frame.origin);
 }
 
 std::optional<AXValue> SimTextElement::attribute(std::string_view name) {

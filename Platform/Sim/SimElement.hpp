@@ -93,7 +93,12 @@ public:
     // After this many reads of its value the field's text changes under the reader (another
     // edit arriving); negative: never.
     int changeValueAfterReads = -1;
+    // The element's font (the desktop file may name one); setting it lays the text out again.
+    const TextStyle& font() const { return font_; }
+    void setFont(TextStyle font);
     const TextLayout& layout();
+    // Draws the value where accessibility reports it, in the context's current source.
+    void drawText(cairo_t* cr);
     std::optional<std::u16string> cutSelection() override;
     bool paste(const std::u16string& text) override;
 
@@ -107,7 +112,9 @@ public:
 
 private:
     std::u16string value_;
+    TextStyle font_;
     std::unique_ptr<TextLayout> layout_;
+    double layoutWidth_ = 0;
 };
 
 std::shared_ptr<SimElement> makeElement(std::string role, Rect frame = {},

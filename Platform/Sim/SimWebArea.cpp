@@ -588,11 +588,13 @@ std::optional<AXTextMarkerRange> SimWebArea::rangeForElement(const SimElement* e
 }
 
 Rect SimWebArea::caretBox(std::int64_t global) const {
-    if (flows_.empty()) return Rect(frame.origin, Size{0, TextLayout::kLineHeight});
+    if (flows_.empty())
+        return Rect(frame.origin,
+                    Size{0, TextLayout::lineHeightOf(root_ ? root_->style : TextStyle{})});
     const WebFlow& f = *flowAt(global);
     const std::int64_t k = std::clamp<std::int64_t>(global - f.globalStart, 0, f.length());
     const Rect b = f.boxOf(k);
-    return Rect(b.origin.x, b.origin.y, 0, TextLayout::kLineHeight);
+    return Rect(b.origin.x, b.origin.y, 0, b.height());
 }
 
 Rect SimWebArea::trueBounds(std::int64_t start, std::int64_t end) const {

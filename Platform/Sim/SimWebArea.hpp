@@ -119,6 +119,7 @@ private:
     std::uint64_t id_;
     bool pre_ = false;        // white space is kept as written
     bool lineBreak_ = false;  // a <br>
+    TextStyle style_;         // its font, from the elements around it
     WebFlow* flow_ = nullptr;
     std::int64_t flowOffset_ = 0;
     std::int64_t globalStart_ = 0;
@@ -199,6 +200,9 @@ public:
 
     // Lays the page out again, after the frame or an element's text changed.
     void relayout();
+    // Draws the text of every block where accessibility reports it, in the context's current
+    // source (a compositor clips to the area's frame and scrolls).
+    void drawText(cairo_t* cr) const;
 
     std::shared_ptr<SimElement> scrollArea() const { return parentElement(); }
     std::shared_ptr<SimElement> window() const;

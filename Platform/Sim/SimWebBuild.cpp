@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -19,8 +20,34 @@ namespace lv::sim {
 namespace {
 
 constexpr double kBodyMargin = 8;
-constexpr double kBlockMargin = 10;
 constexpr double kListIndent = 40;
+
+// A browser's default fonts: "Times New Roman" at 16 px for the page, which fontconfig resolves
+// to its metric twin Liberation Serif on Linux; the fixed font at 13 px; form controls at
+// 13.33 px in the system face.
+TextStyle pageStyle() {
+    return TextStyle{"Liberation Serif", 16};
+}
+constexpr double kMonospaceSize = 13;
+constexpr double kControlSize = 13.333333;
+
+// Heading sizes and the vertical margins of spaced blocks, in em of the element's own font, as
+// a browser's default style sheet gives them.
+double headingScale(const std::string& tag) {
+    static const std::map<std::string, double> scales = {{"h1", 2}, {"h2", 1.5},  {"h3", 1.17},
+                                                         {"h4", 1}, {"h5", 0.83}, {"h6", 0.67}};
+    auto it = scales.find(tag);
+    return it == scales.end() ? 0 : it->second;
+}
+
+double blockMarginEm(const std::string& tag) {
+    static const std::map<std::string, double> margins = {
+        {"p", 1},          {"h1", 0.67}, {"h2", 0.83}, {"h3", 1},     {"h4", 1.33},
+        {"h5", 1.67},      {"h6", 2.33}, {"ul", 1},    {"ol", 1},     {"menu", 1},
+        {"blockquote", 1}, {"pre", 1},   {"dl", 1},    {"figure", 1}, {"hr", 0.5}};
+    auto it = margins.find(tag);
+    return it == margins.end() ? 0 : it->second;
+}
 
 std::string lower(std::string_view s) {
     return platform::asciiLowercased(s);
@@ -62,7 +89,8 @@ std::optional<double> parseLength(std::string value) {
 }
 
 struct Style {
-    std::optional<double> width, maxWidth, height;
+    std::optional<double> width, maxWidth, height, fontSize, lineHeight;
+    std::optional<std::string> fontFamily;
     bool hidden = false;
     bool pre = false;
 };
@@ -81,6 +109,17 @@ Style parseStyle(const char* text) {
         if (property == "width") style.width = parseLength(value);
         if (property == "max-width") style.maxWidth = parseLength(value);
         if (property == "height") style.height = parseLength(value);
+        if (property == "font-size") style.fontSize = parseLength(value);
+        if (property == "line-height") style.lineHeight = parseLength(value);
+        if (property == "font-family") {
+            // The first family of the list; the generic ones as a browser's defaults on Linux.
+            std::string family = trim(value.substr(0, value.find(',')));
+            if (family.size() >= 2 && (family[0] == '"' || family[0] == '\''))
+                family = family.substr(1, family.size() - 2);
+            if (family == "serif") family = pageStyle().family;
+            if (family == "sans-serif") family = TextStyle{}.family;
+            if (!family.empty()) style.fontFamily = family;
+        }
         if (property == "display" && value == "none") style.hidden = true;
         if (property == "white-space")
             style.pre = value == "pre" || value == "pre-wrap" || value == "break-spaces";
@@ -165,7 +204,8 @@ public:
             area_->title = trim(textContent(t));
         auto root = std::make_unique<WebBox>();
         root->insetLeft = root->insetRight = root->insetTop = root->insetBottom = kBodyMargin;
-        visit(output.root, Context{root.get(), area_.get(), false});
+        root->style = pageStyle();
+        visit(output.root, Context{root.get(), area_.get(), false, root->style});
         finish(*root);
         area_->root_ = std::move(root);
     }
@@ -177,6 +217,7 @@ private:
         WebBox* box;
         SimElement* axParent;
         bool pre;
+        TextStyle style;
     };
 
     template <typename T>
@@ -199,8 +240,10 @@ private:
 
     WebFlow& openFlow(WebBox& box) {
         if (box.items.empty() ||
-            !std::holds_alternative<std::unique_ptr<WebFlow>>(box.items.back()))
+            !std::holds_alternative<std::unique_ptr<WebFlow>>(box.items.back())) {
             box.items.emplace_back(std::make_unique<WebFlow>());
+            std::get<std::unique_ptr<WebFlow>>(box.items.back())->style = box.style;
+        }
         return *std::get<std::unique_ptr<WebFlow>>(box.items.back());
     }
 
@@ -208,6 +251,7 @@ private:
         auto run = std::make_shared<SimStaticText>(std::move(text));
         run->pre_ = ctx.pre;
         run->lineBreak_ = lineBreak;
+        run->style_ = ctx.style;
         attach(run, ctx);
         openFlow(*ctx.box).runs.push_back(run.get());
         return run.get();
@@ -244,7 +288,23 @@ private:
             ariaHidden && lower(ariaHidden) == "true")
             return;
         const bool pre = ctx.pre || style.pre || tag == "pre";
-        if (tag == "html" || tag == "body") return visitChildren(node, ctx);
+        TextStyle font = ctx.style;
+        if (const double scale = headingScale(tag); scale > 0) font.size *= scale, font.bold = true;
+        if (tag == "b" || tag == "strong" || tag == "th") font.bold = true;
+        if (tag == "i" || tag == "em" || tag == "cite" || tag == "var" || tag == "dfn")
+            font.italic = true;
+        if (tag == "pre" || tag == "code" || tag == "kbd" || tag == "samp" || tag == "tt")
+            font.family = "monospace", font.size = kMonospaceSize;
+        if (style.fontFamily) {
+            // A browser gives the generic fixed face its own smaller default size.
+            if (*style.fontFamily == "monospace" && font.size == pageStyle().size)
+                font.size = kMonospaceSize;
+            font.family = *style.fontFamily;
+        }
+        if (style.fontSize && *style.fontSize > 0) font.size = *style.fontSize;
+        if (style.lineHeight && *style.lineHeight > 0) font.lineHeight = style.lineHeight;
+        if (tag == "html" || tag == "body")
+            return visitChildren(node, Context{ctx.box, ctx.axParent, ctx.pre, font});
         if (tag == "br") {
             addRun(u"\n", ctx, true);
             return;
@@ -265,16 +325,14 @@ private:
             box->width = style.width;
             box->maxWidth = style.maxWidth;
             box->height = style.height;
-            static const std::set<std::string> spaced = {
-                "p",  "h1",   "h2",         "h3",  "h4", "h5",     "h6", "ul",
-                "ol", "menu", "blockquote", "pre", "dl", "figure", "hr"};
-            if (spaced.count(tag)) box->marginTop = box->marginBottom = kBlockMargin;
+            box->style = font;
+            box->marginTop = box->marginBottom = blockMarginEm(tag) * font.size;
             if (tag == "ul" || tag == "ol" || tag == "menu") box->insetLeft = kListIndent;
             if (tag == "blockquote") box->insetLeft = box->insetRight = kListIndent;
             if (tag == "hr") box->height = 2;
             WebBox* boxPtr = box.get();
             ctx.box->items.emplace_back(std::move(box));
-            return visitChildren(node, Context{boxPtr, el, pre});
+            return visitChildren(node, Context{boxPtr, el, pre, font});
         }
         // Inline content: links, buttons, editable spans and elements given a role are nodes of
         // their own; other inline elements (b, span, em...) only carry their text.
@@ -282,13 +340,13 @@ private:
         if (isLink) role = "AXLink";
         if (tag == "button") role = "AXButton";
         if (isEditable || attr(g, "data-ax-role")) role = role.empty() ? "AXGroup" : role;
-        if (role.empty()) return visitChildren(node, Context{ctx.box, ctx.axParent, pre});
+        if (role.empty()) return visitChildren(node, Context{ctx.box, ctx.axParent, pre, font});
         auto e = std::make_shared<SimWebElement>(role, "", WebKind::inlineElement);
         auto* el = attach(e, ctx);
         if (isEditable) el->contentEditable = true, el->subrole = "AXContentEditable";
         if (isLink) el->url = attr(g, "href");
         describeElement(*el, g, tag);
-        visitChildren(node, Context{ctx.box, el, pre});
+        visitChildren(node, Context{ctx.box, el, pre, font});
     }
 
     void image(const GumboElement& g, const std::string& tag, const Style& style,
@@ -316,25 +374,27 @@ private:
         if (tag == "input" && type == "hidden") return;
         auto box = std::make_unique<WebBox>();
         box->kind = WebBox::Kind::field;
+        box->style = TextStyle{TextStyle{}.family, kControlSize};
+        const double lineHeight = TextLayout::lineHeightOf(box->style);
         const double columns = [&] {
             const char* n = attr(g, tag == "textarea" ? "cols" : "size");
             auto v = n ? parseLength(n) : std::nullopt;
             return v.value_or(20);
         }();
-        box->width = style.width.value_or(columns * TextLayout::kAdvance);
+        box->width = style.width.value_or(columns * TextLayout::averageCharWidthOf(box->style));
         std::shared_ptr<SimWebElement> e;
         std::u16string text;
         if (tag == "textarea") {
             e = std::make_shared<SimWebElement>("AXTextArea", "", WebKind::textArea);
             const char* rows = attr(g, "rows");
             auto r = rows ? parseLength(rows) : std::nullopt;
-            box->height = style.height.value_or(r.value_or(2) * TextLayout::kLineHeight);
+            box->height = style.height.value_or(r.value_or(2) * lineHeight);
             text = toUtf16(textContent(node));
         } else if (type == "password") {
             e = std::make_shared<SimWebElement>("AXTextField", "AXSecureTextField",
                                                 WebKind::secureField);
             box->kind = WebBox::Kind::replaced;
-            box->height = style.height.value_or(TextLayout::kLineHeight);
+            box->height = style.height.value_or(lineHeight);
             if (const char* v = attr(g, "value")) e->secureValue_ = toUtf16(v);
         } else if (type == "checkbox" || type == "radio") {
             e = std::make_shared<SimWebElement>(type == "radio" ? "AXRadioButton" : "AXCheckBox",
@@ -346,10 +406,10 @@ private:
             box->kind = WebBox::Kind::replaced;
             const char* v = attr(g, "value");
             if (v) e->values.insert_or_assign("AXTitle", AXValue(toUtf16(v)));
-            box->height = TextLayout::kLineHeight;
+            box->height = lineHeight;
         } else {
             e = std::make_shared<SimWebElement>("AXTextField", "", WebKind::textField);
-            box->height = style.height.value_or(TextLayout::kLineHeight);
+            box->height = style.height.value_or(lineHeight);
             if (const char* v = attr(g, "value")) text = toUtf16(v);
         }
         auto* el = attach(e, ctx);
@@ -362,8 +422,11 @@ private:
             // its caret has a position.
             auto flow = std::make_unique<WebFlow>();
             flow->noWrap = el->kind == WebKind::textField;
+            flow->breakLongWords = el->kind == WebKind::textArea;
+            flow->style = box->style;
             auto run = std::make_shared<SimStaticText>(std::move(text));
             run->pre_ = true;
+            run->style_ = box->style;
             run->area_ = area_;
             el->add(run);
             flow->runs.push_back(run.get());
@@ -394,8 +457,10 @@ private:
             auto run = std::make_shared<SimStaticText>(u"");
             run->pre_ = true;
             run->area_ = area_;
+            run->style_ = box.style;
             box.element->add(run);
             auto flow = std::make_unique<WebFlow>();
+            flow->style = box.style;
             flow->runs.push_back(run.get());
             box.items.emplace_back(std::move(flow));
         }

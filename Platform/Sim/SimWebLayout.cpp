@@ -1,5 +1,5 @@
 // Block layout of a simulated web page: boxes stacked top to bottom, inline runs flowing and
-// wrapping in their block with the native text system's advance and line height.
+// wrapping in their block with the fonts' own advances and line heights.
 
 #include <algorithm>
 #include <limits>
@@ -53,17 +53,60 @@ std::optional<Rect> WebFlow::span(std::int64_t from, std::int64_t to) const {
 void SimWebArea::layoutFlow(WebFlow& flow, Point origin, double width) {
     flow.layout.reset();
     flow.text.clear();
+    LayoutOptions options{flow.style};
+    options.breakLongWords = flow.breakLongWords;
     for (SimStaticText* run : flow.runs) {
         run->flow_ = &flow;
         run->flowOffset_ = std::int64_t(flow.text.size());
+        if (!(run->style_ == flow.style))
+            options.spans.push_back(
+                StyleSpan{Range{run->flowOffset_, std::int64_t(run->text_.size())}, run->style_});
         flow.text += run->text_;
     }
     flow.origin = origin;
     flow.width = width;
     // A single-line field never wraps: its line is as long as any text it could hold.
-    const double wrapWidth = flow.noWrap ? 1e12 : width;
-    flow.layout = std::make_unique<TextLayout>(flow.text, wrapWidth);
+    const double wrapWidth = flow.noWrap ? std::numeric_limits<double>::infinity() : width;
+    flow.layout = std::make_unique<TextLayout>(flow.text, wrapWidth, options);
     flows_.push_back(&flow);
+}
+
+namespace {
+
+bool isBlock(const WebBox& box) {
+    return box.kind == WebBox::Kind::block && box.element;
+}
+
+const WebBox* firstChildBox(const WebBox& box) {
+    if (box.items.empty()) return nullptr;
+    auto* child = std::get_if<std::unique_ptr<WebBox>>(&box.items.front());
+    return child ? child->get() : nullptr;
+}
+
+const WebBox* lastChildBox(const WebBox& box) {
+    if (box.items.empty()) return nullptr;
+    auto* child = std::get_if<std::unique_ptr<WebBox>>(&box.items.back());
+    return child ? child->get() : nullptr;
+}
+
+}  // namespace
+
+bool collapsesThroughTop(const WebBox& box) {
+    return isBlock(box) && box.insetTop == 0 && firstChildBox(box);
+}
+
+bool collapsesThroughBottom(const WebBox& box) {
+    return isBlock(box) && box.insetBottom == 0 && !box.height && lastChildBox(box);
+}
+
+double collapsedMarginTop(const WebBox& box) {
+    if (!collapsesThroughTop(box)) return box.marginTop;
+    return std::max(box.marginTop, collapsedMarginTop(*firstChildBox(box)));
+}
+
+double collapsedMarginBottom(const WebBox& box) {
+    if (!collapsesThroughBottom(box)) return box.marginBottom;
+    return std::max(box.marginBottom, collapsedMarginBottom(*lastChildBox(box)));
 }
 
 void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, double& height) {
@@ -78,7 +121,7 @@ void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, do
         return;
     }
     if (box.kind == WebBox::Kind::field) {
-        height = box.height.value_or(TextLayout::kLineHeight);
+        height = box.height.value_or(TextLayout::lineHeightOf(box.style));
         for (auto& item : box.items) {
             if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
                 layoutFlow(**flow, Point{x, y}, width);
@@ -91,10 +134,16 @@ void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, do
     }
 
     const double cx = x + box.insetLeft;
-    const double cw = std::max(width - box.insetLeft - box.insetRight, TextLayout::kAdvance);
-    double cy = y + box.insetTop;
-    double pendingMargin = 0;
-    for (auto& item : box.items) {
+    const double cw = std::max(width - box.insetLeft - box.insetRight, 0.0);
+    // Margins collapse as a browser's do: between siblings, and through a block without insets
+    // into its first and last children (the page body's margin is its inset and collapses too).
+    const bool body = box.element == nullptr;
+    const bool throughTop = !body && collapsesThroughTop(box);
+    const bool throughBottom = !body && collapsesThroughBottom(box);
+    double cy = body ? y : y + box.insetTop;
+    double pendingMargin = body ? box.insetTop : 0;
+    for (std::size_t i = 0; i < box.items.size(); ++i) {
+        auto& item = box.items[i];
         if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
             cy += pendingMargin;
             pendingMargin = 0;
@@ -102,14 +151,17 @@ void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, do
             cy += (*flow)->height();
         } else {
             auto& child = *std::get<std::unique_ptr<WebBox>>(item);
-            cy += std::max(pendingMargin, child.marginTop);
+            if (!(i == 0 && throughTop)) cy += std::max(pendingMargin, collapsedMarginTop(child));
             double childHeight = 0;
             layoutBox(child, cx, cy, cw, childHeight);
             cy += childHeight;
-            pendingMargin = child.marginBottom;
+            pendingMargin = collapsedMarginBottom(child);
         }
     }
-    cy += pendingMargin + box.insetBottom;
+    if (body)
+        cy += std::max(pendingMargin, box.insetBottom);
+    else if (!throughBottom)
+        cy += pendingMargin + box.insetBottom;
     height = cy - y;
     if (box.height) height = std::max(height, *box.height);
     if (box.element) box.element->frame = Rect(x, y, width, height);
@@ -146,6 +198,11 @@ void SimWebArea::summarize(SimWebElement& element) {
         element.frame = box.isNull() ? Rect() : box;
         element.fragments_ = std::move(fragments);
     }
+}
+
+void SimWebArea::drawText(cairo_t* cr) const {
+    for (const WebFlow* flow : flows_)
+        if (flow->layout) flow->layout->draw(cr, flow->origin);
 }
 
 void SimWebArea::relayout() {

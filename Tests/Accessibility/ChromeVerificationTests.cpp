@@ -54,7 +54,7 @@ const std::vector<std::string> kPassLines = {
     "PASS: inside paragraph, 0ms, rects=1, text=This sentence has bold text and a link inside it. "
     "This is the next sentence.",
     "PASS: 이모지 sentence, 0ms, rects=1, text=🐈 다음 문장에는 이모지가 있습니다!",
-    "PASS: longer sentence, 0ms, rects=4, text=This longer sentence wraps across several visual "
+    "PASS: longer sentence, 0ms, rects=3, text=This longer sentence wraps across several visual "
     "lines so that the highlight should follow only the selected text.",
 };
 

@@ -319,11 +319,17 @@ TEST_F(EditabilityTest, CaretOfANativeFieldIsItsSelectionBounds) {
     auto field =
         window->add(sim::makeTextElement("AXTextField", Rect(200, 200, 300, 22), u"Hello world"));
     focus(field);
-    field->selectedRange = Range{6, 5};  // "world": 8 pt a character, 20 pt lines
-    EXPECT_EQ(reader.caretPosition(app.pid, std::nullopt), Rect(248, 200, 40, 20));
+    auto global = [&](Range r) {
+        Rect b = field->layout().boundsOf(r);
+        return Rect(200 + b.minX(), 200 + b.minY(), b.width(), b.height());
+    };
+    field->selectedRange = Range{6, 5};  // "world", as the field's layout boxes it
+    EXPECT_EQ(reader.caretPosition(app.pid, std::nullopt), global(Range{6, 5}));
+    EXPECT_GT(global(Range{6, 5}).width(), 0);
 
     field->selectedRange = Range{11, 0};  // a caret after the last character
-    EXPECT_EQ(reader.caretPosition(app.pid, std::nullopt), Rect(288, 200, 0, 20));
+    EXPECT_EQ(reader.caretPosition(app.pid, std::nullopt), global(Range{11, 0}));
+    EXPECT_EQ(global(Range{11, 0}).minX(), global(Range{6, 5}).maxX());
 }
 
 struct RangeCaretCase {

@@ -63,6 +63,16 @@ protected:
         return Rect(b.origin.x + area.frame.origin.x, b.origin.y + area.frame.origin.y,
                     b.size.width, b.size.height);
     }
+    // The layout's box of each line's part of a range, in global coordinates.
+    static std::vector<Rect> lineRects(SimTextElement& area, Range range) {
+        std::vector<Rect> out;
+        for (const Range& line : area.layout().lines()) {
+            const std::int64_t a = std::max(line.location, range.location);
+            const std::int64_t b = std::min(line.end(), range.end());
+            if (a < b) out.push_back(layoutBounds(area, Range{a, b - a}));
+        }
+        return out;
+    }
     // Answers `answer` for AXRangeForPosition at `point` and the truth elsewhere.
     static void answerAt(SimTextElement& area, Point point, AXValue answer) {
         area.answerOverride = [point, answer](std::string_view name,
@@ -81,7 +91,7 @@ TEST_F(GenericReadTest, ReadsTheSentenceUnderThePoint) {
     ASSERT_TRUE(target);
     EXPECT_EQ(toUtf8(target->text), "Two fish.");
     EXPECT_EQ(target->range, (Range{10, 9}));
-    EXPECT_EQ(target->rects, (std::vector<Rect>{Rect(180, 100, 72, 20)}));
+    EXPECT_EQ(target->rects, (std::vector<Rect>{layoutBounds(*area, Range{10, 9})}));
     EXPECT_EQ(target->pid, app.pid);
     EXPECT_EQ(target->element, area->handle());
     EXPECT_TRUE(target->isEditable);
@@ -96,20 +106,24 @@ TEST_F(GenericReadTest, ReadsTheSentenceUnderThePoint) {
 
 // The self-check's wrapping row: one rectangle per line, each around that line's part only.
 TEST_F(GenericReadTest, SentenceWrappingOverThreeLinesGivesThreeRects) {
-    auto area = textArea(Rect(100, 100, 400, 100), kWrapping);
+    auto area = textArea(Rect(100, 100, 300, 100), kWrapping);
     ASSERT_EQ(area->layout().lines().size(), 3u);
     auto target = reader.read(area->handle(), pointAt(*area, u"longer"), SelectionUnit::sentence());
     ASSERT_TRUE(target);
     EXPECT_EQ(target->text, kWrappingFirst);
     // 49, 51 and 14 characters of the sentence on the three lines; "Another" is left out.
-    EXPECT_EQ(target->rects, (std::vector<Rect>{Rect(100, 100, 392, 20), Rect(100, 120, 408, 20),
-                                                Rect(100, 140, 112, 20)}));
+    const std::int64_t first = std::int64_t(kWrappingFirst.size());
+    ASSERT_EQ(area->layout().lines()[2].location, 100);
+    EXPECT_EQ(target->rects, lineRects(*area, Range{0, first}));
+    EXPECT_EQ(target->rects.size(), 3u);
 
     // Aimed at the second sentence, only the third line's remainder is highlighted.
     auto next = reader.read(area->handle(), pointAt(*area, u"Another"), SelectionUnit::sentence());
     ASSERT_TRUE(next);
     EXPECT_EQ(toUtf8(next->text), "Another sentence follows.");
-    EXPECT_EQ(next->rects, (std::vector<Rect>{Rect(220, 140, 200, 20)}));
+    const std::int64_t another = std::int64_t(kWrapping.find(u"Another"));
+    EXPECT_EQ(next->rects, (std::vector<Rect>{layoutBounds(
+                               *area, Range{another, std::int64_t(kWrapping.size()) - another})}));
 }
 
 // The self-check's Korean row: the sentence begins with an emoji outside the BMP.
@@ -125,7 +139,8 @@ TEST_F(GenericReadTest, KoreanSentenceWithEmoji) {
     EXPECT_EQ(target->range, (Range{start, std::int64_t(expected.size())}));
     // One box per character: the emoji is one character of two units.
     ASSERT_EQ(target->rects.size(), 1u);
-    EXPECT_EQ(target->rects[0], Rect(50 + 12 * 8, 200, double(expected.size() - 1) * 8, 20));
+    EXPECT_EQ(target->rects[0], layoutBounds(*area, *target->range));
+    EXPECT_EQ(target->rects[0].minX(), layoutBounds(*area, Range{start, 2}).minX());
 
     // Aiming at the emoji itself (its first or its second unit) finds the same sentence.
     for (std::int64_t i : {start, start + 1}) {
@@ -161,7 +176,7 @@ TEST_F(GenericReadTest, ParagraphOfTwoHundredLinesIsReadAndOfTwoHundredAndOneIsN
     ASSERT_TRUE(target);
     ASSERT_EQ(target->rects.size(), 200u);
     for (std::size_t i = 0; i < 200; ++i)
-        EXPECT_EQ(target->rects[i], Rect(100, 100 + 20 * double(i), 16, 20)) << i;
+        EXPECT_EQ(target->rects[i], layoutBounds(*area, Range{3 * std::int64_t(i), 2})) << i;
 
     area->setValue(lines(201));
     EXPECT_EQ(reader.read(area->handle(), pointAt(*area, 0), SelectionUnit::paragraph()),
@@ -228,24 +243,31 @@ TEST_F(GenericReadTest, RectsAreClippedToTheScrollArea) {
         const char16_t* aim;
         std::vector<Rect> expected;
     };
-    // Unclipped, the first sentence's lines are (100,90,392,20) (100,110,408,20) (100,130,112,20).
+    // The first sentence's three lines, unclipped, as the layout places them.
+    auto probe = textArea(Rect(100, 90, 300, 200), kWrapping);
+    const auto l = lineRects(*probe, Range{0, std::int64_t(kWrappingFirst.size())});
+    ASSERT_EQ(l.size(), 3u);
+    const double widest = std::max({l[0].maxX(), l[1].maxX(), l[2].maxX()});
+    const double cutWidth = widest - 8 - 100;  // the scroll area ends inside the widest line
+    auto below = [](Rect r, double y) { return Rect(r.minX(), y, r.width(), r.maxY() - y); };
+    auto above = [](Rect r, double y) { return Rect(r.minX(), r.minY(), r.width(), y - r.minY()); };
+    auto narrowed = [&](Rect r) {
+        return Rect(r.minX(), r.minY(), std::min(r.width(), cutWidth), r.height());
+    };
     const Case cases[] = {
         {"cut at both ends",
-         Rect(100, 100, 400, 40),
+         Rect(100, l[0].midY(), cutWidth, l[2].midY() - l[0].midY()),
          u"longer",
-         {Rect(100, 100, 392, 10), Rect(100, 110, 400, 20), Rect(100, 130, 112, 10)}},
+         {narrowed(below(l[0], l[0].midY())), narrowed(l[1]), narrowed(above(l[2], l[2].midY()))}},
         {"first line cut down to 1.5 pt is dropped",
-         Rect(100, 108.5, 600, 100),
+         Rect(100, l[0].maxY() - 1.5, 600, 100),
          u"lines",
-         {Rect(100, 110, 408, 20), Rect(100, 130, 112, 20)}},
-        {"sentence wholly outside: unclipped",
-         Rect(100, 300, 400, 40),
-         u"longer",
-         {Rect(100, 90, 392, 20), Rect(100, 110, 408, 20), Rect(100, 130, 112, 20)}},
+         {l[1], l[2]}},
+        {"sentence wholly outside: unclipped", Rect(100, 300, 400, 40), u"longer", l},
     };
     for (const auto& c : cases) {
         auto scroll = window->add(sim::makeElement("AXScrollArea", c.scrollFrame));
-        auto area = textArea(Rect(100, 90, 400, 200), kWrapping, scroll);
+        auto area = textArea(Rect(100, 90, 300, 200), kWrapping, scroll);
         auto target = reader.read(area->handle(), pointAt(*area, c.aim), SelectionUnit::sentence());
         ASSERT_TRUE(target) << c.name;
         EXPECT_EQ(target->text, kWrappingFirst) << c.name;
@@ -254,17 +276,21 @@ TEST_F(GenericReadTest, RectsAreClippedToTheScrollArea) {
 }
 
 TEST_F(GenericReadTest, PointMayLieUpToFourPointsOutsideALine) {
-    // One line: the sentence's rectangle is (100,100,88,20).
+    // One line: the sentence's rectangle is the layout's box of the whole text.
     auto area = textArea(Rect(100, 100, 400, 40), u"Short line.");
+    const Rect r = layoutBounds(*area, Range{0, 11});
+    ASSERT_EQ(r.minX(), 100);
+    ASSERT_EQ(r.minY(), 100);
     struct Case {
         Point point;
         bool found;
     };
+    const double right = r.maxX(), bottom = r.maxY(), y = r.midY(), x = r.midX();
     const Case cases[] = {
-        {{188 + 3, 110}, true},  {{188 + 3.99, 110}, true}, {{188 + 4, 110}, false},
-        {{188 + 5, 110}, false}, {{96, 110}, true},         {{95.9, 110}, false},
-        {{150, 96}, true},       {{150, 95.9}, false},      {{150, 123.9}, true},
-        {{150, 124}, false},
+        {{right + 3, y}, true},   {{right + 3.99, y}, true}, {{right + 4, y}, false},
+        {{right + 5, y}, false},  {{96, y}, true},           {{95.9, y}, false},
+        {{x, 96}, true},          {{x, 95.9}, false},        {{x, bottom + 3.9}, true},
+        {{x, bottom + 4}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(reader.read(area->handle(), c.point, SelectionUnit::sentence()).has_value(),
@@ -520,9 +546,12 @@ TEST_F(GenericReadTest, RangeFromBlankStartUsesTheRawRange) {
 
 TEST_F(GenericReadTest, BoundsAnswersTheElementsRectangleUnchanged) {
     auto area = textArea(Rect(100, 100, 400, 100), u"abc def");
-    EXPECT_EQ(reader.bounds(area->handle(), Range{4, 3}), Rect(132, 100, 24, 20));
+    EXPECT_EQ(reader.bounds(area->handle(), Range{4, 3}), layoutBounds(*area, Range{4, 3}));
     // The caret after the last character: zero width, returned as it is.
-    EXPECT_EQ(reader.bounds(area->handle(), Range{7, 0}), Rect(156, 100, 0, 20));
+    const Rect caret = layoutBounds(*area, Range{7, 0});
+    EXPECT_EQ(caret.width(), 0);
+    EXPECT_EQ(caret.minX(), layoutBounds(*area, Range{4, 3}).maxX());
+    EXPECT_EQ(reader.bounds(area->handle(), Range{7, 0}), caret);
     EXPECT_EQ(reader.bounds(area->handle(), Range{5, 9}), std::nullopt);
     area->answerOverride = [](std::string_view name, const AXValue&) -> std::optional<AXValue> {
         if (name == "AXBoundsForRange") return AXValue(Rect(5, 6, 0, 0));

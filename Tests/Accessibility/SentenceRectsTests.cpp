@@ -136,7 +136,8 @@ TEST_F(SentenceRectsTest, SentenceWrappingOverThreeLinesGivesOneRectanglePerLine
     // 160 pt hold 20 columns. Block text lines: "one1 two2 thr3 fou4 " "fiv5 six6 sev7 eig8 "
     // "nin9 ten0 ele1. " "Next."; the bold run crosses the first wrap, the last run the second.
     page(
-        "<p style='width: 160px'>one1 two2 thr3 <b>fou4 fiv5</b> six6 sev7 eig8 nin9 ten0 ele1. "
+        "<p style='width: 160px; font-family: monospace; line-height: 20px'>one1 two2 thr3 <b>fou4 "
+        "fiv5</b> six6 sev7 eig8 nin9 ten0 ele1. "
         "Next.</p>");
     auto resolution = resolve(blockOf(u"fou4 fiv5"), Range{0, 55});
     ASSERT_EQ(resolution.sentenceText, u"one1 two2 thr3 fou4 fiv5 six6 sev7 eig8 nin9 ten0 ele1.");
@@ -185,12 +186,14 @@ TEST_F(SentenceRectsTest, AnImplausiblePieceContributesNothing) {
 
 TEST_F(SentenceRectsTest, APieceTallerThanOneLineIsWalkedLineByLine) {
     // The bold run crosses the first wrap: "fou4 " ends line 1, "fiv5" starts line 2.
-    page("<p style='width: 160px'>one1 two2 thr3 <b>fou4 fiv5</b> six6 sev7.</p>");
+    page(
+        "<p style='width: 160px; font-family: monospace; line-height: 20px'>one1 two2 thr3 <b>fou4 "
+        "fiv5</b> six6 sev7.</p>");
     auto bold = run(u"fou4 fiv5");
     auto resolution = resolve(blockOf(u"fou4 fiv5"), Range{15, 9});
     ASSERT_EQ(resolution.sentenceText, u"fou4 fiv5");
     const std::vector<Rect> trueLines{bold->boundsOf({0, 5}), bold->boundsOf({5, 4})};
-    ASSERT_EQ(trueLines[1].minY() - trueLines[0].minY(), TextLayout::kLineHeight);
+    ASSERT_EQ(trueLines[1].minY() - trueLines[0].minY(), bold->charBox(0).height());
 
     // The box of the piece as a whole comes back `height` high; its lines keep their true boxes
     // unless a second override spoils them.
@@ -226,7 +229,8 @@ TEST_F(SentenceRectsTest, TheLineWalkOfAPieceStopsAfter25LineEndReads) {
     for (int i = 0; i < 40; ++i)
         all += u"abcd ";
     all.back() = u'.';
-    page("<p style='width: 40px'>" + toUtf8(all) + "</p>");
+    page("<p style='width: 40px; font-family: monospace; line-height: 20px'>" + toUtf8(all) +
+         "</p>");
     auto text = run(all);
     ASSERT_EQ(text->lineBoxes().size(), 40u);
     const auto resolution = resolve({text}, Range{0, std::int64_t(all.size())});
@@ -246,7 +250,8 @@ TEST_F(SentenceRectsTest, EachPieceHasItsOwnLineWalkDeadline) {
     for (int i = 0; i < 10; ++i)
         first += "abcd ", second += "efgh ";
     second.back() = '.';
-    page("<p style='width: 40px'>" + first + "<b>" + second + "</b></p>");
+    page("<p style='width: 40px; font-family: monospace; line-height: 20px'>" + first + "<b>" +
+         second + "</b></p>");
     auto a = run(toUtf16(first));
     auto b = run(toUtf16(second));
     auto resolution = resolve({a, b}, Range{0, 100});

@@ -105,10 +105,12 @@ protected:
 
 TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangles) {
     const char* threeLines =
-        "<p style='width: 160px'>one1 two2 thr3 fou4 fiv5 six6 sev7 eig8 nin9 ten0 ele1. "
+        "<p style='width: 160px; font-family: monospace; line-height: 20px'>one1 two2 thr3 fou4 "
+        "fiv5 six6 sev7 eig8 nin9 ten0 ele1. "
         "Next.</p>";
     const char* narrow =
-        "<p style='width: 160px'>A narrow paragraph that <a href='#x'>wraps its link over "
+        "<p style='width: 160px; font-family: monospace; line-height: 20px'>A narrow paragraph "
+        "that <a href='#x'>wraps its link over "
         "lines</a> here.</p>";
     const std::u16string wrapping =
         u"This longer sentence wraps across several visual lines so that the highlight should "
@@ -379,10 +381,10 @@ TEST_F(WebAreaTargetTest, AMarkerFarFromThePointIsRejectedUnlessAStaticTextWasHi
     fixture("chrome.html");
     auto dogs = web->findStaticTextContaining(u"I like dogs");
     auto paragraph = dogs->parentElement();
-    // The page answers the paragraph's last character (its box ends at x 408) for points to the
-    // right of its text.
+    // The page answers the paragraph's last character for points to the right of its text.
     const Rect lastChar = dogs->charBox(49);
-    ASSERT_EQ(lastChar.maxX(), 408);
+    const double right = lastChar.maxX();
+    ASSERT_GT(right, dogs->frame.minX());
     const double y = lastChar.minY() + 10;
     const std::string charBox = logfmt::rect(lastChar);
     const std::string sentence = logfmt::rect(textBox(u"I have three cats."));
@@ -391,9 +393,7 @@ TEST_F(WebAreaTargetTest, AMarkerFarFromThePointIsRejectedUnlessAStaticTextWasHi
         double beside;  // pt right of the character box
         Lines lines;
     };
-    auto point = [&](double beside) {
-        return "(" + std::to_string(408 + int(beside)) + ", " + std::to_string(int(y)) + ")";
-    };
+    auto point = [&](double beside) { return logfmt::point(Point{right + beside, y}); };
     const Case cases[] = {
         {paragraph,
          50,
@@ -416,7 +416,7 @@ TEST_F(WebAreaTargetTest, AMarkerFarFromThePointIsRejectedUnlessAStaticTextWasHi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hit->role + " " + std::to_string(c.beside));
         LogCapture log(sim());
-        auto result = lookup(*c.hit, Point{408 + c.beside, y}, SelectionUnit::sentence());
+        auto result = lookup(*c.hit, Point{right + c.beside, y}, SelectionUnit::sentence());
         EXPECT_FALSE(result.target);
         EXPECT_TRUE(result.isWebArea);
         EXPECT_EQ(log.lines("[chromiumTarget]"), c.lines);
@@ -510,7 +510,9 @@ TEST_F(WebAreaTargetTest, RangeFromAStartPointSpansTheSentencesBetweenTheTwoPoin
 
 TEST_F(WebAreaTargetTest, ASelectionBoxOfOneLineSkipsTheLineWalk) {
     // Without a sentence resolution (a range unit), a selection over two lines.
-    page("<p style='width: 160px'>one1 two2 thr3 fou4 fiv5 six6.</p>");
+    page(
+        "<p style='width: 160px; font-family: monospace; line-height: 20px'>one1 two2 thr3 fou4 "
+        "fiv5 six6.</p>");
     auto text = run(u"one1 two2 thr3 fou4 fiv5 six6.");
     const Point point = on(u"two2");
     struct Case {
@@ -765,7 +767,7 @@ TEST_F(WebAreaTargetTest, AWrappedSentenceHasEveryLineFromItsFirstCharacter) {
     std::string body;
     for (int i = 0; i < 12; ++i)
         body += "Sentence " + std::to_string(i) + " has a few more words in it. ";
-    page("<p style='width: 150px'>" + body + "</p>");
+    page("<p style='width: 141px; font-family: monospace; line-height: 20px'>" + body + "</p>");
     auto text = web->staticTexts().at(0);
     const double left = text->parentElement()->frame.minX();
     int atLineStart = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Accessibility/AccessibilityReader.hpp"
+#include "Accessibility/LogFormat.hpp"
 #include "Core/LVLog.hpp"
 #include "Core/Utf16.hpp"
 #include "Platform/Platform.hpp"
@@ -247,7 +248,9 @@ TEST_F(WebBlocksTest, NotionRunsResolveToTheirOwnBlockWithoutNestedOrToggleChild
 
 TEST_F(WebBlocksTest, UpwardWalkStopsAtItsLimits) {
     // 25 words of 3 characters in a 40 pt column: 25 lines, 500 pt, taller than 0.4 of the screen.
-    std::string tall = "<div id=outer><div id=inner>Hovered words.</div><div style='width: 40px'>";
+    std::string tall =
+        "<div id=outer><div id=inner>Hovered words.</div><div style='width: 40px; font-family: "
+        "monospace; line-height: 20px'>";
     for (int i = 0; i < 25; ++i)
         tall += "abc ";
     tall += "</div></div>";
@@ -429,6 +432,10 @@ TEST_F(WebBlocksTest, UpwardWalkWritesTheHoveredElementTheChainAndTheChoice) {
     auto block =
         reader.blockElement(web->handle(), runIn(web, u"bold words")->handle(), std::nullopt);
     ASSERT_TRUE(block);
+    // The paragraph's one line, as the page lays it out.
+    Rect line = Rect::null();
+    for (auto& run : web->findByRole("AXParagraph").at(0)->children)
+        line = line.unionWith(run->frame);
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
                   "[NotionDiag] 1. Hovered Element: role=AXStaticText, subrole=, value=\"bold "
@@ -438,7 +445,8 @@ TEST_F(WebBlocksTest, UpwardWalkWritesTheHoveredElementTheChainAndTheChoice) {
                   "isNotion=false, isPage=false, children=5, text=\"First paragraph with bold "
                   "words and a li\"",
                   "[NotionDiag] 3. Chosen blockElement: role=AXParagraph, subrole=, "
-                  "indepEditable=false, bounds=Optional((8, 133, 480, 20))",
+                  "indepEditable=false, bounds=Optional(" +
+                      logfmt::rect(line) + ")",
               }));
 }
 

@@ -37,7 +37,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Three lines of 20 columns in a 160 pt paragraph: [0, 20) [20, 40) [40, 59), each with the
 // blank it wrapped at.
 const char* kThreeLines =
-    "<p style='width: 160px'>one1 two2 thr3 fou4 fiv5 six6 sev7 eig8 nin9 ten0 ele1 twe2</p>";
+    "<p style='width: 160px; font-family: monospace; line-height: 20px'>one1 two2 thr3 fou4 fiv5 "
+    "six6 sev7 eig8 nin9 ten0 ele1 twe2</p>";
 
 class WebMarkersTest : public WebPageTest {
 protected:
@@ -82,7 +83,8 @@ TEST_F(WebMarkersTest, MarkerBoundsAnswersTheRectangleAsReadOrNothing) {
         {"the true box", std::nullopt, box(bold, 0, 4)},
         // Callers filter sizes themselves.
         {"zero size", BoundsOverride{bold, {}, Kind::zero}, Rect()},
-        {"far off screen", BoundsOverride{bold, {}, Kind::offScreen}, Rect(-10000, -10000, 32, 20)},
+        {"far off screen", BoundsOverride{bold, {}, Kind::offScreen},
+         Rect(-10000, -10000, box(bold, 0, 4).width(), box(bold, 0, 4).height())},
         {"negative width, not standardized",
          BoundsOverride{bold, {}, Kind::rect, {40, 50, -20, 10}}, Rect(40, 50, -20, 10)},
         // The platform's infinite rectangle is made of finite numbers.
@@ -181,7 +183,9 @@ TEST_F(WebMarkersTest, LinesWellAboveThePointAreSkippedAWholeLineAtATime) {
 
 TEST_F(WebMarkersTest, ACharacterMoreThan15PointsBelowThePointEndsTheScan) {
     // "abc " on line 1, a 19-letter word on line 2 (offsets 4 to 22).
-    page("<p style='width: 160px'>abc defghijklmnopqrstuv</p>");
+    page(
+        "<p style='width: 160px; font-family: monospace; line-height: 20px'>abc "
+        "defghijklmnopqrstuv</p>");
     auto text = run(u"abc defghijklmnopqrstuv");
     ASSERT_EQ(text->lineBoxes().size(), 2u);
     const double top2 = text->charBox(4).minY();
@@ -369,7 +373,7 @@ TEST_F(WebMarkersTest, LineWalkGivesOneRectanglePerLineUpToTheSelectionsEnd) {
             all.substr(std::size_t(c.selection.location), std::size_t(c.textLength));
         EXPECT_EQ(reader.lineRects(selection, passed, web->handle()), c.expected);
     }
-    ASSERT_EQ(box(text, 20, 59).height(), 2 * TextLayout::kLineHeight);
+    ASSERT_EQ(box(text, 20, 59).height(), 2 * text->charBox(20).height());
 
     // Without line ends the rest of the selection is measured at once.
     web->faults["AXNextLineEndTextMarkerForTextMarker"] = Fault::fail;
@@ -388,7 +392,8 @@ TEST_F(WebMarkersTest, LineWalkStopsAt100RectanglesAnd150Reads) {
     for (int i = 0; i < 200; ++i)
         all += u"abcd ";
     all.pop_back();
-    page("<p style='width: 40px'>" + toUtf8(all) + "</p>");
+    page("<p style='width: 40px; font-family: monospace; line-height: 20px'>" + toUtf8(all) +
+         "</p>");
     auto text = run(all);
     ASSERT_EQ(text->lineBoxes().size(), 200u);
     const auto selection = web->markerRange(*text, {0, std::int64_t(all.size())});
@@ -413,7 +418,8 @@ TEST_F(WebMarkersTest, LineWalkStopsAtItsDeadline) {
     for (int i = 0; i < 10; ++i)
         all += u"abcd ";
     all.pop_back();
-    page("<p style='width: 40px'>" + toUtf8(all) + "</p>");
+    page("<p style='width: 40px; font-family: monospace; line-height: 20px'>" + toUtf8(all) +
+         "</p>");
     auto text = run(all);
     const auto selection = web->markerRange(*text, {0, std::int64_t(all.size())});
     ASSERT_EQ(reader.lineRects(selection, all, web->handle()).size(), 10u);

@@ -538,8 +538,9 @@ TEST_F(WebSentenceTest, ExpansionStopsAtItsStepTextLineAndSizeLimits) {
         {"width forward", alternating(6, words, ""), false, words + "1 "},
         // Ten 20 pt lines a run in a 40 pt column: two runs are taller than 0.4 of the screen.
         {"height backward",
-         alternating(6, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj ", "width: 40px"), true,
-         "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj 5"},
+         alternating(6, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj ",
+                     "width: 40px; font-family: monospace; line-height: 20px"),
+         true, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

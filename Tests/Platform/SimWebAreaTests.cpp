@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,22 @@ Point centre(const Rect& r) {
 }
 
 const Rect kWindow(0, 25, 1440, 875);
+
+// Where a run's lines start, read from the layout's character boxes.
+std::vector<std::int64_t> lineStarts(const sim::SimStaticText& run) {
+    std::vector<std::int64_t> starts{0};
+    for (std::int64_t i = 1; i < std::int64_t(run.text().size()); ++i)
+        if (run.charBox(i).minY() > run.charBox(i - 1).minY()) starts.push_back(i);
+    return starts;
+}
+
+// The union of the boxes of a run's characters in [from, to).
+Rect unionOfBoxes(const sim::SimStaticText& run, std::int64_t from, std::int64_t to) {
+    Rect r = Rect::null();
+    for (std::int64_t i = from; i < to; ++i)
+        if (run.charBox(i).width() > 0) r = r.unionWith(run.charBox(i));
+    return r;
+}
 
 // Every question goes through the platform interface, as the program asks it.
 class SimWebAreaTest : public SimTest {
@@ -141,13 +158,19 @@ TEST_F(SimWebAreaTest, SelfCheckPageHoldsEachFixtureNodeInItsParagraph) {
                            std::int64_t(row.needle.size())};
         auto box = ask(*node, "AXBoundsForRange", needle)->asRect();
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->height(), TextLayout::kLineHeight);
-        EXPECT_EQ(box->width(), TextLayout::kAdvance * double(row.needle.size()));
+        // The needle's characters on one line, as the layout boxes them.
+        Rect chars = Rect::null();
+        for (std::int64_t k = needle.location; k < needle.end(); ++k)
+            chars = chars.unionWith(node->charBox(k));
+        EXPECT_EQ(*box, chars);
+        EXPECT_EQ(box->height(), node->charBox(needle.location).height());
+        EXPECT_GT(box->width(), 0);
     }
     // In the full-width browser window the first sentence of the last paragraph still wraps.
     auto wrapping = web->findStaticText(kWrapping);
     const auto firstSentence = std::int64_t(kWrapping.find(u"text.") + 5);
-    EXPECT_GE(wrapping->boundsOf(Range{0, firstSentence}).height(), 2 * TextLayout::kLineHeight);
+    EXPECT_GE(wrapping->boundsOf(Range{0, firstSentence}).height(),
+              2 * wrapping->charBox(0).height());
 }
 
 TEST_F(SimWebAreaTest, MarkersStepOneCharacterThroughRunsAndBlocks) {
@@ -204,28 +227,37 @@ TEST_F(SimWebAreaTest, MarkersStepOneCharacterThroughRunsAndBlocks) {
 
 TEST_F(SimWebAreaTest, BoundsOfAWrappedRangeAreTheUnionOfItsCharacterBoxes) {
     open("chrome.html");
-    // 320 pt hold 40 characters: the paragraph's lines are [0, 34) [34, 67) [67, 100)
-    // [100, 140), each with the blank it wrapped at.
+    // The 320 pt paragraph wraps its first sentence over three lines, as a browser does, each
+    // line with the blank it wrapped at.
     auto run = web->findStaticText(kWrapping);
     const Rect p = web->findById("wrapping")->frame;
     ASSERT_EQ(p.width(), 320);
-    EXPECT_EQ(run->lineBoxes().size(), 4u);
+    const auto starts = lineStarts(*run);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(run->lineBoxes().size(), 3u);
+    const double h = run->charBox(0).height();
+    EXPECT_EQ(run->charBox(starts[1]).minY() - run->charBox(0).minY(), h);
 
-    EXPECT_EQ(bounds(web->markerRange(*run, {0, 114})), Rect(p.minX(), p.minY(), 272, 80));
-    EXPECT_EQ(bounds(web->markerRange(*run, {30, 8})), Rect(p.minX(), p.minY(), 272, 40));
-    EXPECT_EQ(bounds(web->markerRange(*run, {5, 6})), Rect(p.minX() + 40, p.minY(), 48, 20));
+    EXPECT_EQ(bounds(web->markerRange(*run, {0, 114})), unionOfBoxes(*run, 0, 114));
+    EXPECT_EQ(bounds(web->markerRange(*run, {0, 114}))->height(), 3 * h);
+    const std::int64_t across = starts[1] - 4;  // four characters either side of the wrap
+    EXPECT_EQ(bounds(web->markerRange(*run, {across, 8})), unionOfBoxes(*run, across, across + 8));
+    EXPECT_EQ(bounds(web->markerRange(*run, {across, 8}))->minX(), p.minX());
+    EXPECT_EQ(bounds(web->markerRange(*run, {across, 8}))->height(), 2 * h);
+    EXPECT_EQ(bounds(web->markerRange(*run, {5, 6})), unionOfBoxes(*run, 5, 11));
+    EXPECT_EQ(bounds(web->markerRange(*run, {5, 6}))->minY(), p.minY());
     // An empty range is a caret at its position: a wrap puts it at the next line's start.
-    EXPECT_EQ(bounds(web->markerRange(*run, {34, 0})), Rect(p.minX(), p.minY() + 20, 0, 20));
+    EXPECT_EQ(bounds(web->markerRange(*run, {starts[1], 0})), Rect(p.minX(), p.minY() + h, 0, h));
     // The static text answers for its own ranges the same boxes.
-    EXPECT_EQ(ask(*run, "AXBoundsForRange", Range{34, 7})->asRect(),
-              Rect(p.minX(), p.minY() + 20, 56, 20));
+    EXPECT_EQ(ask(*run, "AXBoundsForRange", Range{starts[1], 7})->asRect(),
+              unionOfBoxes(*run, starts[1], starts[1] + 7));
     EXPECT_FALSE(ask(*run, "AXBoundsForRange", Range{139, 2}));
 
     // A range over two blocks covers both.
     auto dogs = web->findStaticTextContaining(u"I like dogs");
     auto lead = web->findStaticText(u"This sentence has ");
     EXPECT_EQ(bounds({web->marker(*dogs, 46), web->marker(*lead, 4)}),
-              Rect(dogs->frame.minX(), dogs->frame.minY(), 400, 50));
+              unionOfBoxes(*dogs, 46, 50).unionWith(unionOfBoxes(*lead, 0, 4)));
 }
 
 TEST_F(SimWebAreaTest, LineEndsFollowWrapsHardBreaksAndBlocks) {
@@ -233,8 +265,11 @@ TEST_F(SimWebAreaTest, LineEndsFollowWrapsHardBreaksAndBlocks) {
     auto run = web->findStaticText(kWrapping);
     // The answer is the end of the first line that ends after the marker; at a soft wrap the
     // marker is both a line's end and the next one's start, and the browser answers it itself.
+    const auto s = lineStarts(*run);
+    ASSERT_EQ(s.size(), 3u);
     const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {0, 34}, {10, 34}, {34, 34}, {35, 67}, {66, 67}, {67, 67}, {100, 100}, {139, 140}};
+        {0, s[1]},        {10, s[1]},   {s[1], s[1]}, {s[1] + 1, s[2]},
+        {s[2] - 1, s[2]}, {s[2], s[2]}, {139, 140}};
     for (auto [from, end] : cases)
         EXPECT_EQ(lineEnd(web->marker(*run, from)), web->marker(*run, end)) << from;
     EXPECT_FALSE(lineEnd(web->marker(*run, 140)));  // the page's last line
@@ -254,6 +289,24 @@ TEST_F(SimWebAreaTest, LineEndsFollowWrapsHardBreaksAndBlocks) {
 
 TEST_F(SimWebAreaTest, HitTestingFindsTheDeepestElementOnItsLineBoxes) {
     open("web-basic.html");
+    // A point inside the wrapped link's box but on none of the narrow paragraph's line boxes.
+    auto link = web->findStaticText(u"wraps its link over lines");
+    ASSERT_GE(link->lineBoxes().size(), 2u);
+    std::vector<Rect> fragments;
+    for (auto& sibling : link->parentElement()->parentElement()->children)
+        for (auto* e = sibling.get(); e; e = e->children.empty() ? nullptr : e->children[0].get())
+            if (auto* t = dynamic_cast<sim::SimStaticText*>(e))
+                fragments.insert(fragments.end(), t->lineBoxes().begin(), t->lineBoxes().end());
+    std::optional<Point> offLines;
+    const Rect box = link->parentElement()->frame;
+    for (double y = box.minY() + 1; y < box.maxY() && !offLines; y += 2)
+        for (double x = box.minX() + 1; x < box.maxX() && !offLines; x += 2)
+            if (std::none_of(fragments.begin(), fragments.end(), [&](const Rect& r) {
+                    return r.contains(Point{x, y});
+                }))
+                offLines = Point{x, y};
+    ASSERT_TRUE(offLines);
+    const Rect firstParagraph = web->findStaticTextContaining(u"First paragraph")->frame;
     const struct {
         const char* what;
         Point point;
@@ -262,9 +315,9 @@ TEST_F(SimWebAreaTest, HitTestingFindsTheDeepestElementOnItsLineBoxes) {
     } cases[] = {
         {"a bold run", *web->centerOfText(u"bold words"), "AXStaticText", u"bold words"},
         {"a link's text", *web->centerOfText(u"link"), "AXStaticText", u"link"},
-        {"beside a paragraph's text", {700, 143}, "AXParagraph", u""},
-        {"a wrapped link's box off its lines", {150, 481}, "AXParagraph", u""},
-        {"an image", {40, 400}, "AXImage", u""},
+        {"beside a paragraph's text", {700, firstParagraph.midY()}, "AXParagraph", u""},
+        {"a wrapped link's box off its lines", *offLines, "AXParagraph", u""},
+        {"an image", centre(web->findByRole("AXImage").front()->frame), "AXImage", u""},
         {"the page margin", {4, 500}, "AXWebArea", u""},
         {"the toolbar", {10, 50}, "AXWindow", u""},
     };
@@ -486,9 +539,12 @@ TEST_F(SimWebAreaTest, EditableFieldsHoldValueSelectionAndFocus) {
     EXPECT_TRUE(web->findStaticText(u"First row of notes. Second sentence here."));
     auto caret = attr(*web, "AXSelectedTextMarkerRange")->asTextMarkerRange();
     EXPECT_EQ(caret->start, caret->end);
-    EXPECT_EQ(bounds(*caret), Rect(notes->frame.minX() + 72, notes->frame.minY(), 0, 20));
-    EXPECT_EQ(ask(*notes, "AXBoundsForRange", Range{9, 1})->asRect(),
-              Rect(notes->frame.minX() + 72, notes->frame.minY(), 8, 20));
+    auto typed = web->findStaticText(u"First row of notes. Second sentence here.");
+    const Rect ninth = typed->charBox(9);
+    EXPECT_GT(ninth.minX(), notes->frame.minX());
+    EXPECT_EQ(ninth.minY(), notes->frame.minY());
+    EXPECT_EQ(bounds(*caret), Rect(ninth.minX(), ninth.minY(), 0, ninth.height()));
+    EXPECT_EQ(ask(*notes, "AXBoundsForRange", Range{9, 1})->asRect(), ninth);
 
     // A password field takes the focus but never tells its value.
     ASSERT_TRUE(ax().setAttribute(secret->handle(), "AXFocused", true));
@@ -540,7 +596,7 @@ TEST_F(SimWebAreaTest, ALongParagraphIsAddressableToItsLastUnit) {
     auto sentence = ask(*web, "AXSentenceTextMarkerRangeForTextMarker", *last)->asTextMarkerRange();
     EXPECT_EQ(sentence->end, web->marker(*run, 20000));
     const double lines = double(run->lineBoxes().size());
-    EXPECT_EQ(bounds(*rangeOf(*run))->height(), lines * TextLayout::kLineHeight);
+    EXPECT_EQ(bounds(*rangeOf(*run))->height(), lines * run->charBox(0).height());
     EXPECT_EQ(text(*rangeOf(*run))->size(), 20000u);
 }
 
