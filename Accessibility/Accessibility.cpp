@@ -8,22 +8,18 @@
 
 namespace lv {
 
-namespace {
-constexpr float kMessagingTimeout = 0.15f;
-}
+namespace {}
 
 AccessibilityReader::AccessibilityReader() : system_(platform::accessibility().systemWide()) {
     // On the system-wide element this sets the time-out of every accessibility call we make.
-    platform::accessibility().setMessagingTimeout(system_, kMessagingTimeout);
+    platform::accessibility().setMessagingTimeout(system_, messagingTimeout);
 }
 
 bool AccessibilityReader::isChromiumBundleID(std::string_view bundleIdentifier) {
     static constexpr std::array<std::string_view, 15> kFamily = {
         "chrome", "whale", "browser",  "brave", "edge",    "vivaldi", "notion",  "antigravity",
         "vscode", "code",  "electron", "slack", "discord", "cursor",  "obsidian"};
-    std::string lower(bundleIdentifier);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = platform::asciiLowercased(bundleIdentifier);
     return std::any_of(kFamily.begin(), kFamily.end(), [&](std::string_view needle) {
         return lower.find(needle) != std::string::npos;
     });
@@ -49,7 +45,7 @@ void AccessibilityReader::prepare(pid_t appPID,
 
     auto& ax = platform::accessibility();
     auto app = ax.application(appPID);
-    ax.setMessagingTimeout(app, kMessagingTimeout);
+    ax.setMessagingTimeout(app, messagingTimeout);
     // Chromium and Electron build their accessibility tree only when asked to.
     ax.setAttribute(app, "AXEnhancedUserInterface", platform::AXValue(true));
     ax.setAttribute(app, "AXManualAccessibility", platform::AXValue(true));

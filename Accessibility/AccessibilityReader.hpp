@@ -149,6 +149,10 @@ public:
     static bool isSentenceTerminator(const std::u16string& text);
     static std::vector<std::u16string> sentenceSegments(const std::u16string& text);
 
+    // The time-out of every accessibility message the reader sends, in seconds: an application
+    // that hangs costs at most this much per call.
+    static constexpr float messagingTimeout = 0.15f;
+
     // A web selection at most this high is taken to be one line and needs no line walk.
     static constexpr double oneLineHeight = 38;
 

@@ -20,14 +20,15 @@ using platform::AXElement;
 using platform::AXTextMarkerRange;
 using platform::AXValue;
 
-constexpr float kMessagingTimeout = 0.15f;
 constexpr std::int64_t kLargestFieldText = 200000;
 constexpr int kAncestorLimit = 32;
 constexpr std::uint16_t kKeyCodeX = 7;
 constexpr double kPollDeadline = 0.3;
-// Short sleeps first, so a field that answers at once costs a few milliseconds; indexed by
-// whether the attempt number is below 21.
-constexpr std::array<double, 2> kPollSleep = {0.01, 0.003};
+// The sleep after each attempt: 3 ms for the first 20, so a field that answers at once costs a
+// few milliseconds, then 10 ms.
+constexpr int kShortSleepAttempts = 20;
+constexpr double kShortSleep = 0.003;
+constexpr double kLongSleep = 0.01;
 
 enum class Attempt { held, pending, abandon };
 
@@ -46,7 +47,7 @@ bool poll(const std::function<Attempt()>& attempt,
             case Attempt::pending:
                 break;
         }
-        dispatch.sleep(kPollSleep[n < 21 ? 1 : 0]);
+        dispatch.sleep(n <= kShortSleepAttempts ? kShortSleep : kLongSleep);
         if (dispatch.uptime() >= deadline) return false;
         if (afterSleep && !afterSleep()) return false;
     }
@@ -56,17 +57,17 @@ bool startsWith(const std::u16string& text, const std::u16string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Puts back what the pasteboard held before the cut wrote it, unless the cut got as far as
-// posting Command-X or someone else has written the pasteboard since.
+// Puts back what the pasteboard held before the cut wrote it, of every type, unless the cut got
+// as far as posting Command-X or someone else (the application's own cut included) has written
+// the pasteboard since: the change count must still be the one the cut's own write gave.
 class PasteboardRestore {
 public:
-    PasteboardRestore() : previous_(platform::pasteboard().string()) {}
+    PasteboardRestore() : previous_(platform::pasteboard().save()) {}
     ~PasteboardRestore() {
         if (!armed_) return;
         auto& pasteboard = platform::pasteboard();
         if (pasteboard.changeCount() != owned_) return;
-        pasteboard.clearContents();
-        if (previous_) pasteboard.setString(*previous_);
+        pasteboard.restore(previous_);
     }
     PasteboardRestore(const PasteboardRestore&) = delete;
     PasteboardRestore& operator=(const PasteboardRestore&) = delete;
@@ -78,7 +79,7 @@ public:
     void disarm() { armed_ = false; }
 
 private:
-    std::optional<std::string> previous_;
+    std::vector<platform::PasteboardItem> previous_;
     bool armed_ = false;
     std::int64_t owned_ = 0;
 };
@@ -151,7 +152,7 @@ bool AccessibilityReader::cut(const TextTarget& target, const std::function<bool
 
     auto& ax = platform::accessibility();
     const AXElement app = ax.application(target.pid);
-    ax.setMessagingTimeout(app, kMessagingTimeout);
+    ax.setMessagingTimeout(app, messagingTimeout);
     if (!stillValid()) return false;
     if (!focused(app, target)) ax.setAttribute(element, "AXFocused", AXValue(true));
 

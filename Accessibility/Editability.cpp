@@ -14,7 +14,6 @@ namespace lv {
 
 namespace {
 
-constexpr float kMessagingTimeout = 0.15f;
 constexpr int kPointerWalk = 6;     // the hit and five ancestors
 constexpr int kCaretAncestors = 4;  // ancestors of the hit tried for a caret
 constexpr double kCaretWidth = 2;
@@ -50,7 +49,7 @@ platform::AXElement preparedApplication(AccessibilityReader& reader, pid_t appPI
     }
     auto& accessibility = platform::accessibility();
     auto app = accessibility.application(appPID);
-    accessibility.setMessagingTimeout(app, kMessagingTimeout);
+    accessibility.setMessagingTimeout(app, AccessibilityReader::messagingTimeout);
     return app;
 }
 

@@ -75,7 +75,8 @@ std::optional<std::vector<Rect>> AccessibilityReader::elementLineRects(
         if (rects.size() >= kMostLines) return std::nullopt;
         auto lineAnswer = ax::parameterized(element, "AXLineForIndex", platform::AXValue(position));
         auto line = lineAnswer ? lineAnswer->asNumber() : std::nullopt;
-        if (!line) return std::nullopt;
+        // Passed back as given, but only when it can be a line number at all.
+        if (!line || !toInteger(*line) || *line < 0) return std::nullopt;
         auto lineRangeAnswer =
             ax::parameterized(element, "AXRangeForLine", platform::AXValue(*line));
         auto lineRange = lineRangeAnswer ? lineRangeAnswer->asRange() : std::nullopt;

@@ -19,8 +19,9 @@ std::string number(double v) {
 }
 
 std::string truncated(double v) {
-    if (!std::isfinite(v)) return number(v);
-    return std::to_string(static_cast<long long>(std::trunc(v)));
+    // Beyond the integers the whole number is printed as a double would be.
+    const auto whole = toInteger(v);
+    return whole ? std::to_string(*whole) : number(std::trunc(v));
 }
 
 std::string rect(const Rect& r) {

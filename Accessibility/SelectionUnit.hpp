@@ -43,16 +43,14 @@ public:
 
     // The case name as the logs and the self-check print it.
     const char* caseName() const {
-        switch (v_.index()) {
-            case 0:
-                return "sentenceSpan";
-            case 1:
-                return "range";
-            case 2:
-                return "sentence";
-            default:
-                return "paragraph";
-        }
+        // One overload per case, so reordering the cases cannot mislabel one.
+        struct Name {
+            const char* operator()(const SentenceSpan&) const { return "sentenceSpan"; }
+            const char* operator()(const RangeFrom&) const { return "range"; }
+            const char* operator()(const Sentence&) const { return "sentence"; }
+            const char* operator()(const Paragraph&) const { return "paragraph"; }
+        };
+        return std::visit(Name{}, v_);
     }
 
 private:

@@ -15,18 +15,12 @@ using platform::AXElement;
 
 namespace {
 
-constexpr float kMessagingTimeout = 0.15f;
 constexpr int kGenericWalk = 12;
 constexpr std::string_view kChromePDFViewer = "mhjfbmdgcfjbbpaeojofohoefgiehjai";
 
-bool containsIgnoringCase(std::string haystack, std::string needle) {
-    auto lower = [](std::string& s) {
-        std::transform(s.begin(), s.end(), s.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-    };
-    lower(haystack);
-    lower(needle);
-    return haystack.find(needle) != std::string::npos;
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
+    return platform::asciiLowercased(haystack).find(platform::asciiLowercased(needle)) !=
+           std::string::npos;
 }
 
 bool looksLikePDF(const std::string& url) {
@@ -80,7 +74,7 @@ TargetLookupResult AccessibilityReader::targetLookup(Point point, const Selectio
 
     auto& ax = platform::accessibility();
     const AXElement app = ax.application(pid);
-    ax.setMessagingTimeout(app, kMessagingTimeout);
+    ax.setMessagingTimeout(app, messagingTimeout);
     auto hit = ax.elementAtPosition(app, float(point.x), float(point.y));
     if (!hit) return TargetLookupResult::unsupported();
     // Another application's window lies over the point.

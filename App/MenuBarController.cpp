@@ -10,11 +10,7 @@ namespace lv {
 
 namespace {
 
-using Texts = std::array<const char*, allAppLanguages.size()>;
-
-std::string pick(const Texts& texts, AppLanguage lang) {
-    return texts[static_cast<std::size_t>(lang)];
-}
+using L10n::pick;
 
 std::string toggleTitle(AppLanguage lang) {
     return pick({"Lumivane 활성화", "Enable Lumivane", "Lumivane 機能を有効化",

@@ -13,11 +13,7 @@ int main(int argc, char** argv) {
     platform::bootstrap(argc, argv);
     auto& app = platform::application();
 
-    // Before the defaults are registered, a missing "showInDock" means the Dock icon is shown.
-    const auto showInDock = platform::defaults().object(DefaultsKey::showInDock);
-    app.setActivationPolicy(showInDock && !showInDock->boolValue()
-                                ? platform::ActivationPolicy::accessory
-                                : platform::ActivationPolicy::regular);
+    app.setActivationPolicy(PreferencesManager::dockPolicy());
 
     const auto args = app.arguments();
     if (std::find(args.begin(), args.end(), "--verify-chrome") != args.end()) {

@@ -6,6 +6,7 @@
 
 #include "Accessibility/AccessibilityReader.hpp"
 #include "Accessibility/TextRange.hpp"
+#include "Core/LVLog.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
 
 namespace lv {
@@ -106,6 +107,24 @@ void BM_ReadParagraph200Lines(benchmark::State& s) {
 BENCHMARK(BM_ReadSentenceFirstLine);
 BENCHMARK(BM_ReadSentenceLastLine);
 BENCHMARK(BM_ReadParagraph200Lines);
+
+// A log call as the hover path makes it, with logging off: the message captures values by
+// reference and is never built, so the call is one load and a compare.
+void BM_LogCallWithLoggingOff(benchmark::State& s) {
+    desktop();
+    LVLog::resetForTesting("/dev/null");
+    const Point point{612.5, 304.25};
+    const Range range{12, 40};
+    const std::string role = "AXStaticText";
+    for (auto _ : s) {
+        LVLog::write([&] {
+            return "[hover] point=(" + std::to_string(point.x) + ", " + std::to_string(point.y) +
+                   ") role=" + role + " range=" + std::to_string(range.location);
+        });
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LogCallWithLoggingOff);
 
 }  // namespace
 }  // namespace lv

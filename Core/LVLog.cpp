@@ -1,6 +1,7 @@
 #include "Core/LVLog.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Platform.hpp"
@@ -61,11 +64,20 @@ std::string timeOfDay(double date) {
     return buf;
 }
 
-// Appends one line. The file sits in a shared folder, so it is never reached through a planted
-// link and is readable by its owner only.
+// Appends one line. The file sits in a shared folder at a fixed name: it is never reached through
+// a planted link, never waited on (a FIFO there would block the logger until someone reads), and
+// written only when it is a regular file of this user that no other name links to; otherwise the
+// line is dropped.
 void appendLine(const std::string& path, const std::string& line) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_nlink != 1) {
+        ::close(fd);
+        return;
+    }
     const char* p = line.data();
     std::size_t left = line.size();
     while (left > 0) {
@@ -77,9 +89,40 @@ void appendLine(const std::string& path, const std::string& line) {
     ::close(fd);
 }
 
+// The message as one line: it is C text (it ends at its first NUL) and each line break, in ASCII
+// or Unicode, is written as its escape.
+std::string oneLine(std::string text) {
+    static constexpr std::pair<std::string_view, std::string_view> kBreaks[] = {
+        {"\n", "\\n"},
+        {"\r", "\\r"},
+        {"\v", "\\v"},
+        {"\f", "\\f"},
+        {"\xC2\x85", "\\u0085"},
+        {"\xE2\x80\xA8", "\\u2028"},
+        {"\xE2\x80\xA9", "\\u2029"},
+    };
+    text.erase(std::min(text.find('\0'), text.size()));
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = std::string_view(text).substr(i);
+        auto found = std::find_if(std::begin(kBreaks), std::end(kBreaks),
+                                  [&](const auto& b) { return rest.starts_with(b.first); });
+        if (found == std::end(kBreaks)) {
+            out += text[i++];
+        } else {
+            out += found->second;
+            i += found->first.size();
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-bool isEnabled() {
+namespace detail {
+
+bool decide() {
     State& s = state();
     std::call_once(s.decided, [&s] {
         bool on = std::getenv("LUMIVANE_DEBUG") != nullptr;
@@ -88,28 +131,29 @@ bool isEnabled() {
             s.queue = platform::dispatch().makeSerialQueue("com.lumivane.app.logger",
                                                            platform::QualityOfService::utility);
         s.enabled = on;
+        decision.store(on ? Decision::on : Decision::off, std::memory_order_release);
     });
     return s.enabled.load(std::memory_order_relaxed);
 }
 
-void write(const std::function<std::string()>& message) {
-    if (!isEnabled()) return;
+void enqueue(std::string message) {
     State& s = state();
-    std::string text = message();
-    // The message is C text: it ends at its first NUL, and the line still ends with its newline.
-    text.erase(std::min(text.find('\0'), text.size()));
-    s.queue->async([text = std::move(text), path = s.path] {
+    if (!s.queue) return;
+    s.queue->async([text = oneLine(std::move(message)), path = s.path] {
         const std::string line =
             "[" + timeOfDay(platform::dispatch().currentDate()) + "] " + text + "\n";
         appendLine(path, line);
     });
 }
 
+}  // namespace detail
+
 void resetForTesting(const std::string& path) {
     std::lock_guard lock(gResetMutex);
     State* fresh = states().emplace_back(std::make_unique<State>()).get();
     fresh->path = path;
     gState = fresh;
+    detail::decision.store(detail::Decision::undecided, std::memory_order_release);
 }
 
 }  // namespace lv::LVLog

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
+#include <utility>
 
 namespace lv {
 
@@ -12,9 +12,26 @@ namespace LVLog {
 
 inline constexpr const char* logPath = "/tmp/lumivane.log";
 
-bool isEnabled();
+namespace detail {
+enum Decision : int { undecided, off, on };
+// Read inline on every call, so that a log call with logging off costs one load and a compare.
+inline std::atomic<int> decision{undecided};
+bool decide();
+void enqueue(std::string text);
+}  // namespace detail
+
+inline bool isEnabled() {
+    const int d = detail::decision.load(std::memory_order_acquire);
+    return d == detail::undecided ? detail::decide() : d == detail::on;
+}
+
 // The message is built only when logging is on; the file is written on the logger's own queue.
-void write(const std::function<std::string()>& message);
+// Line breaks in it are escaped, so that text read from another application stays on its line.
+template <typename F>
+void write(F&& message) {
+    if (!isEnabled()) return;
+    detail::enqueue(std::forward<F>(message)());
+}
 
 // For tests: forgets the one-time decision and sends lines to another file.
 void resetForTesting(const std::string& path);

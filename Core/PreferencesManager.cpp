@@ -26,6 +26,12 @@ void PreferencesManager::registerDefaults() {
     });
 }
 
+platform::ActivationPolicy PreferencesManager::dockPolicy() {
+    const auto showInDock = platform::defaults().object(DefaultsKey::showInDock);
+    return showInDock && !showInDock->boolValue() ? platform::ActivationPolicy::accessory
+                                                  : platform::ActivationPolicy::regular;
+}
+
 void PreferencesManager::reload() {
     auto& defaults = platform::defaults();
     cachedEnabled = defaults.boolForKey(DefaultsKey::enabled);
@@ -40,10 +46,7 @@ void PreferencesManager::reload() {
                                      ? std::set<std::string>(excluded->begin(), excluded->end())
                                      : std::set<std::string>{};
 
-    const auto showInDock = defaults.object(DefaultsKey::showInDock);
-    const auto policy = (showInDock && !showInDock->boolValue())
-                            ? platform::ActivationPolicy::accessory
-                            : platform::ActivationPolicy::regular;
+    const auto policy = dockPolicy();
     auto& app = platform::application();
     if (app.activationPolicy() != policy) app.setActivationPolicy(policy);
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "Platform/Application.hpp"
+
 namespace lv {
 
 // The stored settings: registers their defaults, keeps copies of the flags that every event
@@ -28,6 +30,9 @@ public:
 
     void registerDefaults();
     void reload();
+    // The Dock-icon setting as an activation policy: only a stored "off" hides the icon, so a
+    // missing value (before the defaults are registered) shows it.
+    static platform::ActivationPolicy dockPolicy();
 
     PreferencesManager() = default;
     PreferencesManager(const PreferencesManager&) = delete;

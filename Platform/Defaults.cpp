@@ -1,5 +1,7 @@
 #include "Platform/Defaults.hpp"
 
+#include "Platform/Text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -7,19 +9,12 @@
 
 namespace lv::platform {
 
-namespace {
-std::string lowercased(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-}  // namespace
-
 bool PropertyValue::boolValue() const {
     if (auto* b = get<bool>()) return *b;
     if (auto* i = get<std::int64_t>()) return *i != 0;
     if (auto* d = get<double>()) return *d != 0;
     if (auto* s = get<std::string>()) {
-        std::string l = lowercased(*s);
+        const std::string l = asciiLowercased(*s);
         if (l == "yes" || l == "true") return true;
         return std::atoll(s->c_str()) != 0;
     }

@@ -112,6 +112,17 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The largest coordinate or length taken as real geometry: beyond any screen or page, and small
+// enough that positions and line numbers derived from it stay exact integers.
+inline constexpr double kLargestCoordinate = 1e7;
+
+// A double as a whole number, fractions cut towards zero; nothing when it is not a number or lies
+// outside int64_t, where the plain conversion is undefined.
+inline std::optional<std::int64_t> toInteger(double v) {
+    if (!(v >= -0x1p63 && v < 0x1p63)) return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
 // A run of UTF-16 code units, as the platform's NSRange counts them.
 struct Range {
     std::int64_t location = 0;

@@ -5,10 +5,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/Geometry.hpp"
 
 namespace lv::platform {
+
+// ASCII letters in lower case, every other byte as it is: identifiers, tags and bundle names
+// compare this way whatever the process's locale.
+inline std::string asciiLowercased(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
 
 // Splits a text into sentence tokens. A tokenizer is not thread-safe; the text it is given must
 // outlive its use.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, then builds and runs the whole test suite twice: with warnings as errors, and under
-# AddressSanitizer with UndefinedBehaviorSanitizer.
+# Sets up, then builds and runs the whole test suite three times: with GCC and warnings as errors;
+# with GCC under AddressSanitizer and UndefinedBehaviorSanitizer (float-to-integer overflow
+# included); with clang under ThreadSanitizer. Then builds the fuzz targets with clang and runs
+# each for a few seconds over its seeds, so they keep building and the saved inputs stay fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,3 +17,16 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -D
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLV_WERROR=ON -DLV_TSAN=ON -DLV_BENCHMARKS=OFF >/dev/null
+cmake --build build/tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLV_WERROR=ON -DLV_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j "$jobs"
+for target in $(scripts/fuzz.sh --list); do
+  scripts/fuzz.sh "$target" 5
+done

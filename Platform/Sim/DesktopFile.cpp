@@ -13,10 +13,22 @@ namespace {
 
 using nlohmann::json;
 
+// A frame of real geometry: four numbers, none beyond kLargestCoordinate in size, widths and
+// heights not negative. Anything else would make every position on it meaningless.
 Rect rectFrom(const json& j) {
     if (!j.is_array() || j.size() != 4)
         throw std::runtime_error("a frame is [x, y, width, height]");
-    return Rect(j[0].get<double>(), j[1].get<double>(), j[2].get<double>(), j[3].get<double>());
+    double v[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!j[i].is_number()) throw std::runtime_error("a frame holds four numbers");
+        v[i] = j[i].get<double>();
+        if (!(std::abs(v[i]) <= kLargestCoordinate))
+            throw std::runtime_error("a frame's numbers lie within ±" +
+                                     std::to_string(std::int64_t(kLargestCoordinate)));
+    }
+    if (v[2] < 0 || v[3] < 0)
+        throw std::runtime_error("a frame's width and height are not negative");
+    return Rect(v[0], v[1], v[2], v[3]);
 }
 
 // A list under `key`; absent means empty, anything but a list is refused.

@@ -198,9 +198,12 @@ public:
 
     std::shared_ptr<SimElement> systemWideElement() const { return systemWide_; }
 
-    // The general pasteboard.
+    // The general pasteboard: its items of every type, or the plain text of the first item that
+    // has some. Each write is another application's and moves the change count on.
     std::optional<std::string> pasteboardString() const;
     void setPasteboardString(std::optional<std::string> text);
+    std::vector<platform::PasteboardItem> pasteboardItems() const;
+    void setPasteboardItems(std::vector<platform::PasteboardItem> items);
     std::int64_t pasteboardChangeCount() const;
     bool pasteboardRefusesWrites = false;
 
@@ -277,7 +280,7 @@ private:
     std::map<const SimElement*, float> timeouts_;
 
     mutable std::mutex pasteboardMutex_;
-    std::optional<std::string> pasteboard_;
+    std::vector<platform::PasteboardItem> pasteboard_;
     std::int64_t pasteboardChangeCount_ = 0;
     mutable std::mutex eventsMutex_;
     std::vector<PostedEvent> posted_;

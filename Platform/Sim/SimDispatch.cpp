@@ -1,5 +1,7 @@
 #include "Platform/Sim/SimDispatch.hpp"
 
+#include "Platform/Geometry.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,8 +12,16 @@ namespace lv::sim {
 namespace {
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
+// Saturates: a delay too long to count (or not a number) is "never", a negative one "now".
 std::int64_t toNanos(double seconds) {
-    return std::llround(seconds * 1e9);
+    if (std::isnan(seconds)) return kNever;
+    return toInteger(std::round(seconds * 1e9)).value_or(seconds > 0 ? kNever : -kNever);
+}
+
+// A time `seconds` after `now` (never negative), saturating at kNever.
+std::int64_t nanosAfter(std::int64_t now, double seconds) {
+    const std::int64_t delay = toNanos(seconds);
+    return delay >= kNever - now ? kNever : now + delay;
 }
 
 std::int64_t steadyNanos() {
@@ -28,21 +38,21 @@ SimQueue::~SimQueue() {
     stopThread();
 }
 
+// Work for a queue whose dispatcher has gone is dropped; the owner is told while the lock keeps
+// it from going meanwhile.
 void SimQueue::async(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(work));
-    }
+    std::lock_guard lock(mutex_);
+    if (orphaned_) return;
+    ready_.push_back(std::move(work));
     wake_.notify_all();
     owner_.queueChanged();
 }
 
 void SimQueue::asyncAfter(double delaySeconds, std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        delayed_.push_back({owner_.nowNanos() + toNanos(std::max(0.0, delaySeconds)),
-                            owner_.order_++, std::move(work)});
-    }
+    std::lock_guard lock(mutex_);
+    if (orphaned_) return;
+    delayed_.push_back({nanosAfter(owner_.nowNanos(), std::max(0.0, delaySeconds)), owner_.order_++,
+                        std::move(work)});
     wake_.notify_all();
     owner_.queueChanged();
 }
@@ -92,6 +102,19 @@ void SimQueue::stopThread() {
     if (thread_.joinable()) thread_.detach();
 }
 
+void SimQueue::orphan() {
+    stopThread();
+    std::deque<std::function<void()>> ready;
+    std::vector<Delayed> delayed;
+    {
+        std::lock_guard lock(mutex_);
+        orphaned_ = true;
+        ready.swap(ready_);
+        delayed.swap(delayed_);
+    }
+    // The blocks are destroyed outside the lock: what they hold may post again on the way out.
+}
+
 void SimQueue::threadLoop() {
     for (;;) {
         std::int64_t next = promoteDue(owner_.nowNanos());
@@ -115,9 +138,19 @@ SimDispatch::SimDispatch(Mode mode, double startDate)
 }
 
 SimDispatch::~SimDispatch() {
-    std::lock_guard lock(queuesMutex_);
-    for (auto& [qos, q] : globals_)
-        q->stopThread();
+    stopQueues();
+}
+
+void SimDispatch::stopQueues() {
+    std::vector<std::shared_ptr<SimQueue>> live;
+    {
+        std::lock_guard lock(queuesMutex_);
+        for (auto& w : queues_)
+            if (auto q = w.lock()) live.push_back(q);
+    }
+    // Outside the lock: the last blocks may still make or look up queues.
+    for (auto& q : live)
+        q->orphan();
 }
 
 void SimDispatch::registerQueue(const std::shared_ptr<SimQueue>& q) {
@@ -201,8 +234,13 @@ void SimDispatch::sleep(double seconds) {
 }
 
 void SimDispatch::spendTime(double seconds) {
-    if (mode_ == Mode::virtualTime && seconds > 0)
-        virtualNanos_ += std::max<std::int64_t>(1, toNanos(seconds));
+    if (mode_ == Mode::virtualTime && seconds > 0) {
+        // At least a nanosecond passes, and the clock stops at "never".
+        std::int64_t now = virtualNanos_.load();
+        while (!virtualNanos_.compare_exchange_weak(
+            now, std::max(nanosAfter(now, seconds), nanosAfter(now, 1e-9)))) {
+        }
+    }
 }
 
 int SimDispatch::runUntilIdle() {
@@ -229,7 +267,7 @@ int SimDispatch::runUntilIdle() {
 }
 
 void SimDispatch::advance(double seconds) {
-    const std::int64_t target = nowNanos() + toNanos(seconds);
+    const std::int64_t target = nanosAfter(nowNanos(), seconds);
     for (;;) {
         runUntilIdle();
         std::int64_t next = kNever;

@@ -40,7 +40,10 @@ private:
     std::int64_t promoteDue(std::int64_t now);
     bool runOne();  // runs one ready block; false when none was ready
     void startThread();
+    // Lets the thread finish the blocks that are ready, then joins it.
     void stopThread();
+    // Stops the queue for good as its dispatcher goes: pending work is dropped, later work too.
+    void orphan();
     void threadLoop();
 
     SimDispatch& owner_;
@@ -52,6 +55,7 @@ private:
     std::thread thread_;
     bool stopping_ = false;
     bool running_ = false;  // a block is executing (keeps the queue serial)
+    bool orphaned_ = false;
 };
 
 class SimDispatch : public platform::Dispatch {
@@ -84,6 +88,10 @@ public:
     void advance(double seconds);
     // Moves the virtual clock without running anything (an accessibility call that takes time).
     void spendTime(double seconds);
+
+    // Stops and joins every queue's thread; queues that outlive the dispatcher (the logger's, held
+    // for the whole process) drop their work from then on instead of reaching it.
+    void stopQueues();
 
     // Real time: drains the main queue on this thread until stopMainLoop is called.
     void runMainLoop();

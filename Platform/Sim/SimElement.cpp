@@ -1,5 +1,7 @@
 #include "Platform/Sim/SimElement.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace lv::sim {
@@ -149,21 +151,27 @@ std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
     const Point origin = frame.origin;
     if (name == "AXRangeForPosition") {
         auto p = parameter.asPoint();
-        if (!p) return std::nullopt;
+        // A point no screen holds (not a number, or beyond any display) answers nothing.
+        const Point local = p ? Point{p->x - origin.x, p->y - origin.y} : Point{};
+        if (!p || !(std::abs(local.x) <= kLargestCoordinate) ||
+            !(std::abs(local.y) <= kLargestCoordinate))
+            return std::nullopt;
         if (n == 0) return AXValue(Range{0, 0});
-        std::int64_t i = layout().indexAt(Point{p->x - origin.x, p->y - origin.y});
+        std::int64_t i = layout().indexAt(local);
         std::int64_t len = (value_[i] >= 0xD800 && value_[i] <= 0xDBFF && i + 1 < n) ? 2 : 1;
         return AXValue(Range{i, len});
     }
     if (name == "AXLineForIndex") {
-        auto index = parameter.asNumber();
-        if (!index || *index < 0 || *index > double(n)) return std::nullopt;
-        return AXValue(layout().lineForIndex(std::int64_t(*index)));
+        auto number = parameter.asNumber();
+        auto index = number ? toInteger(*number) : std::nullopt;
+        if (!index || *index < 0 || *index > n) return std::nullopt;
+        return AXValue(layout().lineForIndex(*index));
     }
     if (name == "AXRangeForLine") {
-        auto line = parameter.asNumber();
+        auto number = parameter.asNumber();
+        auto line = number ? toInteger(*number) : std::nullopt;
         const auto& lines = layout().lines();
-        if (!line || *line < 0 || *line >= double(lines.size())) return std::nullopt;
+        if (!line || *line < 0 || *line >= std::int64_t(lines.size())) return std::nullopt;
         return AXValue(lines[std::size_t(*line)]);
     }
     if (name == "AXBoundsForRange") {

@@ -49,10 +49,8 @@ double blockMarginEm(const std::string& tag) {
     return it == margins.end() ? 0 : it->second;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+std::string lower(std::string_view s) {
+    return platform::asciiLowercased(s);
 }
 
 std::string trim(std::string_view s) {
@@ -84,7 +82,9 @@ std::optional<double> parseLength(std::string value) {
     if (value.empty()) return std::nullopt;
     char* end = nullptr;
     double v = std::strtod(value.c_str(), &end);
-    if (end != value.c_str() + value.size() || v < 0) return std::nullopt;
+    // Lengths beyond any real page are refused like other values the layout cannot use.
+    if (end != value.c_str() + value.size() || !(v >= 0 && v <= kLargestCoordinate))
+        return std::nullopt;
     return v;
 }
 

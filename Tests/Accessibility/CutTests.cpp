@@ -257,6 +257,37 @@ const Outcome kOutcomes[] = {
 INSTANTIATE_TEST_SUITE_P(CutOutcomes, CutOutcomeTest, ::testing::ValuesIn(kOutcomes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the pasteboard held comes back whole, of every type, when the cut stops before its key.
+TEST_F(CutTest, stoppedCutPutsBackEveryTypeThePasteboardHeld) {
+    namespace type = platform::PasteboardType;
+    const std::vector<platform::PasteboardItem> held = {
+        {{{type::string, "styled words"}, {type::rtf, "{\\rtf1 styled words}"}}},
+        {{{type::png, std::string("\x89PNG\r\n\x1a\n\0\0", 10)}, {type::tiff, "II*\0"}}},
+        {{{type::fileURL, "file:///Users/me/notes.txt"}}},
+    };
+    sim().setPasteboardItems(held);
+    scene.validCalls = 7;  // the user lets go just before Command-X
+
+    EXPECT_FALSE(runCut());
+    EXPECT_EQ(reason, "send-native-cut");
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(sim().pasteboardItems(), held);
+}
+
+// Another writer since the cut's own write wins, whatever it wrote (here: an image only).
+TEST_F(CutTest, stoppedCutLeavesAnotherWritersContentsAlone) {
+    const std::vector<platform::PasteboardItem> theirs = {
+        {{{platform::PasteboardType::png, "picture"}}}};
+    scene.validCalls = 7;
+    scene.onValid = [this, theirs](int n) {
+        if (n == 6) sim().setPasteboardItems(theirs);
+    };
+
+    EXPECT_FALSE(runCut());
+    EXPECT_EQ(sim().pasteboardItems(), theirs);
+    EXPECT_EQ(sim().pasteboardString(), std::nullopt);
+}
+
 TEST_F(CutTest, postsOneTaggedCommandXPairToTheFieldsProcessAfterEightConsultations) {
     ASSERT_TRUE(runCut());
     EXPECT_EQ(reason, "");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -391,6 +392,22 @@ TEST_F(GenericReadTest, OneBadLineOfSeveralDiscardsTheWholeTarget) {
                                 [](const AXValue&) {
                                     return std::optional<AXValue>(Range{0, 49});
                                 })},
+        // Line numbers the element passes back as given: none may become an index unchecked.
+        {"line number not a number", forName("AXLineForIndex",
+                                             [&](const AXValue& p) -> std::optional<AXValue> {
+                                                 if (onSecondLine(p)) return AXValue(std::nan(""));
+                                                 return std::nullopt;
+                                             })},
+        {"line number negative", forName("AXLineForIndex",
+                                         [&](const AXValue& p) -> std::optional<AXValue> {
+                                             if (onSecondLine(p)) return AXValue(-1.0);
+                                             return std::nullopt;
+                                         })},
+        {"line number beyond 64 bits", forName("AXLineForIndex",
+                                               [&](const AXValue& p) -> std::optional<AXValue> {
+                                                   if (onSecondLine(p)) return AXValue(1e300);
+                                                   return std::nullopt;
+                                               })},
         {"line far beyond the value", forName("AXRangeForLine",
                                               [](const AXValue& p) {
                                                   return std::optional<AXValue>(
@@ -404,6 +421,28 @@ TEST_F(GenericReadTest, OneBadLineOfSeveralDiscardsTheWholeTarget) {
         EXPECT_EQ(reader.read(area->handle(), point, SelectionUnit::sentence()), std::nullopt)
             << c.name;
     }
+}
+
+// The simulated element refuses numbers that are no index, as a real one answers nothing.
+TEST_F(GenericReadTest, SimulatedElementRefusesLineNumbersAndIndexesThatAreNoIndex) {
+    auto area = textArea(Rect(100, 100, 400, 100), kWrapping);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {std::nan(""), -1.0, inf, -inf, 1e19, -1e19, 1e300}) {
+        SCOPED_TRACE(bad);
+        for (const char* name : {"AXLineForIndex", "AXRangeForLine"})
+            EXPECT_EQ(platform::accessibility().parameterizedAttribute(area->handle(), name,
+                                                                       AXValue(bad)),
+                      std::nullopt)
+                << name;
+    }
+    EXPECT_EQ(platform::accessibility().parameterizedAttribute(area->handle(), "AXLineForIndex",
+                                                               AXValue(0.5)),
+              AXValue(0));
+    // A pointer no screen holds has no character under it.
+    for (Point bad : {Point{std::nan(""), 150}, Point{150, inf}, Point{150, 1e30}, Point{-1e19, 0}})
+        EXPECT_EQ(platform::accessibility().parameterizedAttribute(
+                      area->handle(), "AXRangeForPosition", AXValue(bad)),
+                  std::nullopt);
 }
 
 // A line range that covers more than the text is cut to the text, even when its end does not

@@ -66,6 +66,8 @@ TEST_F(TextRangeTest, SelectionUnitEqualityComparesCaseAndPayload) {
     }
     EXPECT_STREQ(SelectionUnit::sentence().caseName(), "sentence");
     EXPECT_STREQ(SelectionUnit::paragraph().caseName(), "paragraph");
+    EXPECT_STREQ(SelectionUnit::sentenceSpan(2).caseName(), "sentenceSpan");
+    EXPECT_STREQ(SelectionUnit::range({1, 2}).caseName(), "range");
 }
 
 // --- TextRange::range ------------------------------------------------------------------------

@@ -358,10 +358,11 @@ TEST_F(WebSentenceTest, NativeWayRefusesASentenceOverABlankLine) {
     LogCapture log(sim());
     EXPECT_FALSE(reader.sentenceRange(web->handle(), web->marker(*text, 1), text->handle(),
                                       std::nullopt, 1));
-    // The log line holds the sentence's line feeds; its first line names the rejection.
+    // The sentence's line feeds are written as escapes: the rejection stays on one line.
     EXPECT_EQ(log.lines("[sentenceRange]"),
               (std::vector<std::string>{"[sentenceRange] REJECT: Native baseSentence spans "
-                                        "multiple blocks: text=\"Draft without a stop"}));
+                                        "multiple blocks: text=\"Draft without a "
+                                        "stop\\n\\nBody text here. \""}));
 }
 
 // A walk that cannot reach its place leaves markers whose text is not the sentence's: one read

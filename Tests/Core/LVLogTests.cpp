@@ -8,8 +8,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "Support/LogCapture.hpp"
@@ -242,6 +245,96 @@ TEST_F(LVLogTest, MessagesKeepTheirUtf8Bytes) {
     ScopedEnv on("LUMIVANE_DEBUG", "");
     log("[Overlay.show] 문장 → ✓");
     EXPECT_EQ(contents(), "[00:00:00.000] [Overlay.show] 문장 → ✓\n");
+}
+
+TEST_F(LVLogTest, LineBreaksInTheMessageAreEscapedSoEachCallIsOneLine) {
+    ScopedEnv on("LUMIVANE_DEBUG", "");
+    // A page's text can hold any of these; none may start a line of its own in the log.
+    log("[unit] a\nb\r\nc\vd\fe");
+    log("[unit] next\xC2\x85line\xE2\x80\xA8sep\xE2\x80\xA9para \xE2\x80\xA6 kept");
+    EXPECT_EQ(contents(),
+              "[00:00:00.000] [unit] a\\nb\\r\\nc\\vd\\fe\n"
+              "[00:00:00.000] [unit] next\\u0085line\\u2028sep\\u2029para \xE2\x80\xA6 kept\n");
+}
+
+// The path lies in a shared folder: whatever another user put there must not receive lines.
+TEST_F(LVLogTest, AnythingButOurOwnSingleLinkRegularFileDropsTheLine) {
+    ScopedEnv on("LUMIVANE_DEBUG", "");
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;  // false: cannot be arranged here
+        std::string expected;         // what the path holds afterwards
+    };
+    const Case cases[] = {
+        {"FIFO without a reader (must not block)",
+         [&] { return ::mkfifo(logFile.c_str(), 0666) == 0; }, ""},
+        {"hard link to another file",
+         [&] {
+             std::ofstream(dir / "other") << "other\n";
+             fs::create_hard_link(dir / "other", logFile);
+             return true;
+         },
+         "other\n"},
+        {"file of another user",
+         [&] {
+             std::ofstream(logFile) << "theirs\n";
+             ::chmod(logFile.c_str(), 0666);
+             return ::geteuid() == 0 && ::chown(logFile.c_str(), 12345, 12345) == 0;
+         },
+         "theirs\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        if (!c.plant()) continue;
+        log("[unit] must be dropped");
+        sim().dispatch().runUntilIdle();
+        if (c.expected.empty()) {
+            EXPECT_FALSE(fs::is_regular_file(logFile));
+        } else {
+            EXPECT_EQ(readFile(logFile), c.expected);
+        }
+    }
+    // Our own file again: the next line lands.
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    log("[unit] kept");
+    EXPECT_EQ(contents(), "[00:00:00.000] [unit] kept\n");
+}
+
+// In real time the logger's queue has a thread of its own that reads the dispatcher's clock; the
+// session going away must stop it first (ThreadSanitizer saw the race), and a line written after
+// that is dropped instead of reaching the gone dispatcher.
+TEST_F(LVLogTest, SessionEndingWhileLinesAreQueuedStopsTheLoggerFirst) {
+    ScopedEnv on("LUMIVANE_DEBUG", "");
+    {
+        sim::SimDesktop::Options options;
+        options.mode = sim::SimDispatch::Mode::realTime;
+        sim::SimDesktop session(options);
+        session.install();
+        LVLog::resetForTesting(logFile.string());
+        for (int i = 0; i < 200; ++i)
+            log("[unit] line " + std::to_string(i));
+    }
+    log("[unit] after the session");
+    sim().install();
+    const std::string written = readFile(logFile);
+    EXPECT_EQ(written.find("after the session"), std::string::npos);
+    // Lines that were ready when the session ended were written whole.
+    EXPECT_TRUE(written.empty() || written.back() == '\n');
+    LVLog::resetForTesting(logFile.string());
+}
+
+TEST(LVLogCost, WriteWithLoggingOffTakesAnyCallableAndNeverCallsIt) {
+    // The message is a template argument: no std::function is built for a call that logs nothing.
+    LVLog::resetForTesting(suiteLogPath());
+    ASSERT_FALSE(LVLog::isEnabled());
+    struct MoveOnly {
+        std::unique_ptr<int> held = std::make_unique<int>(1);
+        std::string operator()() const { throw std::logic_error("built with logging off"); }
+    };
+    EXPECT_NO_THROW(LVLog::write(MoveOnly{}));
 }
 
 }  // namespace

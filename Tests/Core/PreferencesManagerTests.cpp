@@ -146,7 +146,8 @@ TEST_F(PreferencesManagerTest, ExcludedAppsThatAreNotAnArrayOfStringsGiveAnEmpty
     const std::vector<PropertyValue> values = {
         "com.example.app",
         PropertyValue::Array{"com.example.app", 3},
-        PropertyValue::Array{PropertyValue::Array{"com.example.app"}},
+        // Wrapped explicitly: a braced Array inside braces is a copy to clang, not a nested array.
+        PropertyValue::Array{PropertyValue(PropertyValue::Array{"com.example.app"})},
         PropertyValue::Dictionary{{"com.example.app", true}},
         7,
         true,

@@ -155,6 +155,23 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedWithAMessage) {
          "a screen needs a positive width and height"},
         {"screen without a frame", R"({"screens": [{"visibleFrame": [0, 0, 1, 1]}]})", "frame"},
         {"frame of words", R"({"screens": [{"frame": ["a", 0, 1440, 900]}]})", "number"},
+        // Geometry no screen or window can have: every position derived from it would overflow.
+        {"screen far beyond any display",
+         R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [-2e7, 0, 10, 10]}]})",
+         "a frame's numbers lie within ±10000000"},
+        {"window 7e19 wide",
+         "{" + screen + R"(, "applications": [{"windows": [{"frame": [0, 0, 7e19, 100]}]}]})",
+         "a frame's numbers lie within ±10000000"},
+        {"element 1e30 tall",
+         "{" + screen +
+             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": [)"
+             R"({"frame": [0, 0, 100, 1e30], "value": "x"}]}]}]})",
+         "a frame's numbers lie within ±10000000"},
+        {"element of negative width",
+         "{" + screen +
+             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": [)"
+             R"({"frame": [0, 0, -5, 10], "value": "x"}]}]}]})",
+         "a frame's width and height are not negative"},
         {"applications as an object", "{" + screen + R"(, "applications": {"a": {}}})",
          "\"applications\" is not a list"},
         {"application as a word", "{" + screen + R"(, "applications": ["TextEdit"]})",

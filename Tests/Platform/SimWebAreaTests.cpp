@@ -600,5 +600,20 @@ TEST_F(SimWebAreaTest, ALongParagraphIsAddressableToItsLastUnit) {
     EXPECT_EQ(text(*rangeOf(*run))->size(), 20000u);
 }
 
+// A CSS length beyond any real page is refused like an unknown unit: the box takes its content's
+// height, so the text below stays where a pointer can reach it and no position overflows.
+TEST_F(SimWebAreaTest, AbsurdCssLengthsAreIgnored) {
+    for (const char* height : {"1e30px", "1e8px", "inf", "nan"}) {
+        SCOPED_TRACE(height);
+        openHtml(std::string("<!DOCTYPE html><div style=\"height: ") + height +
+                     "\"></div><p>Below a box too tall to be real.</p>",
+                 kWindow);
+        auto run = web->findStaticTextContaining(u"Below");
+        ASSERT_TRUE(run);
+        EXPECT_LT(run->frame.maxY(), kWindow.maxY());
+        EXPECT_EQ(markerAt(centre(run->charBox(0))), web->marker(*run, 0));
+    }
+}
+
 }  // namespace
 }  // namespace lv::test
