@@ -1,5 +1,6 @@
 #include "Platform/Sim/DesktopFile.hpp"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,20 @@ const json& objectIn(const json& j, const char* what) {
     return j;
 }
 
+// A native element's face: {"family": "…", "size": points, "bold": …, "italic": …}; what is left
+// out keeps the system-like default.
+TextStyle fontFrom(const json& f) {
+    objectIn(f, "a font");
+    TextStyle style;
+    style.family = f.value("family", style.family);
+    style.size = f.value("size", style.size);
+    if (!std::isfinite(style.size) || style.size <= 0 || style.size > 2000)
+        throw std::runtime_error("a font size is a number of points above 0 and at most 2000");
+    style.bold = f.value("bold", false);
+    style.italic = f.value("italic", false);
+    return style;
+}
+
 void addWindow(SimApp& app, const json& w, const std::filesystem::path& base) {
     objectIn(w, "a window");
     const Rect frame = rectFrom(w.at("frame"));
@@ -57,6 +72,7 @@ void addWindow(SimApp& app, const json& w, const std::filesystem::path& base) {
             element->secure = true;
             element->subrole = "AXSecureTextField";
         }
+        if (e.contains("font")) element->setFont(fontFrom(e["font"]));
         window->add(element);
         if (e.value("focused", false)) app.focus(element);
     }

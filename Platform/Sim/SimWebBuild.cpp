@@ -326,9 +326,12 @@ private:
             box->maxWidth = style.maxWidth;
             box->height = style.height;
             box->style = font;
-            box->marginTop = box->marginBottom = blockMarginEm(tag) * font.size;
-            if (tag == "ul" || tag == "ol" || tag == "menu") box->insetLeft = kListIndent;
-            if (tag == "blockquote") box->insetLeft = box->insetRight = kListIndent;
+            const bool list = tag == "ul" || tag == "ol" || tag == "menu";
+            // A list inside another list's item has no vertical margin of its own.
+            const bool nested = list && ctx.box->element && ctx.box->element->tag == "li";
+            if (!nested) box->marginTop = box->marginBottom = blockMarginEm(tag) * font.size;
+            if (list) box->insetLeft = kListIndent;
+            if (tag == "blockquote") box->marginLeft = box->marginRight = kListIndent;
             if (tag == "hr") box->height = 2;
             WebBox* boxPtr = box.get();
             ctx.box->items.emplace_back(std::move(box));

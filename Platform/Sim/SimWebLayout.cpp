@@ -153,7 +153,8 @@ void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, do
             auto& child = *std::get<std::unique_ptr<WebBox>>(item);
             if (!(i == 0 && throughTop)) cy += std::max(pendingMargin, collapsedMarginTop(child));
             double childHeight = 0;
-            layoutBox(child, cx, cy, cw, childHeight);
+            layoutBox(child, cx + child.marginLeft, cy,
+                      std::max(cw - child.marginLeft - child.marginRight, 0.0), childHeight);
             cy += childHeight;
             pendingMargin = collapsedMarginBottom(child);
         }

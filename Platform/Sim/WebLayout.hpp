@@ -47,7 +47,7 @@ struct WebBox {
     Kind kind = Kind::block;
     SimWebElement* element = nullptr;
     std::vector<std::variant<std::unique_ptr<WebFlow>, std::unique_ptr<WebBox>>> items;
-    double marginTop = 0, marginBottom = 0;
+    double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
     double insetLeft = 0, insetRight = 0, insetTop = 0, insetBottom = 0;
     std::optional<double> width, maxWidth, height;
     TextStyle style;  // the font of its inline content

@@ -81,6 +81,11 @@ TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {
     auto field = window->children.at(1);
     EXPECT_EQ(textEdit.focusedElement(), area);
     EXPECT_EQ(field->subrole, "AXSecureTextField");
+    // The area's own face; the field keeps the system-like default.
+    const auto& areaFont = dynamic_cast<sim::SimTextElement&>(*area).font();
+    EXPECT_EQ(areaFont.family, "Liberation Serif");
+    EXPECT_EQ(areaFont.size, 18);
+    EXPECT_EQ(dynamic_cast<sim::SimTextElement&>(*field).font(), sim::TextStyle{});
 
     AccessibilityReader reader;
     auto found =
@@ -137,6 +142,11 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedWithAMessage) {
          "{" + screen +
              R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": "x"}]}]})",
          "\"elements\" is not a list"},
+        {"font size of zero",
+         "{" + screen +
+             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": [)"
+             R"({"frame": [0, 0, 9, 9], "font": {"size": 0}}]}]}]})",
+         "a font size is a number of points above 0 and at most 2000"},
         {"missing page",
          "{" + screen +
              R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "html": "nope.html"}]}]})",
