@@ -26,9 +26,7 @@ int main(int argc, char** argv) {
     // The delegate lives as long as the process; the application only points at it.
     auto delegate = std::make_shared<AppDelegate>();
     app.setDelegate(delegate.get());
-    app.setActivationPolicy(showInDock && !showInDock->boolValue()
-                                ? platform::ActivationPolicy::accessory
-                                : platform::ActivationPolicy::regular);
+    app.setActivationPolicy(PreferencesManager::dockPolicy());
     // A menu-bar program runs until it is quit; on the simulated desktop a session script plays
     // the person and ends the run.
     const int status = app.run();
