@@ -19,7 +19,7 @@ TEST_F(HoverLoopTest, HighlightsEachLineOfTheSentenceUnderThePointerAndFollowsIt
     hold(kCommand);
     hoverAt(at(u"This longer sentence wraps"));
     EXPECT_EQ(shownKey(), keyOf(chrome->pid, kLonger));
-    EXPECT_EQ(shown().size(), 4u);  // one per line
+    EXPECT_EQ(shown().size(), 3u);  // one per line: it wraps over three, as in a browser
     EXPECT_EQ(delegate->overlay->visibleMode(), ActionMode::copy);
 
     // Another sentence: the next tick's lookup moves the highlight there.
