@@ -14,7 +14,15 @@ bool isHardLineSeparator(char16_t c) {
     return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029' || c == u'\u0085';
 }
 
+// GCC says __SANITIZE_ADDRESS__; clang 14 answers only __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define LV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(LV_ADDRESS_SANITIZER)
 // fontconfig keeps the font patterns it has read for the life of the process and frees them
 // only on an explicit shutdown, which a process that may lay out text until its end never calls.
 extern "C" const char* __lsan_default_suppressions() {
