@@ -1,5 +1,7 @@
 #include "Platform/Sim/SessionRunner.hpp"
 
+#include "Platform/Sim/Compositor.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -234,9 +236,15 @@ void SessionRunner::execute(const ScriptCommand& c) {
         case Kind::expectWindow:
             fail(c, "no window of this program");
             return;
-        case Kind::snapshot:
-            fail(c, "nothing draws the screens yet: no window of this program");
+        case Kind::snapshot: {
+            // Every screen as a person sees it now, at the backing scale of a Retina display.
+            std::error_code ec;
+            std::filesystem::create_directories(outDir_, ec);
+            const auto file = outDir_ / (c.text + ".png");
+            if (!Compositor(desktop_).drawAllScreens(2).writePng(file))
+                fail(c, "cannot write " + file.string());
             return;
+        }
         case Kind::expectPasteboard:
         case Kind::expectHighlight:
         case Kind::expectPill:
