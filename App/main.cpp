@@ -22,9 +22,7 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    std::printf(
-        "Lumivane: started on the simulated desktop (%zu screen(s)); run with "
-        "--verify-chrome for the self-check.\n",
-        platform::screens().screens().size());
-    return 0;
+    // A menu-bar program runs until it is quit; on the simulated desktop a session script plays
+    // the person and ends the run.
+    return app.run();
 }

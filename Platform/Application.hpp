@@ -84,12 +84,23 @@ public:
 // The length of a status item that fits its content.
 inline constexpr double variableStatusItemLength = -1;
 
+// What the application tells the program about its own life.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    // Once, on the main thread, when the run loop starts.
+    virtual void applicationDidFinishLaunching() {}
+};
+
 // The shared application object of this process.
 class Application {
 public:
     virtual ~Application() = default;
     virtual ActivationPolicy activationPolicy() = 0;
     virtual bool setActivationPolicy(ActivationPolicy policy) = 0;
+
+    // The application does not own its delegate; the program keeps it alive.
+    virtual void setDelegate(ApplicationDelegate* delegate) = 0;
 
     virtual std::vector<std::string> arguments() = 0;
     // Runs the main run loop until stop() is called; answers the status given to stop().

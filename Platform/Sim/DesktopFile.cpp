@@ -45,6 +45,20 @@ const json& objectIn(const json& j, const char* what) {
     return j;
 }
 
+platform::PropertyValue propertyFrom(const json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_array()) {
+        platform::PropertyValue::Array out;
+        for (const json& e : value)
+            out.push_back(propertyFrom(e));
+        return out;
+    }
+    throw std::runtime_error("a default is a Boolean, a number, a text or a list of them");
+}
+
 // A native element's face: {"family": "…", "size": points, "bold": …, "italic": …}; what is left
 // out keeps the system-like default.
 TextStyle fontFrom(const json& f) {
@@ -84,6 +98,7 @@ void addWindow(SimApp& app, const json& w, const std::filesystem::path& base) {
             element->secure = true;
             element->subrole = "AXSecureTextField";
         }
+        element->fieldId = e.value("id", std::string());
         if (e.contains("font")) element->setFont(fontFrom(e["font"]));
         window->add(element);
         if (e.value("focused", false)) app.focus(element);
@@ -116,6 +131,13 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
         desktop.trusted = j.value("trusted", true);
         desktop.axLatency = j.value("axLatency", desktop.axLatency);
         if (!(desktop.axLatency >= 0)) throw std::runtime_error("axLatency must not be negative");
+        const json globals = j.value("globalDefaults", json::object());
+        for (const auto& [key, value] : objectIn(globals, "\"globalDefaults\"").items())
+            desktop.setGlobalDefault(key, propertyFrom(value));
+        // Settings the user made earlier, in the program's own domain.
+        const json defaults = j.value("defaults", json::object());
+        for (const auto& [key, value] : objectIn(defaults, "\"defaults\"").items())
+            desktop.services().defaults->set(key, propertyFrom(value));
         if (j.contains("preferredLanguages"))
             desktop.preferredLanguages = j["preferredLanguages"].get<std::vector<std::string>>();
         for (const json& a : listAt(j, "applications")) {

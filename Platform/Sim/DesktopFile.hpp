@@ -26,8 +26,12 @@ namespace lv::sim {
 // Screen frames use window coordinates (origin bottom left); window and element frames global
 // top-left coordinates. Relative paths are taken from the file's folder; a page's "url" is what
 // its web area answers as its address. An element may be "secure" (a password field) and
-// "focused". Answers false with a message when the file cannot be read or does not describe a
-// desktop (one screen at least); the desktop is then half-built and should be dropped.
+// "focused", and have an "id" by which session scripts name it. "globalDefaults" sets keys of
+// the global domain
+// (such as "com.apple.swipescrolldirection") and "defaults" keys of the program's own domain, as
+// the user left them. Answers false with a message when the file cannot be
+// read or does not describe a desktop (one screen at least); the desktop is then half-built and
+// should be dropped.
 bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
 
 // A round trip to another process on a Mac takes 0.05 to 0.5 ms.

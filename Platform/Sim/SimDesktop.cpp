@@ -209,6 +209,7 @@ public:
         if (d_.eventsUnavailable) return std::nullopt;
         platform::Event e;
         e.type = type;
+        e.location = d_.mouseLocation;
         return e;
     }
     std::uint64_t combinedFlagsState() override { return d_.modifierFlags; }
@@ -216,12 +217,34 @@ public:
         if (d_.eventsUnavailable) return std::nullopt;
         return d_.mouseLocation;
     }
+    // Into the stream at its head: the taps see it, then the applications (a Command-V makes
+    // the frontmost one paste).
     void post(const platform::Event& event) override {
         record(std::nullopt, event);
-        const bool commandV = event.type == platform::EventType::keyDown &&
-                              event.field(platform::EventField::keyboardEventKeycode) == 9 &&
-                              (event.flags & platform::EventFlags::command);
-        if (commandV) d_.pasteIntoFrontmost();
+        d_.eventStream_->post(event);
+    }
+    std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location,
+                                                  platform::EventTapPlacement placement,
+                                                  platform::EventTapOptions options,
+                                                  platform::EventMask mask,
+                                                  platform::EventTapCallback callback,
+                                                  void* userInfo) override {
+        return d_.eventStream_->createTap(location, placement, options, mask, callback, userInfo);
+    }
+    std::optional<platform::ApplicationScrollEvent> applicationScrollEvent(
+        const platform::Event& event) override {
+        if (d_.applicationScrollEventsUnavailable || event.type != platform::EventType::scrollWheel)
+            return std::nullopt;
+        using platform::EventField::scrollWheelEventDeltaAxis1;
+        using platform::EventField::scrollWheelEventPointDeltaAxis1;
+        platform::ApplicationScrollEvent out;
+        out.hasPreciseScrollingDeltas =
+            event.field(platform::EventField::scrollWheelEventIsContinuous) != 0;
+        const auto lines = double(event.field(scrollWheelEventDeltaAxis1));
+        const auto points = double(event.field(scrollWheelEventPointDeltaAxis1));
+        out.scrollingDeltaY = out.hasPreciseScrollingDeltas ? points : lines;
+        out.deltaY = out.hasPreciseScrollingDeltas ? points / 10 : lines;
+        return out;
     }
     void postToPid(pid_t pid, const platform::Event& event) override {
         record(pid, event);
@@ -444,9 +467,17 @@ public:
         return true;
     }
     std::vector<std::string> arguments() override { return d_.arguments; }
+    void setDelegate(platform::ApplicationDelegate* delegate) override { d_.delegate = delegate; }
     int run() override {
         auto& dispatch = *d_.dispatch_;
         stopped_ = false;
+        if (!launched_ && d_.delegate) {
+            launched_ = true;
+            dispatch.mainQueue().async([&d = d_] {
+                if (d.delegate) d.delegate->applicationDidFinishLaunching();
+            });
+        }
+        if (d_.session) return d_.session();
         if (dispatch.mode() == SimDispatch::Mode::realTime) {
             dispatch.runMainLoop();
         } else {
@@ -478,6 +509,7 @@ private:
     SimDesktop& d_;
     std::atomic<bool> stopped_{false};
     int status_ = 0;
+    bool launched_ = false;
 };
 
 void SimStatusItem::setMenu(std::optional<platform::Menu> newMenu) {
@@ -746,6 +778,9 @@ SimDesktop::SimDesktop(Options options)
       workspace_(std::make_unique<Workspace>(*this)),
       soundService_(std::make_unique<Sound>(*this)),
       hapticsService_(std::make_unique<Haptics>()) {
+    eventStream_ = std::make_unique<SimEventStream>(
+        *dispatch_, modifierFlags, mouseLocation, [this] { return trusted; },
+        [this](const platform::Event& event) { receive(event); });
     systemWide_->hasFrame = false;
     bundleResourceFolders = {std::filesystem::path(LV_SOURCE_DIR) / "Resources",
                              std::filesystem::path(LV_SOURCE_DIR) / "Resources" / "sounds"};
@@ -816,12 +851,7 @@ void SimDesktop::terminate(pid_t pid) {
 
 std::shared_ptr<SimElement> SimDesktop::hitTest(Point point) {
     // The frontmost application's windows lie over the others; then applications in launch order.
-    std::vector<SimApp*> order;
-    if (frontmostPid)
-        if (SimApp* a = app(*frontmostPid)) order.push_back(a);
-    for (auto& a : apps_)
-        if (std::find(order.begin(), order.end(), a.get()) == order.end()) order.push_back(a.get());
-    for (SimApp* a : order)
+    for (SimApp* a : applicationsFrontFirst())
         for (auto& w : a->element->children)
             if (auto hit = w->hitTest(point)) return hit;
     return nullptr;

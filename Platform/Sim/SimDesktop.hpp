@@ -15,6 +15,7 @@
 #include "Platform/Sim/IcuText.hpp"
 #include "Platform/Sim/SimDispatch.hpp"
 #include "Platform/Sim/SimElement.hpp"
+#include "Platform/Sim/SimEventStream.hpp"
 
 namespace lv::sim {
 
@@ -38,6 +39,9 @@ struct SimApp {
         bool deleteOtherText = false;    // removes the first character instead of the selection
         bool moveFocusOnSelect = false;  // a selection write moves the focus to the window
     } cutBehaviour;
+
+    // Wheel lines that reached the application and scrolled what lies under the pointer.
+    std::int64_t scrolledLines = 0;
 
     // Gives an element the keyboard focus ("AXFocusedUIElement" of the application and its window).
     void focus(const std::shared_ptr<SimElement>& element);
@@ -134,6 +138,9 @@ public:
 
     SimApp& addApplication(std::optional<std::string> bundleIdentifier, std::string name);
     SimApp* app(pid_t pid);
+    // The running applications in launch order, and front first (the order their windows lie in).
+    std::vector<SimApp*> applications();
+    std::vector<SimApp*> applicationsFrontFirst();
     // Brings the application to the front and tells the observers of activations, on the main
     // queue, as the workspace does.
     void activate(pid_t pid);
@@ -160,6 +167,10 @@ public:
     std::size_t callCount(std::string_view name) const;
     float messagingTimeout(const AXElement& element) const;
     float systemWideTimeout() const;
+
+    // A session script played by run() in place of a person; answers the run's status.
+    std::function<int()> session;
+    platform::ApplicationDelegate* delegate = nullptr;
 
     platform::ActivationPolicy activationPolicy = platform::ActivationPolicy::regular;
     int activationPolicyChanges = 0;
@@ -192,6 +203,17 @@ public:
     bool eventsUnavailable = false;  // no event of any kind can be made, nor the pointer read
     // The modifier flags held, as the system reports them for all sources combined.
     std::uint64_t modifierFlags = 0;
+
+    // The event stream with its taps, the keys held and the pointer.
+    SimEventStream& eventStream() { return *eventStream_; }
+    // The application framework cannot make its event object from a scroll event.
+    bool applicationScrollEventsUnavailable = false;
+    // How the applications take an event that came through the stream: a click focuses and
+    // places the caret, typing edits the focused field, the wheel scrolls.
+    void receive(const platform::Event& event);
+    // Whether the wheel scrolls naturally: the global "com.apple.swipescrolldirection", on when
+    // absent.
+    bool naturalScrolling();
 
     // Sounds come from real folders. The bundle answers its resources from these folders (by
     // default the repository's Resources/ and Resources/sounds/, which a built bundle holds flat
@@ -253,6 +275,9 @@ private:
     std::mutex actionsMutex_;
     std::vector<std::pair<double, std::function<void()>>> actions_;
     std::vector<std::weak_ptr<SimStatusItem>> statusItems_;
+    std::unique_ptr<SimEventStream> eventStream_;
+    std::shared_ptr<SimElement> pressed_;  // where the left button went down
+    std::int64_t pressIndex_ = 0;
     std::mutex activationMutex_;
     std::map<int, platform::Workspace::ActivationObserver> activationObservers_;
     int nextActivationToken_ = 0;

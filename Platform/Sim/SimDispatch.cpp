@@ -263,6 +263,7 @@ int SimDispatch::runUntilIdle() {
             while (q->runOne()) {
                 ++count;
                 ranAny = true;
+                if (afterEachBlock) afterEachBlock();
             }
         }
         if (!ranAny) return count;

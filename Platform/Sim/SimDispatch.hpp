@@ -77,6 +77,10 @@ public:
 
     Mode mode() const { return mode_; }
 
+    // Virtual time: called on the stepping thread after every block that runs (a session
+    // script's transcript watches the screen with it).
+    std::function<void()> afterEachBlock;
+
     // Virtual time: runs every block that is ready now, on the calling thread, until none is left.
     // Answers the number of blocks run.
     int runUntilIdle();

@@ -44,6 +44,8 @@ public:
     std::map<std::string, Fault, std::less<>> faults;       // per attribute or parameter name
     std::map<std::string, AXValue, std::less<>> writes;     // the last value written per name
 
+    std::string fieldId;  // the name a desktop file gives a field, for session scripts
+
     std::weak_ptr<SimElement> parent;
     std::vector<std::shared_ptr<SimElement>> children;
 

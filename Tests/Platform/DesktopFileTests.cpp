@@ -113,6 +113,30 @@ TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {
     EXPECT_EQ(lines.size(), 7u);
 }
 
+TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
+    const fs::path file = write("desktop.json", R"({
+        "screens": [{"frame": [0, 0, 1440, 900]}],
+        "axLatency": 0.002,
+        "globalDefaults": {"com.apple.swipescrolldirection": false},
+        "defaults": {"excludedAppBundleIDs": ["com.apple.TextEdit"], "feedback": false},
+        "applications": [{"name": "TextEdit", "windows": [{"frame": [0, 0, 500, 300],
+            "elements": [{"id": "notes", "frame": [10, 10, 400, 200], "value": "Hi."}]}]}]})");
+    std::string error;
+    ASSERT_TRUE(sim::loadDesktopFile(sim(), file, error)) << error;
+    EXPECT_EQ(sim().axLatency, 0.002);
+    EXPECT_FALSE(sim().naturalScrolling());
+    EXPECT_EQ(sim().storedDefault("feedback"), platform::PropertyValue(false));
+    EXPECT_EQ(sim().storedDefault("excludedAppBundleIDs"),
+              platform::PropertyValue(platform::PropertyValue::Array{"com.apple.TextEdit"}));
+    EXPECT_EQ(sim().applications().at(0)->windows().at(0)->children.at(0)->fieldId, "notes");
+
+    const fs::path bad = write("bad.json", R"({"screens": [{"frame": [0, 0, 9, 9]}],
+        "defaults": {"x": {"nested": 1}}})");
+    EXPECT_FALSE(sim::loadDesktopFile(sim(), bad, error));
+    EXPECT_NE(error.find("a default is a Boolean, a number, a text or a list of them"),
+              std::string::npos);
+}
+
 TEST_F(DesktopFileTest, MalformedFilesAreRefusedWithAMessage) {
     struct Case {
         const char* name;

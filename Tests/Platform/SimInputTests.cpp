@@ -15,12 +15,14 @@ using platform::Event;
 using platform::EventType;
 namespace EventFlags = platform::EventFlags;
 
-// A posted Command-V as the program sends it: key down with Command, from a private source.
+// A posted Command-V as the program sends it: key down with Command, from a private source. It
+// reaches the application from the main run loop, after the event stream's taps.
 void postCommandV() {
     auto down = platform::events().makeKeyboardEvent(9, true);
     ASSERT_TRUE(down);
     down->flags = EventFlags::command;
     platform::events().post(*down);
+    static_cast<sim::SimDispatch&>(platform::dispatch()).runUntilIdle();
 }
 
 class SimInputTest : public WebPageTest {
@@ -81,7 +83,10 @@ TEST_F(SimInputTest, CommandVNeedsCommandAnEditableFocusAndTheFront) {
     sim().setPasteboardString("X");
     auto plainV = platform::events().makeKeyboardEvent(9, true);
     platform::events().post(*plainV);  // V without Command is typing, not a paste
-    EXPECT_EQ(area->value(), u"Hello world. Second sentence.");
+    sim().dispatch().runUntilIdle();
+    EXPECT_EQ(area->value(), u"vHello world. Second sentence.");
+    area->setValue(u"Hello world. Second sentence.");
+    area->selectedRange = Range{0, 0};
 
     editor->focus(label);
     postCommandV();
