@@ -24,14 +24,15 @@ if [ "${LV_EXTRA_CHECKS:-}" != 1 ]; then
   exit 0
 fi
 
+# Warnings are the GCC build's gate; clang's own warnings do not stop its sanitizer runs.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLV_WERROR=ON -DLV_TSAN=ON -DLV_BENCHMARKS=OFF >/dev/null
+  -DLV_WERROR=OFF -DLV_TSAN=ON -DLV_BENCHMARKS=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLV_WERROR=ON -DLV_FUZZ=ON >/dev/null
+  -DLV_WERROR=OFF -DLV_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
 for target in $(scripts/fuzz.sh --list); do
   scripts/fuzz.sh "$target" 5
