@@ -9,6 +9,7 @@
 #include "Platform/Sim/LabelText.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
 #include "Platform/Sim/SimLayers.hpp"
+#include "Platform/Sim/SimWebArea.hpp"
 
 namespace lv::sim {
 
@@ -505,6 +506,21 @@ void paintWindow(const Painter& painter, const platform::Window& window, Rect pl
     cairo_restore(cr);
 }
 
+// The text an application shows, each character where its accessibility answers put it: native
+// fields draw their own layout, a web area every flow of its page (its runs are children of it).
+void drawApplicationText(cairo_t* cr, SimElement& element) {
+    if (auto* field = dynamic_cast<SimTextElement*>(&element)) {
+        field->drawText(cr);
+        return;
+    }
+    if (const auto* web = dynamic_cast<const SimWebArea*>(&element)) {
+        web->drawText(cr);
+        return;
+    }
+    for (const auto& child : element.children)
+        if (child) drawApplicationText(cr, *child);
+}
+
 }  // namespace
 
 ScreenImage Compositor::drawArea(Rect area, double scale) const {
@@ -536,6 +552,12 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
         cairo_set_line_width(cr, 1);
         setSource(cr, appFrameColor);
         cairo_stroke(cr);
+        cairo_save(cr);
+        cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
+        cairo_clip(cr);
+        setSource(cr, appTextColor);
+        drawApplicationText(cr, **it);
+        cairo_restore(cr);
     }
 
     SimWindows& windows = desktop_.windows();

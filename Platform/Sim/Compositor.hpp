@@ -50,6 +50,7 @@ public:
     platform::Color desktopColor = platform::Color::sRGB(0.34, 0.38, 0.45);
     platform::Color appWindowColor = platform::Color::white();
     platform::Color appFrameColor = platform::Color::sRGB(0.7, 0.7, 0.7);
+    platform::Color appTextColor = platform::Color::black();
 
 private:
     SimDesktop& desktop_;
