@@ -18,18 +18,18 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# ThreadSanitizer (clang) and the fuzz targets: not yet run by CI until they have passed on the
-# whole tree; LV_EXTRA_CHECKS=1 runs them.
-if [ "${LV_EXTRA_CHECKS:-}" != 1 ]; then
-  exit 0
-fi
-
 # Warnings are the GCC build's gate; clang's own warnings do not stop its sanitizer runs.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLV_WERROR=OFF -DLV_TSAN=ON -DLV_BENCHMARKS=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
+# clang 14's ThreadSanitizer cannot map its shadow memory on kernels with high address-space
+# randomisation (vm.mmap_rnd_bits = 32); there the suite runs without randomisation.
+no_aslr=()
+if build/tsan/lumivane_tests --gtest_list_tests 2>&1 | grep -q "unexpected memory mapping"; then
+  no_aslr=(setarch "$(uname -m)" -R)
+fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+  "${no_aslr[@]}" ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLV_WERROR=OFF -DLV_FUZZ=ON >/dev/null
