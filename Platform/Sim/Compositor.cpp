@@ -61,6 +61,7 @@ ScreenImage toImage(cairo_surface_t* surface, Rect area, double scale) {
             const std::uint32_t p = row[x];
             const int a = int(p >> 24);
             const auto straight = [a](std::uint32_t c) {
+                if (a == 255) return int(c);
                 return a == 0 ? 0 : std::min(255, int((c * 255 + std::uint32_t(a) / 2) / a));
             };
             std::uint8_t* out = &image.rgba[(std::size_t(y) * image.width + x) * 4];
@@ -218,7 +219,32 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
     const int upper = lower + 2;
     const int m = int(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) /
                                   (-4.0 * lower - 4)));
-    std::vector<std::uint32_t> line(std::size_t(std::max(w, h)));
+    // Only the part with ink, plus what the three boxes spread, can change: blur that region.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = data + std::size_t(y) * std::size_t(stride);
+        int first = 0;
+        while (first < w && row[first] == 0)
+            ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while (row[last] == 0)
+            --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0) return;
+    const int reach = 3 * (upper - 1) / 2 + 1;
+    x0 = std::max(0, x0 - reach);
+    y0 = std::max(0, y0 - reach);
+    x1 = std::min(w - 1, x1 + reach);
+    y1 = std::min(h - 1, y1 + reach);
+    data += std::size_t(y0) * std::size_t(stride) + std::size_t(x0);
+    const int regionW = x1 - x0 + 1;
+    const int regionH = y1 - y0 + 1;
+    std::vector<std::uint32_t> line(std::size_t(std::max(regionW, regionH)));
     std::vector<std::uint32_t> out(line.size());
     const auto pass = [&](int n, int radius) {
         // Sliding sums over [i - radius, i + radius].
@@ -244,16 +270,16 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
     };
     for (int boxIndex = 0; boxIndex < 3; ++boxIndex) {
         const int radius = ((boxIndex < m ? lower : upper) - 1) / 2;
-        for (int y = 0; y < h; ++y) {
-            std::copy(data + y * stride, data + y * stride + w, line.begin());
-            pass(w, radius);
-            std::copy(line.begin(), line.begin() + w, data + y * stride);
+        for (int y = 0; y < regionH; ++y) {
+            std::copy(data + y * stride, data + y * stride + regionW, line.begin());
+            pass(regionW, radius);
+            std::copy(line.begin(), line.begin() + regionW, data + y * stride);
         }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
+        for (int x = 0; x < regionW; ++x) {
+            for (int y = 0; y < regionH; ++y)
                 line[std::size_t(y)] = data[y * stride + x];
-            pass(h, radius);
-            for (int y = 0; y < h; ++y)
+            pass(regionH, radius);
+            for (int y = 0; y < regionH; ++y)
                 data[y * stride + x] = line[std::size_t(y)];
         }
     }
@@ -492,7 +518,9 @@ void paintWindow(const Painter& painter, const platform::Window& window, Rect pl
     // Window content lies with y up from the window's bottom-left corner.
     cairo_translate(cr, place.minX(), place.maxY());
     cairo_scale(cr, 1, -1);
-    cairo_push_group(cr);
+    // An opaque window paints straight onto the picture; a fading one through a group.
+    const bool fading = alpha < 1;
+    if (fading) cairo_push_group(cr);
     const Color background = window.backgroundColor();
     if (background.alpha > 0) {
         cairo_rectangle(cr, 0, 0, place.width(), place.height());
@@ -501,8 +529,10 @@ void paintWindow(const Painter& painter, const platform::Window& window, Rect pl
     }
     if (const auto content = window.contentView())
         if (const SimLayerBase* layer = simLayer(content->layer().get())) painter.drawLayer(*layer);
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha);
+    if (fading) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
     cairo_restore(cr);
 }
 
