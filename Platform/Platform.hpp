@@ -6,7 +6,9 @@
 #include "Platform/Dispatch.hpp"
 #include "Platform/Events.hpp"
 #include "Platform/Haptics.hpp"
+#include "Platform/LoginItem.hpp"
 #include "Platform/Pasteboard.hpp"
+#include "Platform/Permissions.hpp"
 #include "Platform/Screens.hpp"
 #include "Platform/Sound.hpp"
 #include "Platform/Text.hpp"
@@ -30,6 +32,8 @@ struct Services {
     Text* text = nullptr;
     Workspace* workspace = nullptr;
     Windows* windows = nullptr;
+    LoginItem* loginItem = nullptr;
+    Permissions* permissions = nullptr;
 };
 
 void install(const Services& services);
@@ -70,6 +74,12 @@ inline Workspace& workspace() {
 }
 inline Windows& windows() {
     return *services().windows;
+}
+inline LoginItem& loginItem() {
+    return *services().loginItem;
+}
+inline Permissions& permissions() {
+    return *services().permissions;
 }
 
 }  // namespace lv::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -12,6 +13,10 @@
 #include "Platform/Geometry.hpp"
 
 namespace lv::platform {
+
+namespace ui {
+class View;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Values
@@ -377,6 +382,19 @@ public:
     virtual int windowNumber() const = 0;
 };
 
+// The open panel's choices and its answer.
+struct OpenPanelOptions {
+    bool applicationsOnly = false;  // allowed content type: applications
+    std::optional<std::filesystem::path> directory;
+    bool allowsMultipleSelection = false;
+    bool canChooseDirectories = true;
+    bool canChooseFiles = true;
+};
+struct OpenPanelResult {
+    bool ok = false;  // the user pressed OK
+    std::optional<std::filesystem::path> url;
+};
+
 // The window system of this process: makes windows, views and layers, runs animation groups
 // and layer transactions, and measures text.
 class Windows {
@@ -407,6 +425,14 @@ public:
 
     // The size of one line of text drawn in a font.
     virtual Size measureText(const std::string& text, const Font& font) = 0;
+
+    // A view that shows a declared view tree (Platform/DeclarativeViews.hpp). `body` is asked
+    // for the tree again at every redraw, on the main thread.
+    virtual std::shared_ptr<View> makeHostingView(Rect frame, std::function<ui::View()> body) = 0;
+    // Runs the open panel modally on the main thread.
+    virtual OpenPanelResult runOpenPanel(const OpenPanelOptions& options) = 0;
+    // Whether the file holds an image the system can read.
+    virtual bool canLoadImage(const std::filesystem::path& file) = 0;
 };
 
 // A layer transaction for the duration of a scope.

@@ -2,10 +2,14 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Application.hpp"
 
 namespace lv::platform {
 
@@ -13,6 +17,7 @@ struct RunningApplication {
     pid_t processIdentifier = 0;
     std::optional<std::string> bundleIdentifier;
     std::string localizedName;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
 };
 
 class Workspace {
@@ -34,6 +39,19 @@ public:
     using ActivationObserver = std::function<void(const std::optional<RunningApplication>&)>;
     virtual int addActivationObserver(ActivationObserver observer) = 0;
     virtual void removeActivationObserver(int token) = 0;
+
+    // Opens a URL with its default handler (a "mailto:" link in the mail application, a
+    // System Settings link in System Settings); false when the string forms no URL or nothing
+    // handles it.
+    virtual bool openURL(const std::string& url) = 0;
+    // The installed application with a bundle identifier; none when the system finds none.
+    virtual std::optional<std::filesystem::path> urlForApplication(const std::string& bundleID) = 0;
+    // The localized name of a file (an application's display name); none when unreadable.
+    virtual std::optional<std::string> localizedName(const std::filesystem::path& url) = 0;
+    // The identifier of the bundle at a URL; none when it is no bundle or has none.
+    virtual std::optional<std::string> bundleIdentifier(const std::filesystem::path& url) = 0;
+    // This program's own main-bundle identifier.
+    virtual std::optional<std::string> mainBundleIdentifier() = 0;
 };
 
 }  // namespace lv::platform

@@ -8,6 +8,7 @@
 
 #include "Platform/Sim/LabelText.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/SimHosting.hpp"
 #include "Platform/Sim/SimLayers.hpp"
 #include "Platform/Sim/SimWebArea.hpp"
 
@@ -381,6 +382,14 @@ void Painter::drawContent(const SimLayerBase& layer, Rect b) const {
     }
     if (const auto* g = dynamic_cast<const SimGradientLayer*>(&layer)) drawGradient(*g, b);
     if (const auto* s = dynamic_cast<const SimShapeLayer*>(&layer)) drawShape(*s);
+    if (layer.hosting) {
+        // Declared views lay out downwards: flip back within the view's bounds.
+        cairo_save(cr);
+        cairo_translate(cr, b.minX(), b.maxY());
+        cairo_scale(cr, 1, -1);
+        layer.hosting->draw(cr, Size{b.width(), b.height()});
+        cairo_restore(cr);
+    }
     if (const SimTextField* label = layer.label; label && label->fontValue) {
         // Text lays out downwards: flip back within the label's bounds.
         cairo_save(cr);
@@ -444,7 +453,7 @@ void Painter::drawLayer(const SimLayerBase& layer) const {
     // room for what blurs spread.
     const double spread = 3 * std::max(blur.value_or(0), shadow ? layer.shadowRadiusValue : 0) +
                           std::hypot(layer.shadowOffsetValue.width, layer.shadowOffsetValue.height);
-    if (layer.children.empty() && !layer.label) {
+    if (layer.children.empty() && !layer.label && !layer.hosting) {
         Rect extent = b;
         if (const auto* s = dynamic_cast<const SimShapeLayer*>(&layer); s && s->pathValue) {
             cairo_save(cr);

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -63,7 +64,60 @@ cairo_t* measuringContext() {
     return cr;
 }
 
+PangoAlignment pangoAlignment(platform::TextAlignment alignment) {
+    switch (alignment) {
+        case platform::TextAlignment::left:
+            return PANGO_ALIGN_LEFT;
+        case platform::TextAlignment::center:
+            return PANGO_ALIGN_CENTER;
+        case platform::TextAlignment::right:
+            return PANGO_ALIGN_RIGHT;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+LayoutPtr makeParagraph(cairo_t* cr, const std::string& text, const platform::Font& font,
+                        std::optional<double> width, double lineSpacing, int maxLines) {
+    LayoutPtr layout = makeLayout(cr, text, font);
+    pango_layout_set_single_paragraph_mode(layout.get(), FALSE);
+    pango_layout_set_spacing(layout.get(), int(lineSpacing * PANGO_SCALE));
+    if (width && std::isfinite(*width)) {
+        // Half a point of slack, as for labels: a width measured for the text must hold it.
+        pango_layout_set_width(
+            layout.get(), int(std::ceil(std::max(0.0, *width) * PANGO_SCALE)) + PANGO_SCALE / 2);
+        if (maxLines == 1) {
+            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+        } else {
+            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+        }
+    }
+    return layout;
+}
+
 }  // namespace
+
+Size measureParagraphText(const std::string& text, const platform::Font& font,
+                          std::optional<double> width, double lineSpacing, int maxLines) {
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeParagraph(measuringContext(), text, font, width, lineSpacing, maxLines);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return Size{double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
+}
+
+void drawParagraphText(cairo_t* cr, const std::string& text, const platform::Font& font,
+                       platform::Color color, platform::TextAlignment alignment, double lineSpacing,
+                       int maxLines, Rect box) {
+    if (text.empty() || box.width() <= 0) return;
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeParagraph(cr, text, font, box.width(), lineSpacing, maxLines);
+    pango_layout_set_alignment(layout.get(), pangoAlignment(alignment));
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, box.minX(), box.minY());
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
 
 Size measureLabelText(const std::string& text, const platform::Font& font) {
     std::lock_guard lock(pangoMutex());
@@ -83,17 +137,7 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
     pango_layout_set_width(layout.get(),
                            int(std::ceil(box.width() * PANGO_SCALE)) + PANGO_SCALE / 2);
     if (truncate) pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-    switch (alignment) {
-        case platform::TextAlignment::left:
-            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
-            break;
-        case platform::TextAlignment::center:
-            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
-            break;
-        case platform::TextAlignment::right:
-            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
-            break;
-    }
+    pango_layout_set_alignment(layout.get(), pangoAlignment(alignment));
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double height = double(logical.height) / PANGO_SCALE;
@@ -107,4 +151,3 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
 }
 
 }  // namespace lv::sim
-

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <optional>
 #include <string>
 
 #include "Platform/Geometry.hpp"
@@ -20,5 +21,15 @@ Size measureLabelText(const std::string& text, const platform::Font& font);
 void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& font,
                    platform::Color color, platform::TextAlignment alignment, bool truncate,
                    Rect box);
+
+// A paragraph: wrapped at word boundaries to `width` (none: one line per paragraph), lines
+// `lineSpacing` apart beyond the font's own; `maxLines` 1 keeps one line cut with an ellipsis.
+// The size is the widest line by the lines' height.
+Size measureParagraphText(const std::string& text, const platform::Font& font,
+                          std::optional<double> width, double lineSpacing, int maxLines);
+// Draws it from the top of `box`, each line aligned within the box's width.
+void drawParagraphText(cairo_t* cr, const std::string& text, const platform::Font& font,
+                       platform::Color color, platform::TextAlignment alignment, double lineSpacing,
+                       int maxLines, Rect box);
 
 }  // namespace lv::sim

@@ -157,7 +157,10 @@ public:
         return e->pid;
     }
 
-    bool isProcessTrusted(bool) override { return d_.trusted; }
+    bool isProcessTrusted(bool prompt) override {
+        if (prompt) ++d_.trustPrompts;
+        return d_.trusted;
+    }
 
 private:
     // Every message: the permission, the receiver's existence, the call log and the latency.
@@ -619,10 +622,25 @@ public:
         return runningApplication(*d_.frontmostPid);
     }
     pid_t currentProcessIdentifier() override { return d_.ownPid; }
+    bool openURL(const std::string& url) override { return d_.openURL(url); }
+    std::optional<std::filesystem::path> urlForApplication(const std::string& id) override {
+        for (const auto& a : d_.installedApps)
+            if (a.bundleIdentifier == id) return a.url;
+        return std::nullopt;
+    }
+    std::optional<std::string> localizedName(const std::filesystem::path& url) override {
+        const InstalledApp* a = d_.installedApp(url);
+        return a ? a->localizedName : std::nullopt;
+    }
+    std::optional<std::string> bundleIdentifier(const std::filesystem::path& url) override {
+        const InstalledApp* a = d_.installedApp(url);
+        return a ? a->bundleIdentifier : std::nullopt;
+    }
+    std::optional<std::string> mainBundleIdentifier() override { return d_.ownBundleIdentifier; }
 
 private:
     static platform::RunningApplication describe(const SimApp& a) {
-        return {a.pid, a.bundleIdentifier, a.name};
+        return {a.pid, a.bundleIdentifier, a.name, a.activationPolicy};
     }
     SimDesktop& d_;
 };
@@ -811,7 +829,9 @@ SimDesktop::SimDesktop(Options options)
       workspace_(std::make_unique<Workspace>(*this)),
       soundService_(std::make_unique<Sound>(*this)),
       hapticsService_(std::make_unique<Haptics>()),
-      windows_(std::make_unique<SimWindows>(*dispatch_, *screensService_)) {
+      windows_(std::make_unique<SimWindows>(*dispatch_, *screensService_)),
+      loginItem_(makeSimLoginItem(*this)),
+      permissions_(makeSimPermissions(*this)) {
     eventStream_ = std::make_unique<SimEventStream>(
         *dispatch_, modifierFlags, mouseLocation, [this] { return trusted; },
         [this](const platform::Event& event) { receive(event); });
@@ -839,6 +859,8 @@ platform::Services SimDesktop::services() {
     s.sound = soundService_.get();
     s.haptics = hapticsService_.get();
     s.windows = windows_.get();
+    s.loginItem = loginItem_.get();
+    s.permissions = permissions_.get();
     return s;
 }
 

@@ -28,6 +28,8 @@ struct SimApp {
     std::optional<std::string> bundleIdentifier;
     std::string name;
     std::shared_ptr<SimElement> element;  // the application element, parent of its windows
+    // Accessory and background-only applications have no Dock icon.
+    platform::ActivationPolicy activationPolicy = platform::ActivationPolicy::regular;
 
     std::shared_ptr<SimElement> addWindow(const std::string& title, Rect frame);
     std::vector<std::shared_ptr<SimElement>> windows() const { return element->children; }
@@ -238,6 +240,33 @@ public:
     int beepCount() const;
     std::vector<PerformedHaptic> performedHaptics() const;
 
+    // Applications installed on disk (what the open panel offers and the workspace finds by
+    // bundle identifier), URLs opened, the login item and the screen-recording permission.
+    struct InstalledApp {
+        std::filesystem::path url;  // ".../Name.app"
+        std::optional<std::string> bundleIdentifier;
+        std::optional<std::string> localizedName;  // none: unreadable
+    };
+    std::vector<InstalledApp> installedApps;
+    const InstalledApp* installedApp(const std::filesystem::path& url) const;
+    bool openURL(const std::string& url);
+    std::vector<std::string> openedURLs;
+    std::string ownBundleIdentifier = "com.lumivane.app";
+    int trustPrompts = 0;  // trust checks made with the prompt
+    bool screenCaptureAllowed = false;
+    bool grantScreenCaptureOnRequest = false;  // the user allows it in the system's prompt
+    int screenCaptureRequests = 0;
+    platform::LoginItem::Status loginItemStatus = platform::LoginItem::Status::notRegistered;
+    // What the system makes of a registration, and whether it refuses the calls.
+    platform::LoginItem::Status loginItemRegistersAs = platform::LoginItem::Status::enabled;
+    bool loginItemRefusesChanges = false;
+    int loginItemRegistrations = 0;
+    int loginItemUnregistrations = 0;
+    int loginItemsSettingsOpened = 0;
+    // The open panel: what the next one answers (none: the user cancels), and each one shown.
+    std::optional<platform::OpenPanelResult> openPanelAnswer;
+    std::vector<platform::OpenPanelOptions> openPanelsShown;
+
     // Runs `action` once the virtual clock reaches `delay` seconds from now (checked at every
     // accessibility call and every step of the dispatcher).
     void after(double delay, std::function<void()> action);
@@ -305,6 +334,11 @@ private:
     std::unique_ptr<Sound> soundService_;
     std::unique_ptr<Haptics> hapticsService_;
     std::unique_ptr<SimWindows> windows_;
+    std::unique_ptr<platform::LoginItem> loginItem_;
+    std::unique_ptr<platform::Permissions> permissions_;
 };
+
+std::unique_ptr<platform::LoginItem> makeSimLoginItem(SimDesktop& desktop);
+std::unique_ptr<platform::Permissions> makeSimPermissions(SimDesktop& desktop);
 
 }  // namespace lv::sim

@@ -58,6 +58,8 @@ public:
     bool viewBacking = false;
     // The label whose text this layer draws (a text field's own layer).
     const class SimTextField* label = nullptr;
+    // The declared view tree this layer shows (a hosting view's own layer).
+    std::shared_ptr<class SimHosting> hosting;
 
     // Property changes that would have animated (made outside a transaction with actions
     // disabled, on a layer that no view owns), by key path.
@@ -239,6 +241,13 @@ public:
                            const std::function<void()>& changes,
                            std::function<void()> completion) override;
     Size measureText(const std::string& text, const platform::Font& font) override;
+    std::shared_ptr<platform::View> makeHostingView(Rect frame,
+                                                    std::function<platform::ui::View()> body) override;
+    platform::OpenPanelResult runOpenPanel(const platform::OpenPanelOptions& options) override;
+    bool canLoadImage(const std::filesystem::path& file) override;
+
+    // The open panel's answers (set by the desktop).
+    std::function<platform::OpenPanelResult(const platform::OpenPanelOptions&)> openPanelHandler;
 
     // Fault knob: the system offers no Gaussian blur filter.
     bool providesGaussianBlur = true;

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/DeclarativeViews.hpp"
+#include "Platform/Geometry.hpp"
+
+typedef struct _cairo cairo_t;
+
+namespace lv::sim {
+
+// What a view inherits from the views around it.
+struct ViewEnvironment {
+    platform::ui::Font font;
+    platform::ui::Color color = platform::ui::Color::primary();
+    bool enabled = true;
+    double lineSpacing = 0;
+    platform::ui::HAlign multilineAlignment = platform::ui::HAlign::leading;
+    std::optional<int> lineLimit;
+    double opacity = 1;      // the product of the enclosing opacities
+    bool grayscale = false;  // inside a desaturated view
+};
+
+enum class StackAxis { none, horizontal, vertical };
+
+// One view of the laid-out tree: its node, where it lies in the hosting view (top-left points),
+// its identity path, and what it inherited.
+struct LaidOutView {
+    const platform::ui::Node* node = nullptr;
+    platform::ui::NodePtr keep;  // a subtree built for this redraw
+    std::string path;
+    ViewEnvironment env;
+    StackAxis parentAxis = StackAxis::none;
+    bool decoration = false;  // a background or overlay
+    Rect frame;
+    std::vector<LaidOutView> children;
+
+    // Measurements of this redraw, by proposal.
+    std::map<std::pair<double, double>, Size> sizes;
+};
+
+// The declarative view framework of the simulated platform: asks the body for the tree at
+// every redraw, lays it out by the stack rules, runs the lifecycle hooks, draws it with Cairo
+// and takes clicks, hovers, menus and slider moves by label as a person's pointer would.
+class SimHosting {
+public:
+    SimHosting(std::function<platform::ui::View()> body, Size size);
+    ~SimHosting();
+    SimHosting(const SimHosting&) = delete;
+    SimHosting& operator=(const SimHosting&) = delete;
+
+    void setSize(Size size);
+    // The view that shows the tree: its bounds are the size laid out.
+    void setView(std::weak_ptr<platform::View> view) { view_ = std::move(view); }
+    Size size() const { return size_; }
+
+    // A redraw: builds the tree afresh, lays it out and runs the hooks of views that appeared,
+    // disappeared or saw their watched value change.
+    const LaidOutView& update();
+    // The views disappear (the window closed).
+    void tearDown();
+
+    // One view per line, indented by depth, with its frame: stacks, texts, symbols, images,
+    // shapes, controls.
+    std::string dump();
+    // Every text shown, in drawing order.
+    std::vector<std::string> texts();
+    std::optional<Rect> frameOfText(const std::string& text);
+    // The first view (drawing order) showing this text or symbol, with its environment.
+    std::optional<LaidOutView> findText(const std::string& text);
+    std::vector<LaidOutView> findAll(platform::ui::Node::Kind kind);
+
+    // A click at the centre of the first text or symbol with this string; false when none is
+    // shown or nothing there takes clicks.
+    bool click(const std::string& text);
+    bool clickAt(Point point);
+    // The mouse button goes down and up: the button under it shows pressed in between.
+    bool pressAt(Point point);
+    bool releaseAt(Point point);
+    // The pointer over a point, or away from the view.
+    void hoverAt(std::optional<Point> point);
+    bool hover(const std::string& text);
+
+    // The entries of the menu whose label shows `label` ("✓ " before a checked one).
+    std::vector<std::string> menuEntries(const std::string& label);
+    bool chooseMenuItem(const std::string& label, const std::string& entry);
+    // Moves the first slider through every stop between its value and `value`, as a drag does;
+    // false when no slider is shown.
+    bool dragSlider(double value);
+
+    // Delivers a notification to the views that listen for it.
+    void post(const std::string& notification);
+
+    void draw(cairo_t* cr, Size size);
+
+    // Redraws requested by writes to the user defaults, so far.
+    int redraws() const { return redraws_; }
+
+private:
+    struct Hooks;
+    platform::ui::Interaction interactionAt(const std::string& path) const;
+    void runHooks(const LaidOutView& old, const LaidOutView& now);
+    const LaidOutView* hitTarget(Point point) const;
+
+    std::function<platform::ui::View()> body_;
+    Size size_;
+    std::unique_ptr<LaidOutView> tree_;
+    std::set<std::string> hovered_;
+    std::optional<std::string> pressed_;
+    std::weak_ptr<platform::View> view_;
+    bool hooksRan_ = false;
+    bool updating_ = false;
+    bool tornDown_ = false;
+    int redraws_ = 0;
+    std::shared_ptr<bool> alive_;
+    int defaultsToken_ = -1;
+    int activationToken_ = -1;
+};
+
+SimHosting* simHosting(const platform::View* view);
+
+}  // namespace lv::sim
