@@ -97,14 +97,8 @@ bool ScreenImage::writePng(const std::filesystem::path& file) const {
 // ---------------------------------------------------------------------------------------------
 // Drawing helpers
 
-namespace {
-
-void setSource(cairo_t* cr, const Color& c) {
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-}
-
 // A rounded rectangle; like Core Animation, a radius beyond half a side becomes half that side.
-void roundedRect(cairo_t* cr, Rect r, double radius) {
+void appendRoundedRect(cairo_t* cr, Rect r, double radius) {
     radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
     if (radius <= 0) {
         cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
@@ -146,6 +140,12 @@ void appendPath(cairo_t* cr, const platform::Path& path) {
                 break;
         }
     }
+}
+
+namespace {
+
+void setSource(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
 }
 
 // Replaces the current path with the part between two fractions of its length.
@@ -330,7 +330,7 @@ void Painter::drawGradient(const SimGradientLayer& g, Rect b) const {
         cairo_pattern_add_color_stop_rgba(pattern.get(), offset, c.red, c.green, c.blue, c.alpha);
     }
     cairo_save(cr);
-    roundedRect(cr, b, g.corner);
+    appendRoundedRect(cr, b, g.corner);
     cairo_clip(cr);
     cairo_set_source(cr, pattern.get());
     cairo_paint(cr);
@@ -376,7 +376,7 @@ void Painter::drawShape(const SimShapeLayer& shape) const {
 
 void Painter::drawContent(const SimLayerBase& layer, Rect b) const {
     if (layer.background && layer.background->alpha > 0) {
-        roundedRect(cr, b, layer.corner);
+        appendRoundedRect(cr, b, layer.corner);
         setSource(cr, *layer.background);
         cairo_fill(cr);
     }
@@ -403,7 +403,7 @@ void Painter::drawContent(const SimLayerBase& layer, Rect b) const {
     if (!layer.children.empty()) {
         cairo_save(cr);
         if (layer.masks) {
-            roundedRect(cr, b, layer.corner);
+            appendRoundedRect(cr, b, layer.corner);
             cairo_clip(cr);
         }
         std::vector<const SimLayerBase*> order;
@@ -417,7 +417,7 @@ void Painter::drawContent(const SimLayerBase& layer, Rect b) const {
     }
     if (layer.borderWidthValue > 0 && layer.borderColorValue && layer.borderColorValue->alpha > 0) {
         const double w = layer.borderWidthValue;
-        roundedRect(cr, b.insetBy(w / 2, w / 2), std::max(0.0, layer.corner - w / 2));
+        appendRoundedRect(cr, b.insetBy(w / 2, w / 2), std::max(0.0, layer.corner - w / 2));
         cairo_set_line_width(cr, w);
         setSource(cr, *layer.borderColorValue);
         cairo_stroke(cr);

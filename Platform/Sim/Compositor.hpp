@@ -7,9 +7,16 @@
 #include "Platform/Geometry.hpp"
 #include "Platform/Windows.hpp"
 
+typedef struct _cairo cairo_t;
+
 namespace lv::sim {
 
 class SimDesktop;
+
+// Path helpers shared by everything that draws: a rounded rectangle (a radius beyond half a side
+// becomes half that side, as in Core Animation), and a platform path in the context's space.
+void appendRoundedRect(cairo_t* cr, Rect r, double radius);
+void appendPath(cairo_t* cr, const platform::Path& path);
 
 // Pixels drawn by the compositor: straight (not premultiplied) RGBA, 8 bits a channel, rows top
 // to bottom. `area` is the part of the desktop drawn, in global top-left points.

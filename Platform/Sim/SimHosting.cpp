@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Platform/Platform.hpp"
+#include "Platform/Sim/Compositor.hpp"
 #include "Platform/Sim/LabelText.hpp"
 #include "Platform/Sim/SimWindows.hpp"
 
@@ -434,64 +435,23 @@ void setSource(cairo_t* cr, const platform::Color& c) {
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
 }
 
-void roundedPath(cairo_t* cr, Rect r, double radius) {
-    radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
-    if (radius <= 0) {
-        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-        return;
-    }
-    const double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 void shapePath(cairo_t* cr, const Node& n, Rect r) {
     switch (n.shape) {
         case platform::ui::ShapeKind::rectangle:
             cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
             break;
         case platform::ui::ShapeKind::roundedRectangle:
-            roundedPath(cr, r, n.radius);
+            appendRoundedRect(cr, r, n.radius);
             break;
         case platform::ui::ShapeKind::capsule:
-            roundedPath(cr, r, std::min(r.width(), r.height()) / 2);
+            appendRoundedRect(cr, r, std::min(r.width(), r.height()) / 2);
             break;
-        case platform::ui::ShapeKind::path: {
+        case platform::ui::ShapeKind::path:
             cairo_save(cr);
             cairo_translate(cr, r.minX(), r.minY());
-            using PK = platform::Path::Element::Kind;
-            for (const auto& e : n.path.elements()) {
-                switch (e.kind) {
-                    case PK::move:
-                        cairo_move_to(cr, e.point.x, e.point.y);
-                        break;
-                    case PK::line:
-                        cairo_line_to(cr, e.point.x, e.point.y);
-                        break;
-                    case PK::curve:
-                        cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y,
-                                       e.point.x, e.point.y);
-                        break;
-                    case PK::arc:
-                        // y down: increasing angles run clockwise on screen.
-                        if (e.clockwise)
-                            cairo_arc_negative(cr, e.point.x, e.point.y, e.radius, e.startAngle,
-                                               e.endAngle);
-                        else
-                            cairo_arc(cr, e.point.x, e.point.y, e.radius, e.startAngle, e.endAngle);
-                        break;
-                    case PK::close:
-                        cairo_close_path(cr);
-                        break;
-                }
-            }
+            appendPath(cr, n.path);
             cairo_restore(cr);
             break;
-        }
     }
 }
 
@@ -543,7 +503,7 @@ void drawSymbol(cairo_t* cr, const std::string& name, Rect r, const platform::Co
         }
         cairo_stroke(cr);
     } else {
-        roundedPath(cr, Rect(x - 0.38 * s, y - 0.38 * s, 0.76 * s, 0.76 * s), 0.15 * s);
+        appendRoundedRect(cr, Rect(x - 0.38 * s, y - 0.38 * s, 0.76 * s, 0.76 * s), 0.15 * s);
         filled ? cairo_fill(cr) : cairo_stroke(cr);
     }
 }
@@ -569,7 +529,7 @@ void drawImage(cairo_t* cr, const Node& n, Rect r) {
         }
         cairo_surface_destroy(png);
     }
-    roundedPath(cr, r.insetBy(r.width() * 0.08, r.height() * 0.08), r.width() * 0.2);
+    appendRoundedRect(cr, r.insetBy(r.width() * 0.08, r.height() * 0.08), r.width() * 0.2);
     cairo_set_source_rgb(cr, 0.62, 0.66, 0.72);
     cairo_fill(cr);
 }
@@ -639,10 +599,10 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
             const double knob = 16, y = f.midY();
             const double x0 = f.minX() + knob / 2, x1 = f.maxX() - knob / 2;
             const double kx = x0 + (x1 - x0) * t;
-            roundedPath(cr, Rect(f.minX(), y - 2, f.width(), 4), 2);
+            appendRoundedRect(cr, Rect(f.minX(), y - 2, f.width(), 4), 2);
             cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
             cairo_fill(cr);
-            roundedPath(cr, Rect(f.minX(), y - 2, kx - f.minX(), 4), 2);
+            appendRoundedRect(cr, Rect(f.minX(), y - 2, kx - f.minX(), 4), 2);
             setSource(cr, resolve(Color::accent()));
             cairo_fill(cr);
             cairo_arc(cr, kx, y, knob / 2, 0, 2 * M_PI);
@@ -680,7 +640,7 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
         }
         case Kind::clip:
             cairo_save(cr);
-            roundedPath(cr, f, n.radius);
+            appendRoundedRect(cr, f, n.radius);
             cairo_clip(cr);
             drawChildren(cr, v);
             cairo_restore(cr);
