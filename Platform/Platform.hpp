@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility.hpp"
 #include "Platform/Application.hpp"
+#include "Platform/Capture.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Dispatch.hpp"
 #include "Platform/Events.hpp"
@@ -20,6 +21,8 @@ namespace lv::platform {
 struct Services {
     Accessibility* accessibility = nullptr;
     Application* application = nullptr;
+    Capture* capture = nullptr;
+    Cursors* cursors = nullptr;
     Defaults* defaults = nullptr;
     Dispatch* dispatch = nullptr;
     Events* events = nullptr;
@@ -40,6 +43,12 @@ inline Accessibility& accessibility() {
 }
 inline Application& application() {
     return *services().application;
+}
+inline Capture& capture() {
+    return *services().capture;
+}
+inline Cursors& cursors() {
+    return *services().cursors;
 }
 inline Defaults& defaults() {
     return *services().defaults;

@@ -21,6 +21,9 @@ public:
     virtual std::vector<RunningApplication> runningApplications() = 0;
     virtual std::optional<RunningApplication> runningApplication(pid_t pid) = 0;
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Brings a running application to the front, ignoring other applications; false when it
+    // cannot be activated (it has ended).
+    virtual bool activate(pid_t pid) = 0;
     // This program's own process.
     virtual pid_t currentProcessIdentifier() = 0;
 

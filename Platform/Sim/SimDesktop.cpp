@@ -470,6 +470,8 @@ public:
         ++d_.activationPolicyChanges;
         return true;
     }
+    void activateIgnoringOtherApps() override { d_.activate(d_.ownPid); }
+    std::optional<std::string> bundleIdentifier() override { return d_.ownBundleIdentifier; }
     std::vector<std::string> arguments() override { return d_.arguments; }
     void setDelegate(platform::ApplicationDelegate* delegate) override { d_.delegate = delegate; }
     int run() override {
@@ -615,8 +617,13 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override {
         if (!d_.frontmostPid) return std::nullopt;
         if (*d_.frontmostPid == d_.ownPid)
-            return platform::RunningApplication{d_.ownPid, "com.lumivane.app", "Lumivane"};
+            return platform::RunningApplication{d_.ownPid, d_.ownBundleIdentifier, "Lumivane"};
         return runningApplication(*d_.frontmostPid);
+    }
+    bool activate(pid_t pid) override {
+        if (pid != d_.ownPid && isTerminated(pid)) return false;
+        d_.activate(pid);
+        return true;
     }
     pid_t currentProcessIdentifier() override { return d_.ownPid; }
 
@@ -811,7 +818,8 @@ SimDesktop::SimDesktop(Options options)
       workspace_(std::make_unique<Workspace>(*this)),
       soundService_(std::make_unique<Sound>(*this)),
       hapticsService_(std::make_unique<Haptics>()),
-      windows_(std::make_unique<SimWindows>(*dispatch_, *screensService_)) {
+      windows_(std::make_unique<SimWindows>(*dispatch_, *screensService_)),
+      capture_(std::make_unique<SimCapture>(*this)) {
     eventStream_ = std::make_unique<SimEventStream>(
         *dispatch_, modifierFlags, mouseLocation, [this] { return trusted; },
         [this](const platform::Event& event) { receive(event); });
@@ -839,6 +847,8 @@ platform::Services SimDesktop::services() {
     s.sound = soundService_.get();
     s.haptics = hapticsService_.get();
     s.windows = windows_.get();
+    s.capture = capture_.get();
+    s.cursors = capture_.get();
     return s;
 }
 

@@ -13,6 +13,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/IcuText.hpp"
+#include "Platform/Sim/SimCapture.hpp"
 #include "Platform/Sim/SimDispatch.hpp"
 #include "Platform/Sim/SimElement.hpp"
 #include "Platform/Sim/SimEventStream.hpp"
@@ -143,6 +144,8 @@ public:
 
     // The window server: the windows, views and layers the program built.
     SimWindows& windows() { return *windows_; }
+    // Screen images, text recognition and the cursor, with their fault knobs.
+    SimCapture& capture() { return *capture_; }
     // Every application window, frontmost first (the frontmost application's windows lie over
     // the others; then applications in launch order).
     std::vector<std::shared_ptr<SimElement>> windowsFrontToBack();
@@ -161,6 +164,7 @@ public:
     bool activationWithoutApplication = false;
     std::optional<pid_t> frontmostPid;
     pid_t ownPid = 4242;
+    std::optional<std::string> ownBundleIdentifier = "com.lumivane.app";
 
     bool trusted = true;
     std::vector<std::string> arguments;
@@ -305,6 +309,7 @@ private:
     std::unique_ptr<Sound> soundService_;
     std::unique_ptr<Haptics> hapticsService_;
     std::unique_ptr<SimWindows> windows_;
+    std::unique_ptr<SimCapture> capture_;
 };
 
 }  // namespace lv::sim
