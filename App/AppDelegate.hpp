@@ -91,11 +91,16 @@ public:
 
     // --- Application ---------------------------------------------------------------------------
 
-    // The launch: settings, the status-bar item, the event tap and the activation observer.
+    // The launch: the main menu, settings, the status-bar item, the event tap and the activation
+    // observer.
     void applicationDidFinishLaunching() override;
+    // Built afresh each time the Dock icon's menu opens: the enable switch.
+    std::optional<platform::Menu> applicationDockMenu() override;
     void handlePreferencesChanged();
-    // The enable toggle of the status-bar menu.
+    // The enable toggle of the status-bar and Dock menus.
     void toggleEnabled();
+    // The menu bar's menus while the program is active (English only, as the system's own items).
+    static platform::Menu mainMenu();
     void rebuildStatusMenu();
 
     // --- Event tap -----------------------------------------------------------------------------

@@ -12,12 +12,6 @@ namespace {
 
 using L10n::pick;
 
-std::string toggleTitle(AppLanguage lang) {
-    return pick({"Lumivane 활성화", "Enable Lumivane", "Lumivane 機能を有効化",
-                 "启用 Lumivane 功能", "Lumivane aktivieren"},
-                lang);
-}
-
 std::string settingsTitle(AppLanguage lang) {
     return pick({"설정…", "Settings…", "設定…", "设置…", "Einstellungen…"}, lang);
 }
@@ -54,7 +48,7 @@ void MenuBarController::rebuildMenu(bool isEnabled, bool isTapActive) {
     platform::Menu menu;
 
     platform::MenuItem toggle;
-    toggle.title = toggleTitle(lang);
+    toggle.title = L10n::enableLumivane(lang);
     toggle.action = [this] { toggleAction(); };
     // The checkmark shows the setting; a missing tap shows in the icon only.
     toggle.state = isEnabled ? platform::MenuItemState::on : platform::MenuItemState::off;

@@ -28,30 +28,25 @@ std::vector<Rect> fourLines(double y) {
             Rect(100, y + 60, 240, 18)};
 }
 
-// One hover tick that moves to another 4-line selection and one that clears it: view and layer
-// work only, nothing is drawn.
-void BM_ShowAndClearFourLineHighlight(benchmark::State& state) {
+// One hover tick that shows another 4-line selection, then (ShowAndClear) one that clears it, or
+// (Move) none: view and layer work only, nothing is drawn.
+void fourLineTicks(benchmark::State& state, bool clearEachTime) {
     OverlaySession session;
     int i = 0;
     for (auto _ : state) {
         session.overlay->show(fourLines(100 + (i % 2) * 100), "k" + std::to_string(i % 2),
                               ActionMode::copy);
-        session.overlay->clear();
+        if (clearEachTime) session.overlay->clear();
         ++i;
     }
     session.desktop.dispatch().runUntilIdle();
 }
+void BM_ShowAndClearFourLineHighlight(benchmark::State& state) {
+    fourLineTicks(state, true);
+}
 BENCHMARK(BM_ShowAndClearFourLineHighlight);
-
-// Moving from one 4-line selection to another without clearing in between.
 void BM_MoveFourLineHighlight(benchmark::State& state) {
-    OverlaySession session;
-    int i = 0;
-    for (auto _ : state) {
-        session.overlay->show(fourLines(100 + (i % 2) * 100), "k" + std::to_string(i % 2),
-                              ActionMode::copy);
-        ++i;
-    }
+    fourLineTicks(state, false);
 }
 BENCHMARK(BM_MoveFourLineHighlight);
 

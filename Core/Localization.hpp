@@ -57,6 +57,14 @@ inline std::string pick(const Texts& texts, AppLanguage lang) {
 // A stored code that names no language falls back to the system's first preferred language.
 AppLanguage current();
 
+// The switch that turns the program on and off: the status menu, the Dock menu and the General
+// settings page all show it.
+inline std::string enableLumivane(AppLanguage lang) {
+    return pick({"Lumivane 활성화", "Enable Lumivane", "Lumivane 機能を有効化",
+                 "启用 Lumivane 功能", "Lumivane aktivieren"},
+                lang);
+}
+
 // The pill that confirms how many sentences the collection holds.
 std::string pillCollected(std::int64_t count, AppLanguage lang);
 

@@ -36,6 +36,8 @@ struct Image {
 
 enum class MenuItemState { off, on, mixed };
 
+struct Menu;
+
 struct MenuItem {
     std::string title;
     // The key that triggers the item with the modifiers below; empty: none.
@@ -45,6 +47,9 @@ struct MenuItem {
     bool enabled = true;
     bool isSeparator = false;
     std::function<void()> action;  // runs on the main thread when the item is chosen
+    // Without an action: the message sent along the responder chain, e.g. "terminate:".
+    std::string selector;
+    std::shared_ptr<Menu> submenu;
 
     static MenuItem separator() {
         MenuItem item;
@@ -90,6 +95,10 @@ public:
     virtual ~ApplicationDelegate() = default;
     // Once, on the main thread, when the run loop starts.
     virtual void applicationDidFinishLaunching() {}
+    // The user activated the running program again (its Dock icon); true: the program handled it.
+    virtual bool applicationShouldHandleReopen(bool /*hasVisibleWindows*/) { return false; }
+    // The menu of the program's Dock icon, asked for each time it opens; none: the system's own.
+    virtual std::optional<Menu> applicationDockMenu() { return std::nullopt; }
 };
 
 // The shared application object of this process.
@@ -112,6 +121,11 @@ public:
     virtual void stop(int status) = 0;
     // Ends the application at once, as the system's own Quit does.
     virtual void terminate() = 0;
+
+    // The menu bar's menus while the program is active: each item of `menu` carries one submenu.
+    virtual void setMainMenu(Menu menu) = 0;
+    // Keeps the system from ending the process on its own while it looks idle.
+    virtual void disableAutomaticTermination(const std::string& reason) = 0;
 
     // A new item in the system status bar; none when the bar refuses one.
     virtual std::shared_ptr<StatusItem> statusItem(double length) = 0;

@@ -503,6 +503,10 @@ public:
         ++d_.terminateCount;
         stop(0);
     }
+    void setMainMenu(platform::Menu menu) override { d_.mainMenu = std::move(menu); }
+    void disableAutomaticTermination(const std::string& reason) override {
+        d_.automaticTerminationDisabledReasons.push_back(reason);
+    }
     std::shared_ptr<platform::StatusItem> statusItem(double length) override {
         if (d_.refusesStatusItems) return nullptr;
         auto item = std::make_shared<SimStatusItem>();
@@ -533,6 +537,30 @@ bool SimStatusItem::click(std::string_view itemTitle) {
         return true;
     }
     return false;
+}
+
+std::optional<platform::Menu> SimDesktop::openDockMenu() {
+    if (activationPolicy != platform::ActivationPolicy::regular || !delegate) return std::nullopt;
+    return delegate->applicationDockMenu();
+}
+
+bool SimDesktop::chooseDockMenuItem(std::string_view itemTitle) {
+    const auto menu = openDockMenu();
+    if (!menu) return false;
+    for (const auto& item : menu->items) {
+        if (item.isSeparator || !item.enabled || item.title != itemTitle) continue;
+        if (item.action) item.action();
+        return true;
+    }
+    return false;
+}
+
+std::optional<bool> SimDesktop::clickDockIcon() {
+    if (activationPolicy != platform::ActivationPolicy::regular || !delegate) return std::nullopt;
+    bool visible = false;
+    for (const auto& window : windows().visibleWindowsBackToFront())
+        if (window->level() == platform::WindowLevel::normal) visible = true;
+    return delegate->applicationShouldHandleReopen(visible);
 }
 
 std::vector<std::shared_ptr<SimStatusItem>> SimDesktop::statusItems() const {

@@ -191,6 +191,16 @@ public:
     int activationPolicyChanges = 0;
     int terminateCount = 0;
 
+    // The menu bar's menus the program installed, and why it keeps the system from ending it.
+    std::optional<platform::Menu> mainMenu;
+    std::vector<std::string> automaticTerminationDisabledReasons;
+    // The Dock exists for the program only under the regular policy: without it there is no
+    // icon to click and no menu to open (none answered).
+    std::optional<platform::Menu> openDockMenu();
+    bool chooseDockMenuItem(std::string_view itemTitle);
+    // A click on the Dock icon of the running program: the delegate's answer.
+    std::optional<bool> clickDockIcon();
+
     // The status items the program holds, oldest first; an item it released has left the bar.
     std::vector<std::shared_ptr<SimStatusItem>> statusItems() const;
     bool refusesStatusItems = false;
