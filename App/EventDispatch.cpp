@@ -188,7 +188,9 @@ bool AppDelegate::handleKeyDown(const Event& event) {
 void AppDelegate::handleModifiersChanged(const Event& event) {
     const auto flags = event.flags;
     const double now = platform::dispatch().uptime();
-    if ((flags & ModifierMask::hover) == 0) {
+    if (AreaCaptureManager::shared().isCapturing) {
+        // A capture owns the pointer: modifiers start and end no hover meanwhile.
+    } else if ((flags & ModifierMask::hover) == 0) {
         stopActiveTimer();
         // Every release makes lookups still in flight stale, so none lands after it.
         generation->fetch_add(1);
