@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "Accessibility/TextTarget.hpp"
 #include "App/MenuBarController.hpp"
 #include "Core/PreferencesManager.hpp"
+#include "Features/AreaCapture/AreaCaptureResult.hpp"
 #include "Features/Selection/ActionMode.hpp"
 #include "Features/Selection/MultiCollectManager.hpp"
 #include "Features/Selection/ScrollExpansionManager.hpp"
@@ -150,6 +152,20 @@ public:
     // to paste at its caret, confirms it and keeps the highlight off for a moment. Consumes the
     // press (always answers true).
     bool optionClickPaste(Point location, pid_t frontPID);
+
+    // --- Screen capture --------------------------------------------------------------------------
+
+    // Command-Shift-2: drops the hover state and starts an interactive capture.
+    void startAreaCapture();
+    // The capture's end: recognised text goes to the pasteboard with a pill and a sound.
+    void handleAreaCaptureResult(const std::optional<AreaCaptureResult>& result);
+    // The completion handed to the capture manager; it holds the delegate weakly.
+    std::function<void(std::optional<AreaCaptureResult>)> areaCaptureCompletion();
+    // Esc or a second Command-Shift-2 during a capture: ends it with no result.
+    void cancelAreaCapture(Point location);
+
+    // Clears the general pasteboard and writes plain text; false when the write failed.
+    static bool writePasteboard(const std::u16string& text);
 
 private:
     // The dispatcher: true consumes the event.

@@ -29,13 +29,13 @@ bool inUnionGrown(const std::vector<Rect>& rects, Point p, double dx, double dy)
     return u.insetBy(-dx, -dy).contains(p);
 }
 
-bool writePasteboard(const std::u16string& text) {
+}  // namespace
+
+bool AppDelegate::writePasteboard(const std::u16string& text) {
     auto& pasteboard = platform::pasteboard();
     pasteboard.clearContents();
     return pasteboard.setString(toUtf8(text));
 }
-
-}  // namespace
 
 bool AppDelegate::handleLeftMouseDown(const Event& event) {
     const Point location = event.location;

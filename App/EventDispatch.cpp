@@ -6,6 +6,7 @@
 #include "Accessibility/LogFormat.hpp"
 #include "App/AppDelegate.hpp"
 #include "Core/LVLog.hpp"
+#include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Platform.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
@@ -61,6 +62,7 @@ bool AppDelegate::handle(EventType type, const Event& event) {
         return false;
 
     // 2. Before the gate.
+    auto& capture = AreaCaptureManager::shared();
     switch (type) {
         case EventType::tapDisabledByTimeout:
         case EventType::tapDisabledByUserInput:
@@ -76,8 +78,19 @@ bool AppDelegate::handle(EventType type, const Event& event) {
             consumeLeftUp = false;
             break;
         case EventType::leftMouseUp:
+            if (capture.isCapturing) {
+                consumeLeftUp = false;
+                capture.finishDrag(event.location);
+                return true;
+            }
             if (consumeLeftUp) {
                 consumeLeftUp = false;
+                return true;
+            }
+            break;
+        case EventType::leftMouseDragged:
+            if (capture.isCapturing) {
+                capture.updateDrag(event.location);
                 return true;
             }
             break;
@@ -97,6 +110,10 @@ bool AppDelegate::handle(EventType type, const Event& event) {
     // 4. By type.
     switch (type) {
         case EventType::mouseMoved:
+            if (capture.isCapturing) {
+                capture.updateScreenFocus(event.location);
+                return true;
+            }
             handlePointerMoved(event);
             return false;
         case EventType::keyDown:
@@ -108,6 +125,16 @@ bool AppDelegate::handle(EventType type, const Event& event) {
             return handleScrollWheel(event);
         case EventType::leftMouseDown:
             lastTypingTime = kDistantPast;  // a click ends the pause after typing
+            if (capture.isCapturing) {
+                LVLog::write([at = event.location] {
+                    return "[eventTap] Snip-to-Text drag capture started at " + logfmt::point(at);
+                });
+                overlay->clear();
+                target.reset();
+                consumeLeftUp = true;
+                capture.startDrag(event.location, areaCaptureCompletion());
+                return true;
+            }
             return handleLeftMouseDown(event);
         default:
             return false;
@@ -117,11 +144,26 @@ bool AppDelegate::handle(EventType type, const Event& event) {
 bool AppDelegate::handleKeyDown(const Event& event) {
     const auto code = event.field(platform::EventField::keyboardEventKeycode);
     const auto held = event.flags & ModifierMask::all;
+    const bool capturing = AreaCaptureManager::shared().isCapturing;
     if ((code == kKeyCode2 || code == kKeyCodeKeypad2) && held == (shift | command)) {
-        // The screen capture is not part of this program yet: the key goes to the application
-        // rather than vanishing.
-        LVLog::write([] { return std::string("[keyDown] ⌘ + ⇧ + 2 pressed: no capture mode"); });
-    } else if (code == kKeyCodeEscape && !multiCollect.targets.empty()) {
+        if (event.field(platform::EventField::keyboardEventAutorepeat) != 0) return true;
+        if (capturing) {
+            LVLog::write([] { return std::string("[keyDown] ⌘ + ⇧ + 2 toggled off AreaCapture"); });
+            cancelAreaCapture(event.location);
+        } else {
+            LVLog::write(
+                [] { return std::string("[keyDown] ⌘ + ⇧ + 2 pressed -> startAreaCapture"); });
+            startAreaCapture();
+        }
+        return true;
+    }
+    if (code == kKeyCodeEscape && capturing) {
+        LVLog::write(
+            [] { return std::string("[keyDown] ESC pressed during AreaCapture: cancelling"); });
+        cancelAreaCapture(event.location);
+        return true;
+    }
+    if (code == kKeyCodeEscape && !multiCollect.targets.empty()) {
         LVLog::write([count = multiCollect.targets.size()] {
             return "[keyDown] ESC pressed during multi-collect: cancelling (" +
                    std::to_string(count) + " items)";
@@ -146,7 +188,9 @@ bool AppDelegate::handleKeyDown(const Event& event) {
 void AppDelegate::handleModifiersChanged(const Event& event) {
     const auto flags = event.flags;
     const double now = platform::dispatch().uptime();
-    if ((flags & ModifierMask::hover) == 0) {
+    if (AreaCaptureManager::shared().isCapturing) {
+        // A capture owns the pointer: modifiers start and end no hover meanwhile.
+    } else if ((flags & ModifierMask::hover) == 0) {
         stopActiveTimer();
         // Every release makes lookups still in flight stale, so none lands after it.
         generation->fetch_add(1);

@@ -3,7 +3,9 @@
 #include "App/AppDelegate.hpp"
 #include "Core/Localization.hpp"
 #include "Core/PreferencesManager.hpp"
+#include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Platform.hpp"
+#include "UI/Overlay/Overlay.hpp"
 
 namespace lv {
 
@@ -79,6 +81,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     rebuildStatusMenu();
     startTap();
+    // The loading pill between the screen grab and the recognition's result.
+    AreaCaptureManager::shared().onProcessing = [weak](Rect rect, Point endPoint) {
+        auto self = weak.lock();
+        if (self && self->preferences.cachedFeedbackEnabled)
+            self->overlay->showLoading(endPoint, {rect});
+    };
     observeApplicationActivation();
 }
 

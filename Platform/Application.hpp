@@ -107,6 +107,10 @@ public:
     virtual ~Application() = default;
     virtual ActivationPolicy activationPolicy() = 0;
     virtual bool setActivationPolicy(ActivationPolicy policy) = 0;
+    // Brings this application to the front, ignoring other applications.
+    virtual void activateIgnoringOtherApps() = 0;
+    // The main bundle's identifier; none for a program outside a bundle.
+    virtual std::optional<std::string> bundleIdentifier() = 0;
 
     // The application does not own its delegate; the program keeps it alive.
     virtual void setDelegate(ApplicationDelegate* delegate) = 0;

@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility.hpp"
 #include "Platform/Application.hpp"
+#include "Platform/Capture.hpp"
 #include "Platform/Defaults.hpp"
 #include "Platform/Dispatch.hpp"
 #include "Platform/Events.hpp"
@@ -22,6 +23,8 @@ namespace lv::platform {
 struct Services {
     Accessibility* accessibility = nullptr;
     Application* application = nullptr;
+    Capture* capture = nullptr;
+    Cursors* cursors = nullptr;
     Defaults* defaults = nullptr;
     Dispatch* dispatch = nullptr;
     Events* events = nullptr;
@@ -44,6 +47,12 @@ inline Accessibility& accessibility() {
 }
 inline Application& application() {
     return *services().application;
+}
+inline Capture& capture() {
+    return *services().capture;
+}
+inline Cursors& cursors() {
+    return *services().cursors;
 }
 inline Defaults& defaults() {
     return *services().defaults;

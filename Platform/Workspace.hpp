@@ -26,6 +26,9 @@ public:
     virtual std::vector<RunningApplication> runningApplications() = 0;
     virtual std::optional<RunningApplication> runningApplication(pid_t pid) = 0;
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Brings a running application to the front, ignoring other applications; false when it
+    // cannot be activated (it has ended).
+    virtual bool activate(pid_t pid) = 0;
     // This program's own process.
     virtual pid_t currentProcessIdentifier() = 0;
 
@@ -50,8 +53,6 @@ public:
     virtual std::optional<std::string> localizedName(const std::filesystem::path& url) = 0;
     // The identifier of the bundle at a URL; none when it is no bundle or has none.
     virtual std::optional<std::string> bundleIdentifier(const std::filesystem::path& url) = 0;
-    // This program's own main-bundle identifier.
-    virtual std::optional<std::string> mainBundleIdentifier() = 0;
 };
 
 }  // namespace lv::platform

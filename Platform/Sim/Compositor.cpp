@@ -583,6 +583,7 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
 
     // Applications' windows, back to front.
     auto appWindows = desktop_.windowsFrontToBack();
+    if (ownWindowsOnly) appWindows.clear();
     for (auto it = appWindows.rbegin(); it != appWindows.rend(); ++it) {
         const Rect f = (*it)->frame;
         cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
@@ -602,7 +603,14 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     SimWindows& windows = desktop_.windows();
     windows.layoutIfNeeded();
     const Painter painter{cr, scale, windows.now()};
-    for (const auto& window : windows.visibleWindowsBackToFront()) {
+    auto programWindows = windows.visibleWindowsBackToFront();
+    if (belowWindowNumber) {
+        const auto it = std::find_if(programWindows.begin(), programWindows.end(), [&](auto& w) {
+            return w->windowNumber() == *belowWindowNumber;
+        });
+        programWindows.erase(it, programWindows.end());
+    }
+    for (const auto& window : programWindows) {
         const Rect f = topLeft(window->frame(), primaryMaxY);
         if (!f.intersection(area).isEmpty()) paintWindow(painter, *window, f);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "Platform/Geometry.hpp"
@@ -53,6 +54,13 @@ public:
     ScreenImage drawWindow(const platform::Window& window, double scale) const;
     // Any part of the desktop, in global top-left points.
     ScreenImage drawArea(Rect area, double scale) const;
+
+    // What a window-list image leaves out: the program's windows from this window number up in
+    // the stacking order (a picture "below a window"; a window not on screen leaves out
+    // nothing), and every other application's window (a picture taken without the screen
+    // recording permission shows only the desktop and the program's own windows).
+    std::optional<int> belowWindowNumber;
+    bool ownWindowsOnly = false;
 
     platform::Color desktopColor = platform::Color::sRGB(0.34, 0.38, 0.45);
     platform::Color appWindowColor = platform::Color::white();

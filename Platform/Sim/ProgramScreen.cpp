@@ -12,9 +12,9 @@ bool shown(const platform::View& view) {
     return !view.isHidden() && view.alphaValue() > 0.01;
 }
 
-// The first label of a view tree that shows.
+// The first label of a view tree that shows, hidden labels included: a pill that spins hides
+// its label.
 const platform::TextField* labelIn(const platform::View& view) {
-    if (!shown(view)) return nullptr;
     if (auto* label = dynamic_cast<const platform::TextField*>(&view)) return label;
     for (const auto& child : view.subviews())
         if (auto* label = labelIn(*child)) return label;
@@ -54,7 +54,7 @@ ProgramScreen ProgramScreen::read(SimWindows& windows, double primaryHeight) {
         if (!content || !shown(*content)) continue;
         ++screen.windowsShown;
         if (auto* label = labelIn(*content)) {
-            const std::string text = label->stringValue();
+            const std::string text = shown(*label) ? label->stringValue() : "";
             if (text.rfind("Paste: ", 0) == 0)
                 screen.pastePreview = text.substr(7);
             else

@@ -473,6 +473,8 @@ public:
         ++d_.activationPolicyChanges;
         return true;
     }
+    void activateIgnoringOtherApps() override { d_.activate(d_.ownPid); }
+    std::optional<std::string> bundleIdentifier() override { return d_.ownBundleIdentifier; }
     std::vector<std::string> arguments() override { return d_.arguments; }
     void setDelegate(platform::ApplicationDelegate* delegate) override { d_.delegate = delegate; }
     int run() override {
@@ -646,8 +648,13 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override {
         if (!d_.frontmostPid) return std::nullopt;
         if (*d_.frontmostPid == d_.ownPid)
-            return platform::RunningApplication{d_.ownPid, "com.lumivane.app", "Lumivane"};
+            return platform::RunningApplication{d_.ownPid, d_.ownBundleIdentifier, "Lumivane"};
         return runningApplication(*d_.frontmostPid);
+    }
+    bool activate(pid_t pid) override {
+        if (pid != d_.ownPid && isTerminated(pid)) return false;
+        d_.activate(pid);
+        return true;
     }
     pid_t currentProcessIdentifier() override { return d_.ownPid; }
     bool openURL(const std::string& url) override { return d_.openURL(url); }
@@ -664,7 +671,6 @@ public:
         const InstalledApp* a = d_.installedApp(url);
         return a ? a->bundleIdentifier : std::nullopt;
     }
-    std::optional<std::string> mainBundleIdentifier() override { return d_.ownBundleIdentifier; }
 
 private:
     static platform::RunningApplication describe(const SimApp& a) {
@@ -858,6 +864,7 @@ SimDesktop::SimDesktop(Options options)
       soundService_(std::make_unique<Sound>(*this)),
       hapticsService_(std::make_unique<Haptics>()),
       windows_(std::make_unique<SimWindows>(*dispatch_, *screensService_)),
+      capture_(std::make_unique<SimCapture>(*this)),
       loginItem_(makeSimLoginItem(*this)),
       permissions_(makeSimPermissions(*this)) {
     eventStream_ = std::make_unique<SimEventStream>(
@@ -889,6 +896,8 @@ platform::Services SimDesktop::services() {
     s.windows = windows_.get();
     s.loginItem = loginItem_.get();
     s.permissions = permissions_.get();
+    s.capture = capture_.get();
+    s.cursors = capture_.get();
     return s;
 }
 

@@ -13,6 +13,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/IcuText.hpp"
+#include "Platform/Sim/SimCapture.hpp"
 #include "Platform/Sim/SimDispatch.hpp"
 #include "Platform/Sim/SimElement.hpp"
 #include "Platform/Sim/SimEventStream.hpp"
@@ -145,6 +146,8 @@ public:
 
     // The window server: the windows, views and layers the program built.
     SimWindows& windows() { return *windows_; }
+    // Screen images, text recognition and the cursor, with their fault knobs.
+    SimCapture& capture() { return *capture_; }
     // Every application window, frontmost first (the frontmost application's windows lie over
     // the others; then applications in launch order).
     std::vector<std::shared_ptr<SimElement>> windowsFrontToBack();
@@ -163,6 +166,7 @@ public:
     bool activationWithoutApplication = false;
     std::optional<pid_t> frontmostPid;
     pid_t ownPid = 4242;
+    std::optional<std::string> ownBundleIdentifier = "com.lumivane.app";
 
     bool trusted = true;
     std::vector<std::string> arguments;
@@ -261,9 +265,8 @@ public:
     const InstalledApp* installedApp(const std::filesystem::path& url) const;
     bool openURL(const std::string& url);
     std::vector<std::string> openedURLs;
-    std::string ownBundleIdentifier = "com.lumivane.app";
     int trustPrompts = 0;  // trust checks made with the prompt
-    bool screenCaptureAllowed = false;
+    // The screen-recording permission itself is the capture's (capture().screenRecordingGranted).
     bool grantScreenCaptureOnRequest = false;  // the user allows it in the system's prompt
     int screenCaptureRequests = 0;
     platform::LoginItem::Status loginItemStatus = platform::LoginItem::Status::notRegistered;
@@ -344,6 +347,7 @@ private:
     std::unique_ptr<Sound> soundService_;
     std::unique_ptr<Haptics> hapticsService_;
     std::unique_ptr<SimWindows> windows_;
+    std::unique_ptr<SimCapture> capture_;
     std::unique_ptr<platform::LoginItem> loginItem_;
     std::unique_ptr<platform::Permissions> permissions_;
 };

@@ -1,5 +1,6 @@
 #include <cctype>
 
+#include "Platform/Sim/SimCapture.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
 
 // The system services the settings window reaches: the login item, the screen-recording
@@ -36,11 +37,11 @@ private:
 class SimPermissions final : public platform::Permissions {
 public:
     explicit SimPermissions(SimDesktop& d) : d_(d) {}
-    bool preflightScreenCaptureAccess() override { return d_.screenCaptureAllowed; }
+    bool preflightScreenCaptureAccess() override { return d_.capture().screenRecordingGranted; }
     bool requestScreenCaptureAccess() override {
         ++d_.screenCaptureRequests;
-        if (d_.grantScreenCaptureOnRequest) d_.screenCaptureAllowed = true;
-        return d_.screenCaptureAllowed;
+        if (d_.grantScreenCaptureOnRequest) d_.capture().screenRecordingGranted = true;
+        return d_.capture().screenRecordingGranted;
     }
 
 private:

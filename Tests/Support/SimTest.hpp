@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
 
 namespace lv::test {
@@ -16,6 +17,9 @@ protected:
         desktop->addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
         desktop->install();
     }
+
+    // The capture manager is process-wide: its panels belong to this session and go with it.
+    ~SimTest() override { AreaCaptureManager::resetSharedForTesting(); }
 
     sim::SimDesktop& sim() { return *desktop; }
 

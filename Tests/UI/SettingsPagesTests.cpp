@@ -394,6 +394,7 @@ TEST_F(AccessibilityPageTest, RecheckRunsOnlyWhileThePageShows) {
 }
 
 TEST_F(AccessibilityPageTest, ButtonsAskAndOpenThePanes) {
+    sim().capture().screenRecordingGranted = false;
     auto& host = open(AppLanguage::english);
     host.click("Open System Settings");  // already trusted: still the prompting check
     EXPECT_EQ(sim().trustPrompts, 1);
@@ -414,11 +415,12 @@ TEST_F(AccessibilityPageTest, ButtonsAskAndOpenThePanes) {
 }
 
 TEST_F(AccessibilityPageTest, KoreanScreenRecordingRowKeepsItsButtonAndDetail) {
+    sim().capture().screenRecordingGranted = false;
     open(AppLanguage::korean);
     const std::string detail = "이미지, PDF, 영상 등 화면에 보이는 텍스트를 인식할 수 있습니다.";
     EXPECT_TRUE(hasText("화면 기록 권한이 필요합니다."));
     EXPECT_TRUE(hasText(detail));
-    sim().screenCaptureAllowed = true;
+    sim().capture().screenRecordingGranted = true;
     sim().dispatch().advance(0.8);
     EXPECT_TRUE(hasText("화면 기록 권한이 허용되었습니다."));
     EXPECT_TRUE(hasText(detail));

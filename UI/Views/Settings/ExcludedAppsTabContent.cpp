@@ -67,7 +67,7 @@ void ExcludedAppsTabContent::removeApp(const std::string& bundleID) {
 }
 
 std::vector<platform::RunningApplication> ExcludedAppsTabContent::runningApps() {
-    const auto own = platform::workspace().mainBundleIdentifier();
+    const auto own = platform::application().bundleIdentifier();
     std::vector<platform::RunningApplication> apps;
     for (auto& app : platform::workspace().runningApplications()) {
         if (app.activationPolicy != platform::ActivationPolicy::regular) continue;

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "App/AppDelegate.hpp"
+#include "Core/FeedbackManager.hpp"
+#include "Features/AreaCapture/AreaCaptureManager.hpp"
+#include "Platform/Sim/ProgramScreen.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/SimTest.hpp"
+#include "UI/Overlay/Overlay.hpp"
+
+namespace lv::test {
+namespace {
+
+using platform::Event;
+using platform::EventType;
+using platform::EventFlags::command;
+using platform::EventFlags::shift;
+namespace Field = platform::EventField;
+
+constexpr std::int64_t kKey2 = 19;
+constexpr std::int64_t kKeypad2 = 84;
+constexpr std::int64_t kEscape = 53;
+
+// A launched program over an editor that shows one line in large type; events reach the tap
+// callback as the system sends them.
+class AreaCaptureTest : public SimTest {
+protected:
+    AreaCaptureTest() {
+        auto& prefs = PreferencesManager::shared();
+        prefs.registerDefaults();
+        prefs.reload();
+        FeedbackManager::resetSharedForTesting();
+        auto& app = sim().addApplication("com.apple.Preview", "Preview");
+        field =
+            sim::makeTextElement("AXStaticText", Rect(120, 140, 760, 80), u"Recognise this line");
+        field->setFont(sim::TextStyle{"Liberation Sans", 32});
+        app.addWindow("Scan", Rect(100, 100, 800, 300))->add(field);
+        sim().activate(app.pid);
+        delegate = std::make_shared<AppDelegate>();
+        delegate->applicationDidFinishLaunching();
+        run();
+    }
+    ~AreaCaptureTest() override {
+        delegate.reset();
+        run();
+        PreferencesManager::shared().onPreferencesChanged = nullptr;
+        platform::defaults().set(DefaultsKey::feedback, true);
+        platform::defaults().set(DefaultsKey::enabled, true);
+        PreferencesManager::shared().reload();
+    }
+
+    void run() { sim().dispatch().runUntilIdle(); }
+    bool capturing() { return AreaCaptureManager::shared().isCapturing; }
+
+    // Answers whether the program consumed the event.
+    bool send(Event e) {
+        if (e.type == EventType::flagsChanged)
+            sim().eventStream().setHeldFlags(e.flags);
+        else
+            e.flags = sim().eventStream().heldFlags();
+        e.location = sim().eventStream().pointer();
+        return AppDelegate::tapCallback(nullptr, e.type, e, delegate.get()) == nullptr;
+    }
+    bool key(std::int64_t code, std::uint64_t flags, bool autorepeat = false) {
+        send(Event{EventType::flagsChanged, flags});
+        Event e{EventType::keyDown};
+        e.fields[Field::keyboardEventKeycode] = code;
+        if (autorepeat) e.fields[Field::keyboardEventAutorepeat] = 1;
+        const bool consumed = send(e);
+        send(Event{EventType::flagsChanged, 0});
+        return consumed;
+    }
+    bool mouse(EventType type, Point at) {
+        sim().eventStream().setPointer(at);
+        return send(Event{type});
+    }
+    std::optional<std::string> pill() {
+        return sim::ProgramScreen::read(sim().windows(), 900).pill;
+    }
+
+    std::shared_ptr<sim::SimTextElement> field;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AreaCaptureTest, DraggingOverLargeTextCopiesWhatARecognitionReadsThere) {
+    sim().eventStream().setPointer({50, 50});
+    EXPECT_TRUE(key(kKey2, command | shift));
+    ASSERT_TRUE(capturing());
+
+    // Every press, drag, move and release goes to the capture.
+    EXPECT_TRUE(mouse(EventType::mouseMoved, {110, 120}));
+    EXPECT_TRUE(mouse(EventType::leftMouseDown, {110, 125}));
+    EXPECT_TRUE(mouse(EventType::leftMouseDragged, {400, 180}));
+    EXPECT_TRUE(mouse(EventType::leftMouseDragged, {700, 215}));
+    EXPECT_TRUE(mouse(EventType::leftMouseUp, {700, 215}));
+    // Between the grab and the result the loading spinner shows.
+    EXPECT_EQ(pill(), "");
+    run();
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(sim().pasteboardString(), "Recognise this line");
+    EXPECT_EQ(pill(), "Copied");
+    ASSERT_FALSE(sim().playedSounds().empty());
+    EXPECT_EQ(sim().playedSounds().back().file.filename(), "type3_copy.wav");
+    EXPECT_EQ(sim().capture().recognitions, 1);
+}
+
+TEST_F(AreaCaptureTest, TheShortcutTogglesTheCaptureAndItsRepeatsAreSwallowed) {
+    LogCapture log(sim());
+    sim().setPasteboardString("kept");
+    EXPECT_TRUE(key(kKeypad2, command | shift));
+    EXPECT_TRUE(capturing());
+    EXPECT_TRUE(key(kKey2, command | shift, true));  // held down: nothing more
+    EXPECT_TRUE(capturing());
+    EXPECT_TRUE(key(kKey2, command | shift));  // a second press cancels
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(pill(), "Cancelled");
+    EXPECT_EQ(sim().pasteboardString(), "kept");
+    EXPECT_EQ(log.lines("[keyDown]"),
+              (std::vector<std::string>{"[keyDown] ⌘ + ⇧ + 2 pressed -> startAreaCapture",
+                                        "[keyDown] ⌘ + ⇧ + 2 toggled off AreaCapture"}));
+
+    // Other chords with the 2 key are typing.
+    EXPECT_FALSE(key(kKey2, command | shift | platform::EventFlags::control));
+    EXPECT_FALSE(key(kKey2, command | shift | platform::EventFlags::alternate));
+    EXPECT_FALSE(capturing());
+}
+
+TEST_F(AreaCaptureTest, EscapeDuringRecognitionCancelsAndTheLateTextIsDropped) {
+    LogCapture log(sim());
+    sim().capture().recognitionFails = true;
+    sim().setPasteboardString("kept");
+    key(kKey2, command | shift);
+    mouse(EventType::leftMouseDown, {110, 125});
+    mouse(EventType::leftMouseUp, {700, 215});
+    ASSERT_TRUE(capturing());
+    ASSERT_EQ(pill(), "");  // loading
+    EXPECT_TRUE(key(kEscape, 0));
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(pill(), "Cancelled");
+    EXPECT_EQ(log.lines("[keyDown] ESC"),
+              (std::vector<std::string>{"[keyDown] ESC pressed during AreaCapture: cancelling"}));
+    run();
+    EXPECT_EQ(sim().pasteboardString(), "kept");
+    EXPECT_EQ(sim().beepCount(), 0);
+    // Esc with nothing running passes to the application.
+    EXPECT_FALSE(key(kEscape, 0));
+}
+
+TEST_F(AreaCaptureTest, APressDuringACaptureStartsTheDragAndLogsIt) {
+    LogCapture log(sim());
+    sim().capture().recognitionFails = true;
+    key(kKey2, command | shift);
+    EXPECT_TRUE(mouse(EventType::leftMouseDown, {110.7, 125.2}));
+    EXPECT_TRUE(AreaCaptureManager::shared().isDragging);
+    EXPECT_EQ(
+        log.lines("[eventTap] Snip"),
+        (std::vector<std::string>{"[eventTap] Snip-to-Text drag capture started at (110, 125)"}));
+    mouse(EventType::leftMouseUp, {300, 300});
+    run();
+    // Nothing recognised: the "No Text" pill and a beep, the pasteboard untouched.
+    EXPECT_EQ(pill(), "No Text");
+    EXPECT_EQ(sim().beepCount(), 1);
+    // The release was the capture's; the next one is an ordinary click's.
+    EXPECT_FALSE(mouse(EventType::leftMouseDown, {300, 300}));
+    EXPECT_FALSE(mouse(EventType::leftMouseUp, {300, 300}));
+}
+
+TEST_F(AreaCaptureTest, ADisabledProgramLeavesTheShortcutAloneButFinishesARunningDrag) {
+    sim().capture().recognitionFails = true;
+    key(kKey2, command | shift);
+    mouse(EventType::leftMouseDown, {110, 125});
+    platform::defaults().set(DefaultsKey::enabled, false);
+    PreferencesManager::shared().reload();
+    EXPECT_TRUE(mouse(EventType::leftMouseDragged, {300, 300}));
+    EXPECT_TRUE(mouse(EventType::leftMouseUp, {300, 300}));
+    run();
+    EXPECT_FALSE(capturing());
+    EXPECT_FALSE(key(kKey2, command | shift));
+    EXPECT_FALSE(capturing());
+    delegate->startAreaCapture();
+    EXPECT_FALSE(capturing());
+}
+
+TEST_F(AreaCaptureTest, TheResultIsTrimmedCopiedAndConfirmedOrReportedAsNoText) {
+    const Rect rect(100, 100, 300, 80);
+    const struct {
+        std::optional<std::string> text;  // none: no result
+        bool feedback;
+        std::optional<std::string> pasteboard;
+        std::optional<std::string> pill;
+        int beeps;
+        bool copySound;
+    } cases[] = {
+        {"\n\n Two lines\nof text \n\n", true, "Two lines\nof text", "Copied", 0, true},
+        {" \n \n", true, "kept", "No Text", 1, false},
+        {"", false, "kept", std::nullopt, 1, false},
+        {"Quiet", false, "Quiet", std::nullopt, 0, true},
+        {std::nullopt, true, "kept", std::nullopt, 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.text.value_or("<none>");
+        platform::defaults().set(DefaultsKey::feedback, c.feedback);
+        PreferencesManager::shared().reload();
+        sim().setPasteboardString("kept");
+        delegate->overlay->showLoading({200, 200}, {rect});
+        const int beeps = sim().beepCount();
+        const auto sounds = sim().playedSounds().size();
+        delegate->handleAreaCaptureResult(
+            c.text ? std::optional<AreaCaptureResult>({*c.text, rect, {400, 180}}) : std::nullopt);
+        EXPECT_EQ(sim().pasteboardString(), c.pasteboard) << label;
+        EXPECT_EQ(pill(), c.pill) << label;
+        EXPECT_EQ(sim().beepCount() - beeps, c.beeps) << label;
+        EXPECT_EQ(sim().playedSounds().size() - sounds, c.copySound ? 1u : 0u) << label;
+        delegate->overlay->feedbackController().hideCopiedPill();
+    }
+}
+
+TEST_F(AreaCaptureTest, NoCopiedPillWhenThePasteboardRefusesTheText) {
+    sim().pasteboardRefusesWrites = true;
+    delegate->handleAreaCaptureResult(AreaCaptureResult{"text", Rect(0, 0, 50, 50), {50, 50}});
+    EXPECT_EQ(pill(), std::nullopt);
+    EXPECT_EQ(sim().beepCount(), 1);
+}
+
+}  // namespace
+}  // namespace lv::test
