@@ -108,6 +108,30 @@ TEST_F(AreaCaptureTest, DraggingOverLargeTextCopiesWhatARecognitionReadsThere) {
     EXPECT_EQ(sim().capture().recognitions, 1);
 }
 
+TEST_F(AreaCaptureTest, KoreanIsReadAsWellAsEnglish) {
+    field->setValue(u"안녕하세요 English words");
+    field->setFont(sim::TextStyle{"Noto Sans CJK KR", 32});
+    key(kKey2, command | shift);
+    mouse(EventType::leftMouseDown, {110, 125});
+    mouse(EventType::leftMouseUp, {800, 215});
+    run();
+    EXPECT_EQ(sim().pasteboardString(), "안녕하세요 English words");
+}
+
+TEST_F(AreaCaptureTest, WithFeedbackOffTheCaptureShowsNoLoadingPill) {
+    platform::defaults().set(DefaultsKey::feedback, false);
+    PreferencesManager::shared().reload();
+    sim().capture().recognitionFails = true;
+    key(kKey2, command | shift);
+    mouse(EventType::leftMouseDown, {110, 125});
+    mouse(EventType::leftMouseUp, {300, 300});
+    EXPECT_TRUE(capturing());
+    EXPECT_EQ(pill(), std::nullopt);
+    run();
+    EXPECT_EQ(pill(), std::nullopt);
+    EXPECT_EQ(sim().beepCount(), 1);
+}
+
 TEST_F(AreaCaptureTest, TheShortcutTogglesTheCaptureAndItsRepeatsAreSwallowed) {
     LogCapture log(sim());
     sim().setPasteboardString("kept");
