@@ -49,39 +49,38 @@ Binding<std::string> storedString(std::string key, std::string fallback) {
 
 View::View() : node_(std::make_shared<const Node>()) {}
 
-View View::wrap(Node node) const {
+template <class Set>
+View View::modified(Node::Kind kind, Set&& set) const {
+    Node node;
+    node.kind = kind;
+    set(node);
     node.children.insert(node.children.begin(), node_);
     return make(std::move(node));
 }
 
 View View::padding(Insets insets) const {
-    Node n;
-    n.kind = Node::Kind::padding;
-    n.insets = insets;
-    return wrap(std::move(n));
+    return modified(Node::Kind::padding, [&](Node& n) { n.insets = insets; });
 }
 
 View View::frame(std::optional<double> width, std::optional<double> height,
                  Alignment alignment) const {
-    Node n;
-    n.kind = Node::Kind::frame;
-    n.width = width;
-    n.height = height;
-    n.alignment = alignment;
-    return wrap(std::move(n));
+    return modified(Node::Kind::frame, [&](Node& n) {
+        n.width = width;
+        n.height = height;
+        n.alignment = alignment;
+    });
 }
 
 View View::frame(std::optional<double> minWidth, std::optional<double> maxWidth,
                  std::optional<double> minHeight, std::optional<double> maxHeight,
                  Alignment alignment) const {
-    Node n;
-    n.kind = Node::Kind::frame;
-    n.minWidth = minWidth;
-    n.maxWidth = maxWidth;
-    n.minHeight = minHeight;
-    n.maxHeight = maxHeight;
-    n.alignment = alignment;
-    return wrap(std::move(n));
+    return modified(Node::Kind::frame, [&](Node& n) {
+        n.minWidth = minWidth;
+        n.maxWidth = maxWidth;
+        n.minHeight = minHeight;
+        n.maxHeight = maxHeight;
+        n.alignment = alignment;
+    });
 }
 
 View View::maxWidth(Alignment alignment) const {
@@ -89,11 +88,10 @@ View View::maxWidth(Alignment alignment) const {
 }
 
 View View::background(View decoration, Alignment alignment) const {
-    Node n;
-    n.kind = Node::Kind::background;
-    n.alignment = alignment;
-    n.children.push_back(decoration.node());
-    return wrap(std::move(n));
+    return modified(Node::Kind::background, [&](Node& n) {
+        n.alignment = alignment;
+        n.children.push_back(decoration.node());
+    });
 }
 
 View View::background(Color color) const {
@@ -104,156 +102,108 @@ View View::background(Color color) const {
 }
 
 View View::overlay(View decoration, Alignment alignment) const {
-    Node n;
-    n.kind = Node::Kind::overlay;
-    n.alignment = alignment;
-    n.children.push_back(decoration.node());
-    return wrap(std::move(n));
+    return modified(Node::Kind::overlay, [&](Node& n) {
+        n.alignment = alignment;
+        n.children.push_back(decoration.node());
+    });
 }
 
 View View::font(Font font) const {
-    Node n;
-    n.kind = Node::Kind::environment;
-    n.font = font;
-    return wrap(std::move(n));
+    return modified(Node::Kind::environment, [&](Node& n) { n.font = font; });
 }
 
 View View::foregroundColor(Color color) const {
-    Node n;
-    n.kind = Node::Kind::environment;
-    n.color = color;
-    return wrap(std::move(n));
+    return modified(Node::Kind::environment, [&](Node& n) { n.color = color; });
 }
 
 View View::disabled(bool disabled) const {
-    Node n;
-    n.kind = Node::Kind::environment;
-    if (disabled) n.enabled = false;
-    return wrap(std::move(n));
+    return modified(Node::Kind::environment, [&](Node& n) {
+        if (disabled) n.enabled = false;
+    });
 }
 
 View View::lineSpacing(double spacing) const {
-    Node n;
-    n.kind = Node::Kind::environment;
-    n.lineSpacing = spacing;
-    return wrap(std::move(n));
+    return modified(Node::Kind::environment, [&](Node& n) { n.lineSpacing = spacing; });
 }
 
 View View::multilineTextAlignment(HAlign alignment) const {
-    Node n;
-    n.kind = Node::Kind::environment;
-    n.multilineAlignment = alignment;
-    return wrap(std::move(n));
+    return modified(Node::Kind::environment, [&](Node& n) { n.multilineAlignment = alignment; });
 }
 
 View View::lineLimit(int lines) const {
-    Node n;
-    n.kind = Node::Kind::environment;
-    n.lineLimit = lines;
-    return wrap(std::move(n));
+    return modified(Node::Kind::environment, [&](Node& n) { n.lineLimit = lines; });
 }
 
 View View::opacity(double opacity) const {
-    Node n;
-    n.kind = Node::Kind::opacity;
-    n.amount = opacity;
-    return wrap(std::move(n));
+    return modified(Node::Kind::opacity, [&](Node& n) { n.amount = opacity; });
 }
 
 View View::grayscale(double amount) const {
-    Node n;
-    n.kind = Node::Kind::grayscale;
-    n.amount = amount;
-    return wrap(std::move(n));
+    return modified(Node::Kind::grayscale, [&](Node& n) { n.amount = amount; });
 }
 
 View View::clipRounded(double radius) const {
-    Node n;
-    n.kind = Node::Kind::clip;
-    n.radius = radius;
-    return wrap(std::move(n));
+    return modified(Node::Kind::clip, [&](Node& n) { n.radius = radius; });
 }
 
 View View::offset(double x, double y) const {
-    Node n;
-    n.kind = Node::Kind::offset;
-    n.offset = {x, y};
-    return wrap(std::move(n));
+    return modified(Node::Kind::offset, [&](Node& n) { n.offset = {x, y}; });
 }
 
 View View::shadow(Color color, double radius, double x, double y) const {
-    Node n;
-    n.kind = Node::Kind::shadow;
-    n.color = color;
-    n.radius = radius;
-    n.offset = {x, y};
-    return wrap(std::move(n));
+    return modified(Node::Kind::shadow, [&](Node& n) {
+        n.color = color;
+        n.radius = radius;
+        n.offset = {x, y};
+    });
 }
 
 View View::fixedSize(bool horizontal, bool vertical) const {
-    Node n;
-    n.kind = Node::Kind::fixedSize;
-    n.fixedHorizontal = horizontal;
-    n.fixedVertical = vertical;
-    return wrap(std::move(n));
+    return modified(Node::Kind::fixedSize, [&](Node& n) {
+        n.fixedHorizontal = horizontal;
+        n.fixedVertical = vertical;
+    });
 }
 
 View View::contentShape() const {
-    Node n;
-    n.kind = Node::Kind::contentShape;
-    return wrap(std::move(n));
+    return modified(Node::Kind::contentShape, [](Node&) {});
 }
 
 View View::onTapGesture(std::function<void()> action) const {
-    Node n;
-    n.kind = Node::Kind::tap;
-    n.action = std::move(action);
-    return wrap(std::move(n));
+    return modified(Node::Kind::tap, [&](Node& n) { n.action = std::move(action); });
 }
 
 View View::onAppear(std::function<void()> action) const {
-    Node n;
-    n.kind = Node::Kind::appear;
-    n.action = std::move(action);
-    return wrap(std::move(n));
+    return modified(Node::Kind::appear, [&](Node& n) { n.action = std::move(action); });
 }
 
 View View::onDisappear(std::function<void()> action) const {
-    Node n;
-    n.kind = Node::Kind::appear;
-    n.secondAction = std::move(action);
-    return wrap(std::move(n));
+    return modified(Node::Kind::appear, [&](Node& n) { n.secondAction = std::move(action); });
 }
 
 View View::onChange(double value, std::function<void(double)> handler) const {
-    Node n;
-    n.kind = Node::Kind::change;
-    n.changeValue = value;
-    n.onChange = std::move(handler);
-    return wrap(std::move(n));
+    return modified(Node::Kind::change, [&](Node& n) {
+        n.changeValue = value;
+        n.onChange = std::move(handler);
+    });
 }
 
 View View::onReceive(std::string notification, std::function<void()> action) const {
-    Node n;
-    n.kind = Node::Kind::receive;
-    n.text = std::move(notification);
-    n.action = std::move(action);
-    return wrap(std::move(n));
+    return modified(Node::Kind::receive, [&](Node& n) {
+        n.text = std::move(notification);
+        n.action = std::move(action);
+    });
 }
 
 View View::id(std::string identity) const {
-    Node n;
-    n.kind = Node::Kind::identity;
-    n.text = std::move(identity);
-    return wrap(std::move(n));
+    return modified(Node::Kind::identity, [&](Node& n) { n.text = std::move(identity); });
 }
 
 View View::accessibility(std::string role, std::string label) const {
-    Node n;
-    n.kind = Node::Kind::accessibility;
-    n.text = std::move(role);
-    n.label = std::move(label);
-    return wrap(std::move(n));
+    return modified(Node::Kind::accessibility, [&](Node& n) {
+        n.text = std::move(role);
+        n.label = std::move(label);
+    });
 }
 
 View vstack(HAlign alignment, double spacing, std::vector<View> children) {

@@ -251,7 +251,9 @@ public:
     View accessibility(std::string role, std::string label = {}) const;
 
 private:
-    View wrap(Node node) const;
+    // This view wrapped in a modifier node of `kind` that `set` fills in.
+    template <class Set>
+    View modified(Node::Kind kind, Set&& set) const;
     NodePtr node_;
 };
 

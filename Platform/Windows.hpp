@@ -303,6 +303,9 @@ public:
 
 namespace WindowStyle {
 inline constexpr std::uint64_t borderless = 0;
+inline constexpr std::uint64_t titled = 1;
+inline constexpr std::uint64_t closable = 2;
+inline constexpr std::uint64_t miniaturizable = 4;
 inline constexpr std::uint64_t nonactivatingPanel = 128;
 }  // namespace WindowStyle
 
@@ -374,7 +377,15 @@ public:
     virtual bool isVisible() const = 0;
     virtual void makeKeyWindow() = 0;
     virtual bool isKeyWindow() const = 0;
+    // Closing tells the will-close handler first (on the main thread, before the window goes).
     virtual void close() = 0;
+    virtual void setWillCloseHandler(std::function<void()> handler) = 0;
+
+    // A titled window's title.
+    virtual std::string title() const = 0;
+    virtual void setTitle(std::string title) = 0;
+    // Places the window in the middle of its screen, a little above the centre.
+    virtual void center() = 0;
 
     // The screen that holds most of the window, or none when it lies on no screen.
     virtual std::optional<std::size_t> screenIndex() const = 0;
@@ -404,6 +415,9 @@ public:
     virtual std::shared_ptr<Window> makePanel(Rect contentRect, std::uint64_t styleMask,
                                               BackingStore backing, bool defer,
                                               PanelTraits traits) = 0;
+    // An ordinary window (not a panel) with its content of that size; a titled window's frame
+    // holds the title bar as well.
+    virtual std::shared_ptr<Window> makeWindow(Rect contentRect, std::uint64_t styleMask) = 0;
     virtual std::shared_ptr<View> makeView(Rect frame) = 0;
     virtual std::shared_ptr<TextField> makeLabel(std::string text) = 0;
     virtual std::shared_ptr<Layer> makeLayer() = 0;

@@ -854,8 +854,6 @@ SimHosting::SimHosting(std::function<platform::ui::View()> body, Size size)
 
 SimHosting::~SimHosting() {
     alive_.reset();
-    platform::defaults().removeChangeObserver(defaultsToken_);
-    platform::workspace().removeActivationObserver(activationToken_);
     tearDown();
 }
 
@@ -919,11 +917,12 @@ const LaidOutView& SimHosting::update() {
 }
 
 void SimHosting::tearDown() {
-    if (tornDown_ || !tree_) {
-        tornDown_ = true;
-        return;
-    }
+    if (tornDown_) return;
     tornDown_ = true;
+    // Done while the platform still stands: a closed window may outlive the session.
+    platform::defaults().removeChangeObserver(defaultsToken_);
+    platform::workspace().removeActivationObserver(activationToken_);
+    if (!tree_) return;
     LaidOutView nothing;
     runHooks(*tree_, nothing);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Sim/LabelText.hpp"
+#include "Platform/Sim/SimHosting.hpp"
 #include "Platform/Sim/SimLayers.hpp"
 
 namespace lv::sim {
@@ -174,14 +175,14 @@ SimWindow::SimWindow(SimWindows& system, Rect contentRect, std::uint64_t styleMa
       defer_(defer),
       traits_(traits),
       number_(number) {
-    content_ = system.makeView(Rect(0, 0, contentRect.width(), contentRect.height()));
+    content_ = system.makeView(Rect(0, 0, contentRect.width(), contentHeight()));
     simView(content_.get())->hostWindow = this;
 }
 
 void SimWindow::setFrame(Rect frame, bool) {
     const double oldScale = backingScaleFactor();
     frame_ = frame.standardized();
-    if (content_) content_->setFrame(Rect(0, 0, frame_.width(), frame_.height()));
+    if (content_) content_->setFrame(Rect(0, 0, frame_.width(), contentHeight()));
     if (content_ && backingScaleFactor() != oldScale) simView(content_.get())->notifyWindowChange();
 }
 
@@ -224,7 +225,7 @@ void SimWindow::setContentView(std::shared_ptr<platform::View> view) {
     if (!v) return;
     v->view().removeFromSuperview();
     v->hostWindow = this;
-    content_->setFrame(Rect(0, 0, frame_.width(), frame_.height()));
+    content_->setFrame(Rect(0, 0, frame_.width(), contentHeight()));
     v->notifyWindowChange();
     v->view().setNeedsLayout();
 }
@@ -248,9 +249,29 @@ void SimWindow::makeKeyWindow() {
 }
 
 void SimWindow::close() {
+    if (closed_) return;
+    // Whoever is told of the close may let go of the window: it lives until the close is done.
+    std::shared_ptr<SimWindow> keep;
+    for (const auto& w : system_.windows())
+        if (w.get() == this) keep = w;
+    if (willClose_) willClose_();
     visible_ = false;
     key_ = false;
     closed_ = true;
+    // Declared views leave the screen with their window.
+    if (content_)
+        if (const SimLayerBase* layer = simLayer(content_->layer().get()); layer && layer->hosting)
+            layer->hosting->tearDown();
+}
+
+void SimWindow::center() {
+    const auto screens = system_.screens().screens();
+    if (screens.empty()) return;
+    const Rect area = screens.front().visibleFrame;
+    // Horizontally centred, a third of the free height above the window.
+    const double x = area.minX() + (area.width() - frame_.width()) / 2;
+    const double y = area.minY() + (area.height() - frame_.height()) * 2 / 3;
+    setFrame(Rect(std::round(x), std::round(y), frame_.width(), frame_.height()), true);
 }
 
 std::optional<std::size_t> SimWindow::screenIndex() const {
@@ -312,6 +333,20 @@ std::shared_ptr<platform::Window> SimWindows::makePanel(Rect contentRect, std::u
                                               defer, traits, nextNumber_++);
     std::erase_if(windows_, [](const auto& w) { return w.expired(); });
     windows_.push_back(window);
+    return window;
+}
+
+double SimWindow::contentHeight() const {
+    const bool titled = (styleMask_ & platform::WindowStyle::titled) != 0;
+    return std::max(0.0, frame_.height() - (titled ? titleBarHeight : 0));
+}
+
+std::shared_ptr<platform::Window> SimWindows::makeWindow(Rect contentRect,
+                                                         std::uint64_t styleMask) {
+    Rect frame = contentRect.standardized();
+    if (styleMask & platform::WindowStyle::titled) frame.size.height += SimWindow::titleBarHeight;
+    auto window = makePanel(frame, styleMask, platform::BackingStore::buffered, false, {});
+    window->setHidesOnDeactivate(false);  // a window's default, unlike a panel's
     return window;
 }
 

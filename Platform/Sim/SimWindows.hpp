@@ -170,8 +170,18 @@ public:
     void makeKeyWindow() override;
     bool isKeyWindow() const override { return key_; }
     void close() override;
+    void setWillCloseHandler(std::function<void()> handler) override {
+        willClose_ = std::move(handler);
+    }
+    std::string title() const override { return title_; }
+    void setTitle(std::string title) override { title_ = std::move(title); }
+    void center() override;
 
     std::optional<std::size_t> screenIndex() const override;
+
+    // The height of a titled window's title bar, above its content.
+    static constexpr double titleBarHeight = 28;
+    double contentHeight() const;
     double backingScaleFactor() const override;
     int windowNumber() const override { return number_; }
 
@@ -215,6 +225,8 @@ private:
     bool key_ = false;
     bool closed_ = false;
     std::uint64_t stackOrder_ = 0;
+    std::function<void()> willClose_;
+    std::string title_;
 };
 
 // The window server and Core Animation of the simulated session. Windows, views and layers are
@@ -227,6 +239,8 @@ public:
     std::shared_ptr<platform::Window> makePanel(Rect contentRect, std::uint64_t styleMask,
                                                 platform::BackingStore backing, bool defer,
                                                 platform::PanelTraits traits) override;
+    std::shared_ptr<platform::Window> makeWindow(Rect contentRect,
+                                                 std::uint64_t styleMask) override;
     std::shared_ptr<platform::View> makeView(Rect frame) override;
     std::shared_ptr<platform::TextField> makeLabel(std::string text) override;
     std::shared_ptr<platform::Layer> makeLayer() override;
@@ -241,8 +255,8 @@ public:
                            const std::function<void()>& changes,
                            std::function<void()> completion) override;
     Size measureText(const std::string& text, const platform::Font& font) override;
-    std::shared_ptr<platform::View> makeHostingView(Rect frame,
-                                                    std::function<platform::ui::View()> body) override;
+    std::shared_ptr<platform::View> makeHostingView(
+        Rect frame, std::function<platform::ui::View()> body) override;
     platform::OpenPanelResult runOpenPanel(const platform::OpenPanelOptions& options) override;
     bool canLoadImage(const std::filesystem::path& file) override;
 

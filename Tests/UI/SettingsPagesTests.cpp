@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Core/PreferencesManager.hpp"
 #include "Support/SettingsPageTest.hpp"
 #include "UI/Views/Settings/AboutTabContent.hpp"
@@ -465,6 +467,24 @@ TEST_F(AboutPageTest, RefusedPasteboardLeavesTheButtonIdle) {
     host.click("E-Mail-Adresse kopieren");
     EXPECT_TRUE(hasText("E-Mail-Adresse kopieren"));
     writePicture("settings-about.png");
+}
+
+TEST_F(AboutPageTest, BundleIconShowsInPlaceOfTheSymbol) {
+    // A bundle with a readable "AppIcon.png"; an unreadable one falls back to the symbol.
+    const auto folder = std::filesystem::path(LV_BUILD_DIR) / "about-icon-bundle";
+    std::filesystem::create_directories(folder);
+    sim::ScreenImage icon;
+    icon.width = icon.height = 8;
+    icon.rgba.assign(8 * 8 * 4, 200);
+    ASSERT_TRUE(icon.writePng(folder / "AppIcon.png"));
+    sim().bundleResourceFolders = {folder};
+    auto& host = open(AppLanguage::english);
+    const auto images = host.findAll(ui::Node::Kind::image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].frame.size, (Size{54, 54}));
+    EXPECT_FALSE(hasText("cursorarrow.rays"));
+    { std::ofstream(folder / "AppIcon.png") << "not a picture"; }
+    EXPECT_TRUE(hasText("cursorarrow.rays"));
 }
 
 // ---------------------------------------------------------------------------------------------
