@@ -23,6 +23,7 @@
 #include "Platform/Dispatch.hpp"
 #include "Platform/Events.hpp"
 #include "Platform/Workspace.hpp"
+#include "UI/Views/Settings/SettingsTab.hpp"
 
 namespace lv {
 
@@ -96,6 +97,12 @@ public:
     void applicationDidFinishLaunching() override;
     // Built afresh each time the Dock icon's menu opens: the enable switch.
     std::optional<platform::Menu> applicationDockMenu() override;
+    // A click on the Dock icon of the running program opens the settings at General.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    // Opens the settings window at a page; its closing retries the tap and rebuilds the menu.
+    void showSettings(SettingsTab tab);
+    // The page "--tab NAME" names (any case); General without a name or for an unknown one.
+    static SettingsTab requestedSettingsTab(const std::vector<std::string>& arguments);
     void handlePreferencesChanged();
     // The enable toggle of the status-bar and Dock menus.
     void toggleEnabled();

@@ -1,6 +1,9 @@
 // The launch sequence and the handlers that live for the whole process.
 
+#include <algorithm>
+
 #include "App/AppDelegate.hpp"
+#include "App/SettingsWindowManager.hpp"
 #include "Core/Localization.hpp"
 #include "Core/PreferencesManager.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
@@ -79,6 +82,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     menuBar.onToggleEnabled = [weak] {
         if (auto self = weak.lock()) self->toggleEnabled();
     };
+    menuBar.onOpenSettings = [weak] {
+        if (auto self = weak.lock()) self->showSettings(SettingsTab::general);
+    };
     rebuildStatusMenu();
     startTap();
     // The loading pill between the screen grab and the recognition's result.
@@ -88,6 +94,46 @@ void AppDelegate::applicationDidFinishLaunching() {
             self->overlay->showLoading(endPoint, {rect});
     };
     observeApplicationActivation();
+
+    // The settings window when asked for on the command line, or on a first run or without the
+    // Accessibility permission.
+    const auto args = platform::application().arguments();
+    auto& main = platform::dispatch().mainQueue();
+    if (std::find(args.begin(), args.end(), "--settings") != args.end()) {
+        const SettingsTab tab = requestedSettingsTab(args);
+        main.asyncAfter(0.1, [weak, tab] {
+            if (auto self = weak.lock()) self->showSettings(tab);
+        });
+    } else if (!platform::defaults().boolForKey(DefaultsKey::hasSeenWelcome) ||
+               !platform::accessibility().isProcessTrusted(false)) {
+        main.asyncAfter(0.2, [weak] {
+            if (auto self = weak.lock()) self->showSettings(SettingsTab::accessibility);
+        });
+    }
+}
+
+SettingsTab AppDelegate::requestedSettingsTab(const std::vector<std::string>& arguments) {
+    const auto flag = std::find(arguments.begin(), arguments.end(), "--tab");
+    if (flag == arguments.end() || std::next(flag) == arguments.end()) return SettingsTab::general;
+    const std::string name = platform::asciiLowercased(*std::next(flag));
+    for (SettingsTab tab : allSettingsTabs)
+        if (platform::asciiLowercased(rawValue(tab)) == name) return tab;
+    return SettingsTab::general;
+}
+
+void AppDelegate::showSettings(SettingsTab tab) {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    SettingsWindowManager::shared().show(tab, [weak] {
+        if (auto self = weak.lock()) {
+            self->startTap();
+            self->rebuildStatusMenu();
+        }
+    });
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
+    showSettings(SettingsTab::general);
+    return true;
 }
 
 void AppDelegate::rebuildStatusMenu() {

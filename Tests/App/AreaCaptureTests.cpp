@@ -40,6 +40,7 @@ protected:
         field->setFont(sim::TextStyle{"Liberation Sans", 32});
         app.addWindow("Scan", Rect(100, 100, 800, 300))->add(field);
         sim().activate(app.pid);
+        platform::defaults().set("hasSeenWelcome", platform::PropertyValue(true));
         delegate = std::make_shared<AppDelegate>();
         delegate->applicationDidFinishLaunching();
         run();

@@ -27,6 +27,7 @@ protected:
             u"here.");
         app.addWindow("Notes", Rect(0, 25, 800, 600))->add(field);
         sim().activate(app.pid);
+        platform::defaults().set("hasSeenWelcome", platform::PropertyValue(true));
         delegate = std::make_shared<AppDelegate>();
         delegate->applicationDidFinishLaunching();
         sim().dispatch().runUntilIdle();

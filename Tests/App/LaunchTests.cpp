@@ -4,8 +4,10 @@
 #include <string>
 
 #include "App/AppDelegate.hpp"
+#include "App/SettingsWindowManager.hpp"
 #include "Core/PreferencesManager.hpp"
 #include "Support/SimTest.hpp"
+#include "UI/Views/SettingsView.hpp"
 
 namespace lv::test {
 namespace {
@@ -16,10 +18,21 @@ using platform::EventFlags::command;
 class LaunchTest : public SimTest {
 protected:
     LaunchTest() {
+        platform::defaults().set("hasSeenWelcome", platform::PropertyValue(true));
+        launch();
+    }
+    void launch() {
         delegate = std::make_shared<AppDelegate>();
         platform::application().setDelegate(delegate.get());
         delegate->applicationDidFinishLaunching();
         sim().dispatch().runUntilIdle();
+    }
+    // The page of the open settings window; none while it is closed.
+    std::optional<SettingsTab> settingsPage() {
+        auto& manager = SettingsWindowManager::shared();
+        if (!manager.window() || !manager.window()->isVisible() || !manager.rootView())
+            return std::nullopt;
+        return manager.rootView()->selectedTab;
     }
     ~LaunchTest() override {
         platform::application().setDelegate(nullptr);
@@ -121,6 +134,125 @@ TEST_F(LaunchTest, TheDockMenuTogglesTheProgramInTheCurrentLanguage) {
     // Without a Dock icon there is no Dock menu to open.
     sim().activationPolicy = platform::ActivationPolicy::accessory;
     EXPECT_FALSE(sim().openDockMenu());
+}
+
+TEST(RequestedSettingsTab, TheNameAfterTabInAnyCaseElseGeneral) {
+    using V = std::vector<std::string>;
+    const struct {
+        V args;
+        SettingsTab tab;
+    } cases[] = {
+        {{"lumivane", "--settings", "--tab", "aBoUt"}, SettingsTab::about},
+        {{"lumivane", "--tab", "EXCLUDED", "--settings"}, SettingsTab::excluded},
+        {{"lumivane", "--settings", "--tab", "Accessibility", "--tab", "about"},
+         SettingsTab::accessibility},
+        {{"lumivane", "--settings", "--tab"}, SettingsTab::general},
+        {{"lumivane", "--settings", "--tab", "Appearances"}, SettingsTab::general},
+        {{"lumivane", "--settings"}, SettingsTab::general},
+        {{"lumivane", "--settings", "--Tab", "about"}, SettingsTab::general},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppDelegate::requestedSettingsTab(c.args), c.tab) << c.args.back();
+}
+
+class FirstLaunchTest : public SimTest {
+protected:
+    ~FirstLaunchTest() override {
+        platform::application().setDelegate(nullptr);
+        delegate.reset();
+        sim().dispatch().runUntilIdle();
+        PreferencesManager::shared().onPreferencesChanged = nullptr;
+        PreferencesManager::shared().reload();
+    }
+    // Launches and answers the page shown just before and just after `delay`.
+    std::pair<std::optional<SettingsTab>, std::optional<SettingsTab>> launchAndWatch(double delay) {
+        delegate = std::make_shared<AppDelegate>();
+        platform::application().setDelegate(delegate.get());
+        delegate->applicationDidFinishLaunching();
+        sim().dispatch().advance(delay - 0.01);
+        const auto before = page();
+        sim().dispatch().advance(0.02);
+        return {before, page()};
+    }
+    std::optional<SettingsTab> page() {
+        auto& manager = SettingsWindowManager::shared();
+        if (!manager.window() || !manager.window()->isVisible() || !manager.rootView())
+            return std::nullopt;
+        return manager.rootView()->selectedTab;
+    }
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(FirstLaunchTest, TheSettingsWindowOpensWhenAskedForOrNeeded) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool seen;
+        bool trusted;
+        double delay;
+        std::optional<SettingsTab> page;
+    } cases[] = {
+        {"--settings --tab About",
+         {"l", "--settings", "--tab", "About"},
+         true,
+         true,
+         0.1,
+         SettingsTab::about},
+        {"--settings wins over the first run",
+         {"l", "--settings"},
+         false,
+         false,
+         0.1,
+         SettingsTab::general},
+        {"first run, permission granted", {"l"}, false, true, 0.2, SettingsTab::accessibility},
+        {"permission missing", {"l"}, true, false, 0.2, SettingsTab::accessibility},
+        {"--tab alone, first run",
+         {"l", "--tab", "About"},
+         false,
+         true,
+         0.2,
+         SettingsTab::accessibility},
+        {"--tab alone, returning user", {"l", "--tab", "About"}, true, true, 0.2, std::nullopt},
+        {"returning user", {"l"}, true, true, 0.2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop = std::make_unique<sim::SimDesktop>();
+        desktop->addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        desktop->install();
+        SettingsWindowManager::resetSharedForTesting();
+        sim().arguments = c.args;
+        sim().trusted = c.trusted;
+        platform::defaults().set("hasSeenWelcome", platform::PropertyValue(c.seen));
+        const auto [before, after] = launchAndWatch(c.delay);
+        EXPECT_EQ(before, std::nullopt);
+        EXPECT_EQ(after, c.page);
+        platform::application().setDelegate(nullptr);
+        delegate.reset();
+    }
+}
+
+TEST_F(FirstLaunchTest, ClosingTheWindowAfterGrantingThePermissionStartsTheTap) {
+    sim().trusted = false;
+    const auto [before, after] = launchAndWatch(0.2);
+    ASSERT_EQ(after, SettingsTab::accessibility);
+    EXPECT_FALSE(delegate->tap);
+    EXPECT_EQ(sim().statusItems().front()->image, MenuBarController::iconImage(false));
+    sim().trusted = true;
+    SettingsWindowManager::shared().window()->close();
+    sim().dispatch().runUntilIdle();
+    EXPECT_TRUE(delegate->tap);
+    EXPECT_TRUE(platform::defaults().boolForKey("hasSeenWelcome"));
+    EXPECT_EQ(sim().statusItems().front()->image, MenuBarController::iconImage(true));
+}
+
+TEST_F(LaunchTest, TheDockIconAndTheStatusMenuOpenTheGeneralPage) {
+    sim().activationPolicy = platform::ActivationPolicy::regular;
+    EXPECT_EQ(sim().clickDockIcon(), true);
+    EXPECT_EQ(settingsPage(), SettingsTab::general);
+    SettingsWindowManager::shared().rootView()->select(SettingsTab::about);
+    ASSERT_TRUE(sim().statusItems().front()->click("Settings…"));
+    EXPECT_EQ(settingsPage(), SettingsTab::general);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "App/SettingsWindowManager.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/SimDesktop.hpp"
 
@@ -18,8 +19,12 @@ protected:
         desktop->install();
     }
 
-    // The capture manager is process-wide: its panels belong to this session and go with it.
-    ~SimTest() override { AreaCaptureManager::resetSharedForTesting(); }
+    // The capture and settings-window managers are process-wide: their windows belong to this
+    // session and go with it.
+    ~SimTest() override {
+        AreaCaptureManager::resetSharedForTesting();
+        SettingsWindowManager::resetSharedForTesting();
+    }
 
     sim::SimDesktop& sim() { return *desktop; }
 
