@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Platform/Sim/ProgramScreen.hpp"
+#include "Platform/Sim/SimHosting.hpp"
 #include "Platform/Sim/SimWebArea.hpp"
 #include "Platform/Sim/Unicode.hpp"
 
@@ -232,10 +233,29 @@ void SessionRunner::execute(const ScriptCommand& c) {
             fail(c, "no menu item " + inQuotes(c.text));
             return;
         }
-        case Kind::tap:
-        case Kind::expectWindow:
+        case Kind::tap: {
+            // The program's front titled window takes the click, at the control's label.
+            const auto windows = desktop_.windows().visibleWindowsBackToFront();
+            for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+                if ((*it)->title().empty() || !(*it)->contentView()) continue;
+                const SimLayerBase* layer = simLayer((*it)->contentView()->layer().get());
+                if (layer && layer->hosting && layer->hosting->click(c.text)) return;
+                fail(c, "no control " + inQuotes(c.text) + " in " + inQuotes((*it)->title()));
+                return;
+            }
             fail(c, "no window of this program");
             return;
+        }
+        case Kind::expectWindow: {
+            bool any = false;
+            for (const auto& window : desktop_.windows().visibleWindowsBackToFront()) {
+                if (window->title().empty()) continue;
+                if (window->title() == c.text) return;
+                any = true;
+            }
+            fail(c, any ? "no window " + inQuotes(c.text) : "no window of this program");
+            return;
+        }
         case Kind::snapshot: {
             // Every screen as a person sees it now, at the backing scale of a Retina display.
             std::error_code ec;
