@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv {
 namespace {

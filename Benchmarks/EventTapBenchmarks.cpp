@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "App/AppDelegate.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv {
 namespace {

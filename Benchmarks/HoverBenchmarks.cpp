@@ -4,7 +4,7 @@
 
 #include "App/AppDelegate.hpp"
 #include "Core/PreferencesManager.hpp"
-#include "Platform/Sim/DesktopFile.hpp"
+#include "Platform/Sim/Desktop/DesktopFile.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv {

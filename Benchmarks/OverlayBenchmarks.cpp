@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Sim/Compositor.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv {

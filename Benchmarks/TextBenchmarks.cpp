@@ -7,7 +7,7 @@
 #include "Accessibility/AccessibilityReader.hpp"
 #include "Accessibility/TextRange.hpp"
 #include "Core/LVLog.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv {
 namespace {

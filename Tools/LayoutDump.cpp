@@ -9,9 +9,9 @@
 #include <iostream>
 #include <string>
 
-#include "Platform/Sim/SimDesktop.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
-#include "Platform/Sim/Unicode.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Text/Unicode.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "Accessibility/AccessibilityReader.hpp"
 #include "Accessibility/EditableCapabilities.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {

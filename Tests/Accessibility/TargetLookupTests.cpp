@@ -13,7 +13,7 @@
 #include "Accessibility/AccessibilityReader.hpp"
 #include "Core/LVLog.hpp"
 #include "Core/Utf16.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 

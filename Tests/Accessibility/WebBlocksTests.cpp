@@ -14,7 +14,7 @@
 #include "Core/LVLog.hpp"
 #include "Core/Utf16.hpp"
 #include "Platform/Platform.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 #include "Support/WebPageTest.hpp"

@@ -7,7 +7,7 @@
 #include "App/AppDelegate.hpp"
 #include "Core/FeedbackManager.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
-#include "Platform/Sim/ProgramScreen.hpp"
+#include "Platform/Sim/Session/ProgramScreen.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 #include "UI/Overlay/Overlay.hpp"

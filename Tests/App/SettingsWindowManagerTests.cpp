@@ -2,7 +2,7 @@
 
 #include "App/SettingsWindowManager.hpp"
 #include "Core/PreferencesManager.hpp"
-#include "Platform/Sim/SimHosting.hpp"
+#include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Support/SimTest.hpp"
 #include "UI/Views/SettingsView.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
-#include "Platform/Sim/Compositor.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {

@@ -7,7 +7,7 @@
 
 #include "Accessibility/AccessibilityReader.hpp"
 #include "FuzzSupport.hpp"
-#include "Platform/Sim/DesktopFile.hpp"
+#include "Platform/Sim/Desktop/DesktopFile.hpp"
 
 namespace fs = std::filesystem;
 using namespace lv;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "Core/LVLog.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv::fuzz {
 

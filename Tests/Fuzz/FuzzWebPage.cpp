@@ -8,7 +8,7 @@
 
 #include "Accessibility/AccessibilityReader.hpp"
 #include "FuzzSupport.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 
 using namespace lv;
 

@@ -12,7 +12,7 @@
 #include "Core/FeedbackManager.hpp"
 #include "Core/PreferencesManager.hpp"
 #include "Core/Utf16.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Support/SimTest.hpp"
 #include "UI/Overlay/Overlay.hpp"
 

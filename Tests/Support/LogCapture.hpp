@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Core/LVLog.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv::test {
 

@@ -7,8 +7,8 @@
 
 #include "Core/FeedbackManager.hpp"
 #include "Platform/Platform.hpp"
-#include "Platform/Sim/Compositor.hpp"
-#include "Platform/Sim/SimHosting.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
+#include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {

@@ -6,7 +6,7 @@
 
 #include "App/SettingsWindowManager.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv::test {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "Core/LVLog.hpp"
-#include "Platform/Sim/SimDesktop.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Support/LogCapture.hpp"
 
 // Tests always run on the simulated session: a default one is installed before any test, and

@@ -8,7 +8,7 @@
 
 #include "Accessibility/AccessibilityReader.hpp"
 #include "Core/Utf16.hpp"
-#include "Platform/Sim/SimWebArea.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <numbers>
 
-#include "Platform/Sim/Compositor.hpp"
-#include "Platform/Sim/SimLayers.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
+#include "Platform/Sim/Screen/SimLayers.hpp"
 #include "Support/WebPageTest.hpp"
 #include "UI/Overlay/Overlay.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/Sim/SimLayers.hpp"
+#include "Platform/Sim/Screen/SimLayers.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
 #include "UI/Overlay/Overlay.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Localization.hpp"
-#include "Platform/Sim/SimLayers.hpp"
+#include "Platform/Sim/Screen/SimLayers.hpp"
 #include "Support/SimTest.hpp"
 #include "UI/Overlay/Overlay.hpp"
 

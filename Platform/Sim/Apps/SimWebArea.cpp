@@ -1,0 +1,994 @@
+#include "Platform/Sim/Apps/SimWebArea.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+#include "Platform/Sim/Apps/WebLayout.hpp"
+
+namespace lv::sim {
+
+namespace {
+
+std::atomic<std::uint64_t> gNextNodeId{1};
+
+// A marker's bytes: a tag, the static text's node id and the UTF-16 offset, little-endian.
+constexpr std::uint8_t kMarkerTag0 = 'W';
+constexpr std::uint8_t kMarkerTag1 = 'M';
+constexpr std::size_t kMarkerSize = 18;
+
+double distance(const Rect& r, Point p) {
+    const double dx = std::max({r.minX() - p.x, 0.0, p.x - r.maxX()});
+    const double dy = std::max({r.minY() - p.y, 0.0, p.y - r.maxY()});
+    return std::hypot(dx, dy);
+}
+
+std::int64_t lineEnd(const WebFlow& flow, const Range& line) {
+    std::int64_t e = line.end();
+    while (e > line.location && isHardLineSeparator(flow.text[std::size_t(e - 1)]))
+        --e;
+    return e;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Elements
+
+SimWebElement::SimWebElement(std::string r, std::string s, WebKind k)
+    : SimElement(std::move(r), Rect(), std::move(s)), kind(k) {}
+
+bool SimWebElement::isTextEntry() const {
+    return kind == WebKind::textField || kind == WebKind::textArea || contentEditable;
+}
+
+std::u16string SimWebElement::value() const {
+    if (kind == WebKind::secureField) return secureValue_;
+    auto area = webArea();
+    if (!area || runEnd_ <= runBegin_ || runEnd_ > area->runs_.size()) return {};
+    const SimStaticText* first = area->runs_[runBegin_];
+    const SimStaticText* last = area->runs_[runEnd_ - 1];
+    const std::int64_t start = first->globalStart_;
+    const std::int64_t end = last->globalStart_ + std::int64_t(last->text_.size());
+    return area->docText_.substr(std::size_t(start), std::size_t(end - start));
+}
+
+bool SimWebElement::setValue(const std::u16string& value) {
+    if (kind == WebKind::secureField) {
+        secureValue_ = value;
+        selectedRange = Range{std::int64_t(value.size()), 0};
+        return true;
+    }
+    auto area = webArea();
+    if (!area || !isTextEntry()) return false;
+    return area->replaceText(*this, Range{0, std::int64_t(this->value().size())}, value);
+}
+
+bool SimWebElement::replaceSelection(const std::u16string& text) {
+    if (kind == WebKind::secureField) {
+        const std::int64_t n = std::int64_t(secureValue_.size());
+        const std::int64_t loc = std::clamp<std::int64_t>(selectedRange.location, 0, n);
+        const std::int64_t len = std::clamp<std::int64_t>(selectedRange.length, 0, n - loc);
+        secureValue_.replace(std::size_t(loc), std::size_t(len), text);
+        selectedRange = Range{loc + std::int64_t(text.size()), 0};
+        return true;
+    }
+    auto area = webArea();
+    if (!area || !isTextEntry()) return false;
+    return area->replaceText(*this, selectedRange, text);
+}
+
+std::optional<std::u16string> SimWebElement::cutSelection() {
+    if (!isTextEntry() || selectedRange.length <= 0) return std::nullopt;
+    const std::u16string v = value();
+    const std::int64_t n = std::int64_t(v.size());
+    const std::int64_t loc = std::clamp<std::int64_t>(selectedRange.location, 0, n);
+    const std::int64_t len = std::clamp<std::int64_t>(selectedRange.length, 0, n - loc);
+    std::u16string cut = v.substr(std::size_t(loc), std::size_t(len));
+    if (cut.empty() || !replaceSelection(u"")) return std::nullopt;
+    return cut;
+}
+
+bool SimWebElement::paste(const std::u16string& text) {
+    if (disabled || !(isTextEntry() || kind == WebKind::secureField)) return false;
+    return replaceSelection(text);
+}
+
+std::optional<AXValue> SimWebElement::attribute(std::string_view name) {
+    if (name == "AXDOMClassList" && !classList.empty()) {
+        AXValue::Array array;
+        for (const auto& c : classList)
+            array.push_back(AXValue(toUtf16(c)));
+        return AXValue(std::move(array));
+    }
+    if (name == "AXDOMIdentifier" && !domId.empty()) return AXValue(toUtf16(domId));
+    if (name == "AXURL" && !url.empty()) return AXValue(toUtf16(url));
+    if (name == "AXDescription" && !description.empty()) return AXValue(toUtf16(description));
+    if (name == "AXSelectedTextMarkerRange") {
+        auto area = webArea();
+        if (!area) return std::nullopt;
+        if (auto r = area->selectedMarkerRange()) return AXValue(*r);
+        return std::nullopt;
+    }
+    if (kind == WebKind::secureField) {
+        if (name == "AXValue" || name == "AXSelectedText" || name == "AXNumberOfCharacters")
+            return std::nullopt;
+        if (name == "AXFocused") return AXValue(isFocused());
+        if (name == "AXEnabled") return AXValue(!disabled);
+    }
+    if (isTextEntry()) {
+        if (name == "AXValue") return AXValue(value());
+        if (name == "AXNumberOfCharacters") return AXValue(std::int64_t(value().size()));
+        if (name == "AXSelectedText") {
+            const std::u16string v = value();
+            const auto loc = std::size_t(
+                std::clamp<std::int64_t>(selectedRange.location, 0, std::int64_t(v.size())));
+            return AXValue(
+                v.substr(loc, std::size_t(std::max<std::int64_t>(0, selectedRange.length))));
+        }
+        if (name == "AXSelectedTextRange") return AXValue(selectedRange);
+        if (name == "AXFocused") return AXValue(isFocused());
+        if (name == "AXEditable" && contentEditable) return AXValue(true);
+        if (name == "AXEnabled" && !contentEditable) return AXValue(!disabled);
+    }
+    return SimElement::attribute(name);
+}
+
+std::vector<std::string> SimWebElement::attributeNames() {
+    auto names = SimElement::attributeNames();
+    if (!classList.empty()) names.push_back("AXDOMClassList");
+    if (!domId.empty()) names.push_back("AXDOMIdentifier");
+    if (!url.empty()) names.push_back("AXURL");
+    if (!description.empty()) names.push_back("AXDescription");
+    names.push_back("AXSelectedTextMarkerRange");
+    if (kind == WebKind::secureField) names.insert(names.end(), {"AXFocused", "AXEnabled"});
+    if (isTextEntry()) {
+        names.insert(names.end(), {"AXValue", "AXNumberOfCharacters", "AXSelectedText",
+                                   "AXSelectedTextRange", "AXFocused"});
+        names.push_back(contentEditable ? "AXEditable" : "AXEnabled");
+    }
+    return names;
+}
+
+std::optional<AXValue> SimWebElement::parameterized(std::string_view name,
+                                                    const AXValue& parameter) {
+    const auto& markerNames = SimWebArea::markerAttributeNames();
+    if (std::find(markerNames.begin(), markerNames.end(), name) != markerNames.end()) {
+        // Every node of the page answers the page's marker questions.
+        if (auto area = webArea()) return area->parameterized(name, parameter);
+        return std::nullopt;
+    }
+    if (isTextEntry() && (name == "AXStringForRange" || name == "AXBoundsForRange")) {
+        auto area = webArea();
+        auto r = parameter.asRange();
+        const std::u16string v = value();
+        if (!area || !r || r->location < 0 || r->length < 0 || r->end() > std::int64_t(v.size()) ||
+            runEnd_ <= runBegin_)
+            return std::nullopt;
+        if (name == "AXStringForRange")
+            return AXValue(v.substr(std::size_t(r->location), std::size_t(r->length)));
+        const std::int64_t start = area->runs_[runBegin_]->globalStart_ + r->location;
+        return AXValue(area->trueBounds(start, start + r->length));
+    }
+    return SimElement::parameterized(name, parameter);
+}
+
+std::vector<std::string> SimWebElement::parameterizedNames() {
+    auto names = SimWebArea::markerAttributeNames();
+    if (isTextEntry()) names.insert(names.end(), {"AXStringForRange", "AXBoundsForRange"});
+    return names;
+}
+
+bool SimWebElement::isSettable(std::string_view name) {
+    if (kind == WebKind::secureField && name == "AXFocused") return true;
+    if (isTextEntry()) {
+        if (name == "AXFocused") return true;
+        if (!disabled && (name == "AXSelectedTextRange" || name == "AXSelectedText")) return true;
+        if (!disabled && !contentEditable && name == "AXValue") return true;
+    }
+    return SimElement::isSettable(name);
+}
+
+bool SimWebElement::setAttribute(std::string_view name, const AXValue& value) {
+    writes.insert_or_assign(std::string(name), value);
+    if (!isSettable(name)) return false;
+    auto area = webArea();
+    const bool focusable = isTextEntry() || kind == WebKind::secureField;
+    if (focusable && name == "AXFocused") {
+        auto on = value.asBool();
+        if (!on || !area) return false;
+        auto self = std::static_pointer_cast<SimWebElement>(shared_from_this());
+        if (*on)
+            area->focus(self);
+        else if (area->focusedElement() == self)
+            area->focus(nullptr);
+        return true;
+    }
+    if (isTextEntry() && name == "AXSelectedTextRange") {
+        auto r = value.asRange();
+        if (!r) return false;
+        const std::int64_t n = std::int64_t(this->value().size());
+        selectedRange.location = std::clamp<std::int64_t>(r->location, 0, n);
+        selectedRange.length = std::clamp<std::int64_t>(r->length, 0, n - selectedRange.location);
+        return true;
+    }
+    if (isTextEntry() && name == "AXSelectedText") {
+        auto s = value.asString();
+        return s && replaceSelection(*s);
+    }
+    if (isTextEntry() && name == "AXValue") {
+        auto s = value.asString();
+        return s && setValue(*s);
+    }
+    values.insert_or_assign(std::string(name), value);
+    return true;
+}
+
+std::shared_ptr<SimElement> SimWebElement::hitTest(Point point) {
+    if (kind != WebKind::inlineElement && kind != WebKind::staticText)
+        return SimElement::hitTest(point);
+    // Inline content is hit only on its line boxes, not on the whole of its bounding box.
+    if (!frame.contains(point)) return nullptr;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (auto hit = (*it)->hitTest(point)) return hit;
+    if (!hitTestable) return nullptr;
+    for (const Rect& r : fragments_)
+        if (r.contains(point)) return shared_from_this();
+    return nullptr;
+}
+
+bool SimWebElement::isFocused() const {
+    auto area = webArea();
+    return area && area->focusedElement().get() == this;
+}
+
+std::string SimWebElement::describe() const {
+    std::string d = SimElement::describe();
+    if (!domId.empty()) d += " #" + domId;
+    if (kind == WebKind::staticText) {
+        const auto& text = static_cast<const SimStaticText*>(this)->text();
+        d += " \"" + toUtf8(std::u16string_view(text).substr(0, 24)) +
+             (text.size() > 24 ? "...\"" : "\"");
+    }
+    return d;
+}
+
+SimStaticText::SimStaticText(std::u16string text)
+    : SimWebElement("AXStaticText", "", WebKind::staticText),
+      text_(std::move(text)),
+      id_(gNextNodeId.fetch_add(1)) {}
+
+Rect SimStaticText::charBox(std::int64_t offset) const {
+    auto area = webArea();
+    if (!area || !flow_) return Rect();
+    if (offset >= 0 && offset < std::int64_t(text_.size()))
+        return flow_->boxOf(flowOffset_ + offset);
+    return area->caretBox(globalStart_ + std::clamp<std::int64_t>(offset, 0, text_.size()));
+}
+
+Rect SimStaticText::boundsOf(Range range) const {
+    auto area = webArea();
+    if (!area || !flow_) return Rect();
+    const std::int64_t n = std::int64_t(text_.size());
+    const std::int64_t a = std::clamp<std::int64_t>(range.location, 0, n);
+    const std::int64_t b = std::clamp<std::int64_t>(range.end(), a, n);
+    return area->trueBounds(globalStart_ + a, globalStart_ + b);
+}
+
+std::optional<AXValue> SimStaticText::attribute(std::string_view name) {
+    if (name == "AXValue") return AXValue(text_);
+    if (name == "AXNumberOfCharacters") return AXValue(std::int64_t(text_.size()));
+    return SimWebElement::attribute(name);
+}
+
+std::vector<std::string> SimStaticText::attributeNames() {
+    auto names = SimWebElement::attributeNames();
+    names.insert(names.end(), {"AXValue", "AXNumberOfCharacters"});
+    return names;
+}
+
+std::optional<AXValue> SimStaticText::parameterized(std::string_view name,
+                                                    const AXValue& parameter) {
+    if (name == "AXStringForRange" || name == "AXBoundsForRange") {
+        auto r = parameter.asRange();
+        if (!r || r->location < 0 || r->length < 0 || r->end() > std::int64_t(text_.size()))
+            return std::nullopt;
+        if (name == "AXStringForRange")
+            return AXValue(text_.substr(std::size_t(r->location), std::size_t(r->length)));
+        if (!flow_ || !webArea()) return std::nullopt;
+        return AXValue(boundsOf(*r));
+    }
+    return SimWebElement::parameterized(name, parameter);
+}
+
+std::vector<std::string> SimStaticText::parameterizedNames() {
+    std::vector<std::string> names = {"AXStringForRange", "AXBoundsForRange"};
+    const auto& markerNames = SimWebArea::markerAttributeNames();
+    names.insert(names.end(), markerNames.begin(), markerNames.end());
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The web area: positions and markers
+
+struct SimWebArea::SentenceCache {
+    std::unique_ptr<icu::BreakIterator> iterator;
+    UText text = UTEXT_INITIALIZER;
+    const WebFlow* flow = nullptr;
+    ~SentenceCache() { utext_close(&text); }
+};
+
+SimWebArea::SimWebArea()
+    : SimWebElement("AXWebArea", "", WebKind::block),
+      sentences_(std::make_unique<SentenceCache>()) {}
+
+SimWebArea::~SimWebArea() = default;
+
+void SimWebArea::invalidateSentences() {
+    sentences_->flow = nullptr;
+}
+
+const std::vector<std::string>& SimWebArea::markerAttributeNames() {
+    static const std::vector<std::string> names = {
+        "AXTextMarkerForPosition",           "AXNextTextMarkerForTextMarker",
+        "AXPreviousTextMarkerForTextMarker", "AXNextLineEndTextMarkerForTextMarker",
+        "AXTextMarkerRangeForUIElement",     "AXStringForTextMarkerRange",
+        "AXBoundsForTextMarkerRange",        "AXLengthForTextMarkerRange",
+        "AXUIElementForTextMarker",          "AXSentenceTextMarkerRangeForTextMarker",
+    };
+    return names;
+}
+
+std::int64_t SimWebArea::Pos::global() const {
+    return run->globalStart_ + offset;
+}
+
+AXTextMarker SimWebArea::encode(Pos pos) const {
+    AXTextMarker m;
+    m.bytes.resize(kMarkerSize);
+    m.bytes[0] = kMarkerTag0;
+    m.bytes[1] = kMarkerTag1;
+    const std::uint64_t id = pos.run->id_;
+    const auto offset = static_cast<std::uint64_t>(pos.offset);
+    for (int i = 0; i < 8; ++i) {
+        m.bytes[std::size_t(2 + i)] = std::uint8_t(id >> (8 * i));
+        m.bytes[std::size_t(10 + i)] = std::uint8_t(offset >> (8 * i));
+    }
+    return m;
+}
+
+std::optional<SimWebArea::Pos> SimWebArea::decode(const AXTextMarker& marker) const {
+    const auto& b = marker.bytes;
+    if (b.size() != kMarkerSize || b[0] != kMarkerTag0 || b[1] != kMarkerTag1) return std::nullopt;
+    std::uint64_t id = 0, offset = 0;
+    for (int i = 0; i < 8; ++i) {
+        id |= std::uint64_t(b[std::size_t(2 + i)]) << (8 * i);
+        offset |= std::uint64_t(b[std::size_t(10 + i)]) << (8 * i);
+    }
+    auto it = runsById_.find(id);
+    if (it == runsById_.end()) return std::nullopt;
+    const auto signedOffset = static_cast<std::int64_t>(offset);
+    if (signedOffset < 0) return std::nullopt;
+    // A marker kept across an edit that shortened its run stays at the run's end.
+    return Pos{it->second,
+               std::min<std::int64_t>(signedOffset, std::int64_t(it->second->text_.size()))};
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> SimWebArea::decodeRange(
+    const AXTextMarkerRange& range) const {
+    auto a = decode(range.start);
+    auto b = decode(range.end);
+    if (!a || !b) return std::nullopt;
+    // A range given end first means the same text.
+    return std::minmax(a->global(), b->global());
+}
+
+WebFlow* SimWebArea::flowAt(std::int64_t global) const {
+    auto it = std::upper_bound(flows_.begin(), flows_.end(), global,
+                               [](std::int64_t g, const WebFlow* f) { return g < f->globalStart; });
+    return it == flows_.begin() ? flows_.front() : *(it - 1);
+}
+
+SimWebArea::Pos SimWebArea::anchorAfter(std::int64_t global) const {
+    const WebFlow& f = *flowAt(global);
+    const std::int64_t k = std::clamp<std::int64_t>(global - f.globalStart, 0, f.length());
+    if (k >= f.length()) return Pos{f.runs.back(), std::int64_t(f.runs.back()->text_.size())};
+    auto it =
+        std::upper_bound(f.runs.begin(), f.runs.end(), k,
+                         [](std::int64_t v, const SimStaticText* r) { return v < r->flowOffset_; });
+    SimStaticText* run = *(it - 1);
+    return Pos{run, k - run->flowOffset_};
+}
+
+SimWebArea::Pos SimWebArea::anchorBefore(std::int64_t global) const {
+    const WebFlow& f = *flowAt(global);
+    const std::int64_t k = std::clamp<std::int64_t>(global - f.globalStart, 0, f.length());
+    if (k <= 0) return Pos{f.runs.front(), 0};
+    auto it =
+        std::lower_bound(f.runs.begin(), f.runs.end(), k,
+                         [](const SimStaticText* r, std::int64_t v) { return r->flowOffset_ < v; });
+    SimStaticText* run = *(it - 1);
+    return Pos{run, k - run->flowOffset_};
+}
+
+SimWebArea::Pos SimWebArea::anchorWithin(std::int64_t global, const SimWebElement& element,
+                                         bool after) const {
+    Pos p = after ? anchorAfter(global) : anchorBefore(global);
+    if (p.run->runIndex_ < element.runBegin_) return Pos{runs_[element.runBegin_], 0};
+    if (p.run->runIndex_ >= element.runEnd_) {
+        SimStaticText* last = runs_[element.runEnd_ - 1];
+        return Pos{last, std::int64_t(last->text_.size())};
+    }
+    return p;
+}
+
+std::optional<SimWebArea::Pos> SimWebArea::positionForPoint(Point point) {
+    if (runs_.empty()) return std::nullopt;
+    const Point p = webFaults.markerSnapPoint.value_or(point);
+    if (!frame.contains(p)) return std::nullopt;
+    auto hit = hitTest(p);
+    if (auto* run = dynamic_cast<SimStaticText*>(hit.get()); run && run->flow_) {
+        const std::int64_t len = std::int64_t(run->text_.size());
+        if (len == 0) return Pos{run, 0};
+        const WebFlow& f = *run->flow_;
+        std::int64_t i = f.layout->indexAt(Point{p.x - f.origin.x, p.y - f.origin.y});
+        i = std::clamp<std::int64_t>(i, run->flowOffset_, run->flowOffset_ + len - 1);
+        // A browser's marker never points inside a character.
+        return Pos{run, clusterStart(run->text_, i - run->flowOffset_)};
+    }
+    // Off the text: the nearest character of the nearest flow within the element hit.
+    std::size_t begin = 0, end = runs_.size();
+    if (auto* scope = dynamic_cast<SimWebElement*>(hit.get());
+        scope && scope != this && scope->runEnd_ > scope->runBegin_)
+        begin = scope->runBegin_, end = scope->runEnd_;
+    WebFlow* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (WebFlow* f : flows_) {
+        if (f->runs.back()->runIndex_ < begin || f->runs.front()->runIndex_ >= end) continue;
+        const double d = distance(f->rect(), p);
+        if (d < bestDistance) best = f, bestDistance = d;
+    }
+    if (!best) return std::nullopt;
+    if (best->length() == 0) return Pos{best->runs.front(), 0};
+    const std::int64_t i = best->layout->indexAt(Point{p.x - best->origin.x, p.y - best->origin.y});
+    Pos pos = anchorAfter(best->globalStart + i);
+    pos.offset = clusterStart(pos.run->text_, pos.offset);
+    return pos;
+}
+
+std::optional<SimWebArea::Pos> SimWebArea::nextPosition(Pos pos) const {
+    // One grapheme cluster of the run's text; from the run's end, into the next run (or over the
+    // line feed between two blocks).
+    const std::u16string& text = pos.run->text_;
+    if (pos.offset < std::int64_t(text.size())) return Pos{pos.run, clusterAfter(text, pos.offset)};
+    const std::int64_t g = pos.global();
+    if (g >= std::int64_t(docText_.size())) return std::nullopt;
+    Pos next = anchorBefore(g + 1);
+    if (next.run != pos.run && next.offset > 0)
+        next.offset = clusterAfter(next.run->text_, next.offset - 1);
+    return next;
+}
+
+std::optional<SimWebArea::Pos> SimWebArea::previousPosition(Pos pos) const {
+    if (pos.offset > 0) return Pos{pos.run, clusterBefore(pos.run->text_, pos.offset)};
+    const std::int64_t g = pos.global();
+    if (g <= 0) return std::nullopt;
+    Pos previous = anchorAfter(g - 1);
+    const std::int64_t n = std::int64_t(previous.run->text_.size());
+    if (previous.run != pos.run && previous.offset < n)
+        previous.offset = clusterBefore(previous.run->text_, previous.offset + 1);
+    return previous;
+}
+
+std::optional<SimWebArea::Pos> SimWebArea::nextLineEnd(Pos pos) const {
+    // The end of the first line that ends after the position (its hard break left out), in
+    // this block or, from a block's last line end, in the next one.
+    const std::int64_t g = pos.global();
+    const WebFlow* f = pos.run->flow_;
+    const std::int64_t k = std::min(g - f->globalStart, f->length());
+    const auto& lines = f->layout->lines();
+    const std::size_t first = std::size_t(f->layout->lineForIndex(k));
+    if (first < lines.size() && lines[first].location == k) {
+        // A position at a soft wrap is both the end of one line and the start of the next, and
+        // one on an empty line is its own line end: the browser answers the position itself.
+        const bool softWrap = first > 0 && !isHardLineSeparator(f->text[std::size_t(k - 1)]);
+        const bool emptyLine = lineEnd(*f, lines[first]) == k;
+        if (softWrap || emptyLine) return pos;
+    }
+    for (std::size_t l = first; l < lines.size(); ++l) {
+        const std::int64_t e = lineEnd(*f, lines[l]);
+        if (e > k) return anchorBefore(f->globalStart + e);
+    }
+    auto it = std::find(flows_.begin(), flows_.end(), f);
+    if (it == flows_.end() || it + 1 == flows_.end()) return std::nullopt;
+    const WebFlow* next = *(it + 1);
+    return anchorBefore(next->globalStart + lineEnd(*next, next->layout->lines().front()));
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> SimWebArea::sentenceAt(Pos pos) {
+    // ICU's sentence rules over the text of the position's block; with sentencesWithinRuns
+    // the sentence is cut at the borders of the position's run, as some browsers do.
+    const WebFlow* f = pos.run->flow_;
+    const std::int64_t n = f->length();
+    const std::int64_t g = pos.global();
+    if (n == 0) return std::make_pair(g, g);
+    auto& cache = *sentences_;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!cache.iterator) {
+        cache.iterator.reset(
+            icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !cache.iterator) return std::nullopt;
+    }
+    if (cache.flow != f) {
+        utext_openUChars(&cache.text, f->text.data(), n, &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        cache.iterator->setText(&cache.text, status);
+        if (U_FAILURE(status)) return std::nullopt;
+        cache.flow = f;
+    }
+    std::int64_t lo = 0, hi = n;
+    const std::int64_t runLength = std::int64_t(pos.run->text_.size());
+    if (webFaults.sentencesWithinRuns && runLength > 0)
+        lo = pos.run->flowOffset_, hi = pos.run->flowOffset_ + runLength;
+    const std::int64_t index = std::clamp<std::int64_t>(g - f->globalStart, lo, hi - 1);
+    std::int32_t end = cache.iterator->following(std::int32_t(index));
+    if (end == icu::BreakIterator::DONE) end = std::int32_t(n);
+    std::int32_t start = cache.iterator->preceding(end);
+    if (start == icu::BreakIterator::DONE) start = 0;
+    const std::int64_t a = std::max<std::int64_t>(start, lo);
+    const std::int64_t b = std::min<std::int64_t>(end, hi);
+    return std::make_pair(f->globalStart + a, f->globalStart + b);
+}
+
+std::int64_t SimWebArea::sentenceEndOverBlankLines(std::int64_t start, std::int64_t end) {
+    // Text that ends no sentence before a blank line (a <br> closing a block, or two line feeds
+    // in preformatted text) runs on into the next paragraph, as a browser's sentence iterator
+    // over the page text does; its text then holds the blank line.
+    const std::int64_t n = std::int64_t(docText_.size());
+    auto isBreak = [&](std::int64_t i) { return isHardLineSeparator(docText_[std::size_t(i)]); };
+    for (int hop = 0; hop < 8; ++hop) {
+        if (end <= start || end >= n || !isBreak(end - 1) || !isBreak(end)) break;
+        std::int64_t last = end - 1;
+        while (last > start && (isBreak(last) || docText_[std::size_t(last)] == u' '))
+            --last;
+        const std::u16string_view terminators = u".?!\u2026";
+        if (terminators.find(docText_[std::size_t(last)]) != std::u16string_view::npos) break;
+        std::int64_t next = end;
+        while (next < n && isBreak(next))
+            ++next;
+        if (next >= n) break;
+        auto following = sentenceAt(anchorAfter(next));
+        if (!following || following->second <= end) break;
+        end = following->second;
+    }
+    return end;
+}
+
+bool SimWebArea::owns(const SimElement& element) const {
+    auto* w = dynamic_cast<const SimWebElement*>(&element);
+    return w && w->area_.lock().get() == this;
+}
+
+std::optional<AXTextMarkerRange> SimWebArea::rangeForElement(const SimElement* element) const {
+    if (!element || runs_.empty() || webFaults.withoutMarkerRange.count(element))
+        return std::nullopt;
+    if (!owns(*element)) return std::nullopt;
+    auto* w = static_cast<const SimWebElement*>(element);
+    if (w->runEnd_ <= w->runBegin_ || w->runEnd_ > runs_.size()) return std::nullopt;
+    SimStaticText* last = runs_[w->runEnd_ - 1];
+    return AXTextMarkerRange{encode(Pos{runs_[w->runBegin_], 0}),
+                             encode(Pos{last, std::int64_t(last->text_.size())})};
+}
+
+Rect SimWebArea::caretBox(std::int64_t global) const {
+    if (flows_.empty())
+        return Rect(frame.origin,
+                    Size{0, TextLayout::lineHeightOf(root_ ? root_->style : TextStyle{})});
+    const WebFlow& f = *flowAt(global);
+    const std::int64_t k = std::clamp<std::int64_t>(global - f.globalStart, 0, f.length());
+    const Rect b = f.boxOf(k);
+    return Rect(b.origin.x, b.origin.y, 0, b.height());
+}
+
+Rect SimWebArea::trueBounds(std::int64_t start, std::int64_t end) const {
+    if (flows_.empty() || start >= end) return caretBox(start);
+    std::optional<Rect> result;
+    auto it = std::find(flows_.begin(), flows_.end(), flowAt(start));
+    for (; it != flows_.end() && (*it)->globalStart < end; ++it) {
+        const WebFlow& f = **it;
+        const std::int64_t a = std::max(start, f.globalStart) - f.globalStart;
+        const std::int64_t b = std::min(end, f.globalStart + f.length()) - f.globalStart;
+        if (a >= b) continue;
+        if (auto r = f.span(a, b)) result = result ? result->unionWith(*r) : *r;
+    }
+    return result.value_or(caretBox(start));
+}
+
+std::optional<Rect> SimWebArea::boundsForRange(std::int64_t start, std::int64_t end) const {
+    for (const BoundsOverride& o : webFaults.boundsOverrides) {
+        std::int64_t t0 = 0, t1 = std::int64_t(docText_.size());
+        if (o.text) {
+            if (!owns(*o.text)) continue;
+            const std::int64_t n = std::int64_t(o.text->text_.size());
+            const Range r = o.range.value_or(Range{0, n});
+            t0 = o.text->globalStart_ + std::clamp<std::int64_t>(r.location, 0, n);
+            t1 = o.text->globalStart_ + std::clamp<std::int64_t>(r.end(), 0, n);
+        }
+        const bool touches = start < end ? (start < t1 && end > t0) : (t0 <= start && start <= t1);
+        if (!touches || (o.exactRange && (start != t0 || end != t1))) continue;
+        switch (o.kind) {
+            case BoundsOverride::Kind::noValue:
+                return std::nullopt;
+            case BoundsOverride::Kind::nullRect:
+                return Rect::null();
+            case BoundsOverride::Kind::infinite:
+                return Rect::infinite();
+            case BoundsOverride::Kind::pageSized:
+                return frame;
+            case BoundsOverride::Kind::offScreen: {
+                const Rect t = trueBounds(start, end);
+                return Rect(-10000, -10000, t.width(), t.height());
+            }
+            case BoundsOverride::Kind::zero:
+                return Rect();
+            case BoundsOverride::Kind::rect:
+                return o.rect;
+        }
+    }
+    return trueBounds(start, end);
+}
+
+std::optional<AXTextMarkerRange> SimWebArea::selectedMarkerRange() const {
+    auto field = focusedElement();
+    if (field && field->isTextEntry() && owns(*field) && field->runEnd_ > field->runBegin_ &&
+        field->runEnd_ <= runs_.size()) {
+        const std::int64_t n = std::int64_t(field->value().size());
+        const std::int64_t base = runs_[field->runBegin_]->globalStart_;
+        const std::int64_t a = base + std::clamp<std::int64_t>(field->selectedRange.location, 0, n);
+        const std::int64_t b =
+            a + std::clamp<std::int64_t>(field->selectedRange.length, 0, base + n - a);
+        if (a == b) {
+            const AXTextMarker caret = encode(anchorWithin(a, *field, false));
+            return AXTextMarkerRange{caret, caret};
+        }
+        return AXTextMarkerRange{encode(anchorWithin(a, *field, true)),
+                                 encode(anchorWithin(b, *field, false))};
+    }
+    if (docSelection_)
+        return AXTextMarkerRange{encode(docSelection_->first), encode(docSelection_->second)};
+    return std::nullopt;
+}
+
+std::shared_ptr<SimWebElement> SimWebArea::editableFieldFor(std::size_t runBegin,
+                                                            std::size_t runEnd) const {
+    for (auto e = runs_[runBegin]->parentElement(); e; e = e->parentElement()) {
+        auto w = std::dynamic_pointer_cast<SimWebElement>(e);
+        if (!w || w.get() == this) break;
+        if (w->isTextEntry() && w->runBegin_ <= runBegin && runEnd <= w->runEnd_) return w;
+    }
+    return nullptr;
+}
+
+bool SimWebArea::setSelectedMarkerRange(const AXTextMarkerRange& range) {
+    auto a = decode(range.start);
+    auto b = decode(range.end);
+    if (!a || !b) return false;
+    if (b->global() < a->global()) std::swap(a, b);
+    docSelection_ = std::make_pair(*a, *b);
+    if (auto field = editableFieldFor(a->run->runIndex_, b->run->runIndex_ + 1)) {
+        const std::int64_t base = runs_[field->runBegin_]->globalStart_;
+        field->selectedRange = Range{a->global() - base, b->global() - a->global()};
+        return true;
+    }
+    // A selection placed outside the focused field takes the focus to the page, as clicking
+    // there would.
+    if (auto focused = focusedElement(); focused && focused->isTextEntry())
+        focus(std::static_pointer_cast<SimWebElement>(shared_from_this()));
+    return true;
+}
+
+bool SimWebArea::replaceText(SimWebElement& field, Range range, std::u16string text) {
+    if (field.runEnd_ <= field.runBegin_ || field.runEnd_ > runs_.size()) return false;
+    const std::int64_t n = std::int64_t(field.value().size());
+    const std::int64_t loc = std::clamp<std::int64_t>(range.location, 0, n);
+    const std::int64_t len = std::clamp<std::int64_t>(range.length, 0, n - loc);
+    if (field.kind == WebKind::textField)
+        std::replace_if(text.begin(), text.end(), isHardLineSeparator, u' ');
+    const std::int64_t base = runs_[field.runBegin_]->globalStart_;
+    const std::int64_t g0 = base + loc, g1 = g0 + len;
+    // Typing at the border of two runs extends the run before, as a browser's editor does.
+    const Pos insertAt = anchorWithin(g0, field, false);
+    for (std::size_t i = field.runEnd_; i-- > field.runBegin_;) {
+        SimStaticText* run = runs_[i];
+        const std::int64_t rs = run->globalStart_, re = rs + std::int64_t(run->text_.size());
+        const std::int64_t a = std::max(g0, rs), b = std::min(g1, re);
+        if (a < b) run->text_.erase(std::size_t(a - rs), std::size_t(b - a));
+    }
+    insertAt.run->text_.insert(std::size_t(insertAt.offset), text);
+    const Range caret{loc + std::int64_t(text.size()), 0};
+    relayout();
+    field.selectedRange = caret;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The web area: attributes
+
+std::optional<AXValue> SimWebArea::attribute(std::string_view name) {
+    if (name == "AXURL") return AXValue(toUtf16(pageURL));
+    if (name == "AXTitle") return AXValue(toUtf16(title));
+    if (name == "AXLoaded") return AXValue(true);
+    if ((name == "AXStartTextMarker" || name == "AXEndTextMarker") && !runs_.empty()) {
+        if (name == "AXStartTextMarker") return AXValue(encode(Pos{runs_.front(), 0}));
+        return AXValue(encode(Pos{runs_.back(), std::int64_t(runs_.back()->text_.size())}));
+    }
+    return SimWebElement::attribute(name);
+}
+
+std::vector<std::string> SimWebArea::attributeNames() {
+    auto names = SimWebElement::attributeNames();
+    names.insert(names.end(),
+                 {"AXURL", "AXTitle", "AXLoaded", "AXStartTextMarker", "AXEndTextMarker"});
+    return names;
+}
+
+std::optional<AXValue> SimWebArea::parameterized(std::string_view name, const AXValue& parameter) {
+    if (name == "AXTextMarkerForPosition") {
+        auto point = parameter.asPoint();
+        if (!point || webFaults.noMarkerForPosition) return std::nullopt;
+        if (auto pos = positionForPoint(*point)) return AXValue(encode(*pos));
+        return std::nullopt;
+    }
+    if (name == "AXTextMarkerRangeForUIElement") {
+        auto element = parameter.asElement();
+        if (!element) return std::nullopt;
+        if (auto r = rangeForElement(simElement(*element).get())) return AXValue(*r);
+        return std::nullopt;
+    }
+    if (name == "AXStringForTextMarkerRange" || name == "AXBoundsForTextMarkerRange" ||
+        name == "AXLengthForTextMarkerRange") {
+        auto range = parameter.asTextMarkerRange();
+        auto span = range ? decodeRange(*range) : std::nullopt;
+        if (!span) return std::nullopt;
+        auto [a, b] = *span;
+        // A range given end first holds nothing: no text and no bounds.
+        if (decode(range->end)->global() < decode(range->start)->global()) {
+            if (name == "AXStringForTextMarkerRange") return AXValue(std::u16string());
+            if (name == "AXLengthForTextMarkerRange") return AXValue(std::int64_t(0));
+            return std::nullopt;
+        }
+        if (name == "AXStringForTextMarkerRange")
+            return AXValue(docText_.substr(std::size_t(a), std::size_t(b - a)));
+        if (name == "AXLengthForTextMarkerRange") return AXValue(b - a);
+        if (auto r = boundsForRange(a, b)) return AXValue(*r);
+        return std::nullopt;
+    }
+    const bool takesMarker =
+        name == "AXNextTextMarkerForTextMarker" || name == "AXPreviousTextMarkerForTextMarker" ||
+        name == "AXNextLineEndTextMarkerForTextMarker" || name == "AXUIElementForTextMarker" ||
+        name == "AXSentenceTextMarkerRangeForTextMarker";
+    if (!takesMarker) return SimElement::parameterized(name, parameter);
+    auto marker = parameter.asTextMarker();
+    auto pos = marker ? decode(*marker) : std::nullopt;
+    if (!pos) return std::nullopt;
+    std::optional<Pos> answer;
+    if (name == "AXNextTextMarkerForTextMarker") answer = nextPosition(*pos);
+    if (name == "AXPreviousTextMarkerForTextMarker") answer = previousPosition(*pos);
+    if (name == "AXNextLineEndTextMarkerForTextMarker") answer = nextLineEnd(*pos);
+    if (name == "AXUIElementForTextMarker") return AXValue(pos->run->handle());
+    if (name == "AXSentenceTextMarkerRangeForTextMarker") {
+        auto sentence = sentenceAt(*pos);
+        if (!sentence) return std::nullopt;
+        auto [a, b] = *sentence;
+        if (!webFaults.sentencesWithinRuns) b = sentenceEndOverBlankLines(a, b);
+        Pos start = anchorAfter(a), end = anchorBefore(b);
+        if (webFaults.sentencesWithinRuns) {
+            start = Pos{pos->run, a - pos->run->globalStart_};
+            end = Pos{pos->run, b - pos->run->globalStart_};
+        }
+        return AXValue(AXTextMarkerRange{encode(start), encode(end)});
+    }
+    if (!answer) return std::nullopt;
+    return AXValue(encode(*answer));
+}
+
+std::vector<std::string> SimWebArea::parameterizedNames() {
+    return markerAttributeNames();
+}
+
+bool SimWebArea::isSettable(std::string_view name) {
+    return name == "AXSelectedTextMarkerRange" || SimElement::isSettable(name);
+}
+
+bool SimWebArea::setAttribute(std::string_view name, const AXValue& value) {
+    if (name != "AXSelectedTextMarkerRange") return SimWebElement::setAttribute(name, value);
+    writes.insert_or_assign(std::string(name), value);
+    auto range = value.asTextMarkerRange();
+    return range && setSelectedMarkerRange(*range);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The web area: focus and helpers for tests
+
+std::shared_ptr<SimElement> SimWebArea::window() const {
+    for (auto e = parentElement(); e; e = e->parentElement())
+        if (e->role == "AXWindow") return e;
+    return nullptr;
+}
+
+std::shared_ptr<SimWebElement> SimWebArea::focusedElement() const {
+    auto win = window();
+    auto app = win ? win->parentElement() : nullptr;
+    if (!app) return nullptr;
+    auto it = app->values.find("AXFocusedUIElement");
+    if (it == app->values.end()) return nullptr;
+    auto handle = it->second.asElement();
+    auto element = handle ? std::dynamic_pointer_cast<SimWebElement>(simElement(*handle)) : nullptr;
+    return element && owns(*element) ? element : nullptr;
+}
+
+void SimWebArea::focus(const std::shared_ptr<SimWebElement>& element) {
+    auto win = window();
+    auto app = win ? win->parentElement() : nullptr;
+    if (!app) return;
+    if (element) {
+        const AXValue handle(element->handle());
+        win->values.insert_or_assign("AXFocusedUIElement", handle);
+        app->values.insert_or_assign("AXFocusedUIElement", handle);
+        app->values.insert_or_assign("AXFocusedWindow", AXValue(win->handle()));
+        return;
+    }
+    auto previous = focusedElement();
+    if (!previous) return;
+    for (auto& holder : {win, app}) {
+        auto it = holder->values.find("AXFocusedUIElement");
+        if (it != holder->values.end() && it->second == AXValue(previous->handle()))
+            holder->values.erase(it);
+    }
+}
+
+std::shared_ptr<SimStaticText> SimWebArea::findStaticText(std::u16string_view text) const {
+    for (SimStaticText* run : runs_)
+        if (run->text_ == text)
+            return std::static_pointer_cast<SimStaticText>(run->shared_from_this());
+    return nullptr;
+}
+
+std::shared_ptr<SimStaticText> SimWebArea::findStaticTextContaining(
+    std::u16string_view needle) const {
+    for (SimStaticText* run : runs_)
+        if (run->text_.find(needle) != std::u16string::npos)
+            return std::static_pointer_cast<SimStaticText>(run->shared_from_this());
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<SimStaticText>> SimWebArea::staticTexts() const {
+    std::vector<std::shared_ptr<SimStaticText>> out;
+    for (SimStaticText* run : runs_)
+        out.push_back(std::static_pointer_cast<SimStaticText>(run->shared_from_this()));
+    return out;
+}
+
+namespace {
+void collect(const SimElement& e, const std::function<bool(const SimWebElement&)>& match,
+             std::vector<std::shared_ptr<SimWebElement>>& out) {
+    for (auto& c : e.children) {
+        if (auto w = std::dynamic_pointer_cast<SimWebElement>(c); w && match(*w)) out.push_back(w);
+        collect(*c, match, out);
+    }
+}
+}  // namespace
+
+std::shared_ptr<SimWebElement> SimWebArea::findById(std::string_view domId) const {
+    std::vector<std::shared_ptr<SimWebElement>> out;
+    collect(
+        *this, [&](const SimWebElement& w) { return w.domId == domId; }, out);
+    return out.empty() ? nullptr : out.front();
+}
+
+std::vector<std::shared_ptr<SimWebElement>> SimWebArea::findByRole(std::string_view r) const {
+    std::vector<std::shared_ptr<SimWebElement>> out;
+    collect(
+        *this, [&](const SimWebElement& w) { return w.role == r; }, out);
+    return out;
+}
+
+std::optional<Rect> SimWebArea::boundsOfText(std::u16string_view needle) const {
+    const auto at = docText_.find(needle);
+    if (needle.empty() || at == std::u16string::npos) return std::nullopt;
+    return trueBounds(std::int64_t(at), std::int64_t(at + needle.size()));
+}
+
+std::optional<Point> SimWebArea::centerOfText(std::u16string_view needle) const {
+    // The centre of the text's piece on its first line, so that a wrapped text is still hit.
+    const auto at = docText_.find(needle);
+    if (needle.empty() || at == std::u16string::npos) return std::nullopt;
+    const WebFlow& f = *flowAt(std::int64_t(at));
+    const std::int64_t a = std::int64_t(at) - f.globalStart;
+    const Range& line = f.layout->lines()[std::size_t(f.layout->lineForIndex(a))];
+    auto r = f.lineSpan(a, std::min(a + std::int64_t(needle.size()), line.end()));
+    if (!r) return std::nullopt;
+    return Point{r->midX(), r->midY()};
+}
+
+AXTextMarker SimWebArea::marker(const SimStaticText& text, std::int64_t offset) const {
+    return encode(Pos{const_cast<SimStaticText*>(&text),
+                      std::clamp<std::int64_t>(offset, 0, text.text_.size())});
+}
+
+AXTextMarkerRange SimWebArea::markerRange(const SimStaticText& text, Range range) const {
+    return AXTextMarkerRange{marker(text, range.location), marker(text, range.end())};
+}
+
+std::optional<SimWebArea::Position> SimWebArea::position(const AXTextMarker& m) const {
+    auto pos = decode(m);
+    if (!pos) return std::nullopt;
+    return Position{std::static_pointer_cast<SimStaticText>(pos->run->shared_from_this()),
+                    pos->offset};
+}
+
+namespace {
+
+std::string quote(std::u16string_view text) {
+    std::string out = "\"";
+    for (char c : toUtf8(text)) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string number(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+}  // namespace
+
+std::string SimWebArea::dump(bool withFrames) const {
+    std::string out;
+    std::function<void(const SimElement&, int)> visit = [&](const SimElement& e, int depth) {
+        std::string line(std::size_t(depth) * 2, ' ');
+        line += e.role;
+        if (!e.subrole.empty()) line += "/" + e.subrole;
+        if (&e == this)
+            line += " url=" + quote(toUtf16(pageURL)) + " title=" + quote(toUtf16(title));
+        if (auto* run = dynamic_cast<const SimStaticText*>(&e)) line += " " + quote(run->text_);
+        if (auto* w = dynamic_cast<const SimWebElement*>(&e); w && w->kind != WebKind::staticText) {
+            if (!w->domId.empty()) line += " id=" + quote(toUtf16(w->domId));
+            if (!w->classList.empty()) {
+                std::string classes;
+                for (const auto& c : w->classList)
+                    classes += (classes.empty() ? "" : " ") + c;
+                line += " class=" + quote(toUtf16(classes));
+            }
+            if (!w->url.empty()) line += " url=" + quote(toUtf16(w->url));
+            if (!w->description.empty()) line += " alt=" + quote(toUtf16(w->description));
+            if (w->isTextEntry() && !w->contentEditable) line += " value=" + quote(w->value());
+            if (w->contentEditable) line += " editable";
+            if (w->isFocused()) line += " focused";
+        }
+        if (withFrames)
+            line += " (" + number(e.frame.origin.x) + ", " + number(e.frame.origin.y) + ", " +
+                    number(e.frame.size.width) + ", " + number(e.frame.size.height) + ")";
+        out += line + "\n";
+        for (auto& c : e.children)
+            visit(*c, depth + 1);
+    };
+    visit(*this, 0);
+    return out;
+}
+
+}  // namespace lv::sim

@@ -1,0 +1,257 @@
+// Block layout of a simulated web page: boxes stacked top to bottom, inline runs flowing and
+// wrapping in their block with the fonts' own advances and line heights.
+
+#include <algorithm>
+#include <limits>
+
+#include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Apps/WebLayout.hpp"
+
+namespace lv::sim {
+
+Rect WebFlow::boxOf(std::int64_t index) const {
+    Rect b = layout->boxOf(index);
+    b.origin.x += origin.x;
+    b.origin.y += origin.y;
+    return b;
+}
+
+std::optional<Rect> WebFlow::lineSpan(std::int64_t from, std::int64_t to) const {
+    // Boxes only grow to the right within a line, so the first and last boxes with a width
+    // bound the span.
+    std::int64_t first = from, last = to - 1;
+    while (first < to && layout->boxOf(first).size.width <= 0)
+        ++first;
+    if (first >= to) return std::nullopt;
+    while (last > first && layout->boxOf(last).size.width <= 0)
+        --last;
+    return boxOf(first).unionWith(boxOf(last));
+}
+
+std::vector<Rect> WebFlow::lineBoxes(std::int64_t from, std::int64_t to) const {
+    std::vector<Rect> out;
+    if (from >= to || !layout) return out;
+    const auto& lines = layout->lines();
+    const std::int64_t firstLine = layout->lineForIndex(from);
+    const std::int64_t lastLine = layout->lineForIndex(to - 1);
+    for (std::int64_t l = firstLine; l <= lastLine; ++l) {
+        const Range& line = lines[std::size_t(l)];
+        const std::int64_t a = std::max(from, line.location), b = std::min(to, line.end());
+        if (a >= b) continue;
+        if (auto r = lineSpan(a, b)) out.push_back(*r);
+    }
+    return out;
+}
+
+std::optional<Rect> WebFlow::span(std::int64_t from, std::int64_t to) const {
+    std::optional<Rect> result;
+    for (const Rect& r : lineBoxes(from, to))
+        result = result ? result->unionWith(r) : r;
+    return result;
+}
+
+void SimWebArea::layoutFlow(WebFlow& flow, Point origin, double width) {
+    flow.layout.reset();
+    flow.text.clear();
+    LayoutOptions options{flow.style};
+    options.breakLongWords = flow.breakLongWords;
+    for (SimStaticText* run : flow.runs) {
+        run->flow_ = &flow;
+        run->flowOffset_ = std::int64_t(flow.text.size());
+        if (!(run->style_ == flow.style))
+            options.spans.push_back(
+                StyleSpan{Range{run->flowOffset_, std::int64_t(run->text_.size())}, run->style_});
+        flow.text += run->text_;
+    }
+    flow.origin = origin;
+    flow.width = width;
+    // A single-line field never wraps: its line is as long as any text it could hold.
+    const double wrapWidth = flow.noWrap ? std::numeric_limits<double>::infinity() : width;
+    flow.layout = std::make_unique<TextLayout>(flow.text, wrapWidth, options);
+    flows_.push_back(&flow);
+}
+
+namespace {
+
+bool isBlock(const WebBox& box) {
+    return box.kind == WebBox::Kind::block && box.element;
+}
+
+const WebBox* firstChildBox(const WebBox& box) {
+    if (box.items.empty()) return nullptr;
+    auto* child = std::get_if<std::unique_ptr<WebBox>>(&box.items.front());
+    return child ? child->get() : nullptr;
+}
+
+const WebBox* lastChildBox(const WebBox& box) {
+    if (box.items.empty()) return nullptr;
+    auto* child = std::get_if<std::unique_ptr<WebBox>>(&box.items.back());
+    return child ? child->get() : nullptr;
+}
+
+}  // namespace
+
+bool collapsesThroughTop(const WebBox& box) {
+    return isBlock(box) && box.insetTop == 0 && firstChildBox(box);
+}
+
+bool collapsesThroughBottom(const WebBox& box) {
+    return isBlock(box) && box.insetBottom == 0 && !box.height && lastChildBox(box);
+}
+
+double collapsedMarginTop(const WebBox& box) {
+    if (!collapsesThroughTop(box)) return box.marginTop;
+    return std::max(box.marginTop, collapsedMarginTop(*firstChildBox(box)));
+}
+
+double collapsedMarginBottom(const WebBox& box) {
+    if (!collapsesThroughBottom(box)) return box.marginBottom;
+    return std::max(box.marginBottom, collapsedMarginBottom(*lastChildBox(box)));
+}
+
+void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, double& height) {
+    double width = available;
+    if (box.width) width = std::min(width, *box.width);
+    if (box.maxWidth) width = std::min(width, *box.maxWidth);
+    width = std::max(width, 0.0);
+
+    if (box.kind == WebBox::Kind::replaced) {
+        height = box.height.value_or(0);
+        if (box.element) box.element->frame = Rect(x, y, width, height);
+        return;
+    }
+    if (box.kind == WebBox::Kind::field) {
+        height = box.height.value_or(TextLayout::lineHeightOf(box.style));
+        for (auto& item : box.items) {
+            if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
+                layoutFlow(**flow, Point{x, y}, width);
+                // A text area grows with its text rather than scrolling it.
+                if (!(*flow)->noWrap) height = std::max(height, (*flow)->height());
+            }
+        }
+        if (box.element) box.element->frame = Rect(x, y, width, height);
+        return;
+    }
+
+    const double cx = x + box.insetLeft;
+    const double cw = std::max(width - box.insetLeft - box.insetRight, 0.0);
+    // Margins collapse as a browser's do: between siblings, and through a block without insets
+    // into its first and last children (the page body's margin is its inset and collapses too).
+    const bool body = box.element == nullptr;
+    const bool throughTop = !body && collapsesThroughTop(box);
+    const bool throughBottom = !body && collapsesThroughBottom(box);
+    double cy = body ? y : y + box.insetTop;
+    double pendingMargin = body ? box.insetTop : 0;
+    for (std::size_t i = 0; i < box.items.size(); ++i) {
+        auto& item = box.items[i];
+        if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
+            cy += pendingMargin;
+            pendingMargin = 0;
+            layoutFlow(**flow, Point{cx, cy}, cw);
+            cy += (*flow)->height();
+        } else {
+            auto& child = *std::get<std::unique_ptr<WebBox>>(item);
+            if (!(i == 0 && throughTop)) cy += std::max(pendingMargin, collapsedMarginTop(child));
+            double childHeight = 0;
+            layoutBox(child, cx + child.marginLeft, cy,
+                      std::max(cw - child.marginLeft - child.marginRight, 0.0), childHeight);
+            cy += childHeight;
+            pendingMargin = collapsedMarginBottom(child);
+        }
+    }
+    if (body)
+        cy += std::max(pendingMargin, box.insetBottom);
+    else if (!throughBottom)
+        cy += pendingMargin + box.insetBottom;
+    height = cy - y;
+    if (box.height) height = std::max(height, *box.height);
+    if (box.element) box.element->frame = Rect(x, y, width, height);
+}
+
+// Fills in each element's run range and, for inline content, its line boxes and frame.
+void SimWebArea::summarize(SimWebElement& element) {
+    if (element.kind == WebKind::staticText) {
+        auto& run = static_cast<SimStaticText&>(element);
+        element.runBegin_ = run.runIndex_;
+        element.runEnd_ = run.runIndex_ + 1;
+        return;
+    }
+    std::size_t begin = std::numeric_limits<std::size_t>::max(), end = 0;
+    std::vector<Rect> fragments;
+    const bool isInline = element.kind == WebKind::inlineElement;
+    for (auto& c : element.children) {
+        auto* child = dynamic_cast<SimWebElement*>(c.get());
+        if (!child) continue;
+        summarize(*child);
+        if (child->runEnd_ > child->runBegin_) {
+            begin = std::min(begin, child->runBegin_);
+            end = std::max(end, child->runEnd_);
+        }
+        if (isInline)
+            fragments.insert(fragments.end(), child->fragments_.begin(), child->fragments_.end());
+    }
+    element.runBegin_ = end == 0 ? 0 : begin;
+    element.runEnd_ = end;
+    if (isInline) {
+        Rect box = Rect::null();
+        for (const Rect& r : fragments)
+            box = box.unionWith(r);
+        element.frame = box.isNull() ? Rect() : box;
+        element.fragments_ = std::move(fragments);
+    }
+}
+
+void SimWebArea::drawText(cairo_t* cr) const {
+    for (const WebFlow* flow : flows_)
+        if (flow->layout) flow->layout->draw(cr, flow->origin);
+}
+
+void SimWebArea::relayout() {
+    flows_.clear();
+    runs_.clear();
+    runsById_.clear();
+    docText_.clear();
+    invalidateSentences();
+    if (!root_) return;
+    double height = 0;
+    layoutBox(*root_, frame.origin.x, frame.origin.y, frame.width(), height);
+
+    for (std::size_t i = 0; i < flows_.size(); ++i) {
+        if (i > 0) docText_ += u'\n';
+        flows_[i]->globalStart = std::int64_t(docText_.size());
+        docText_ += flows_[i]->text;
+    }
+    for (WebFlow* f : flows_) {
+        WebFlow& flow = *f;
+        for (SimStaticText* run : flow.runs) {
+            run->runIndex_ = runs_.size();
+            runs_.push_back(run);
+            runsById_[run->id_] = run;
+            run->globalStart_ = flow.globalStart + run->flowOffset_;
+            const std::int64_t len = std::int64_t(run->text_.size());
+            run->fragments_ = flow.lineBoxes(run->flowOffset_, run->flowOffset_ + len);
+            Rect box = Rect::null();
+            for (const Rect& r : run->fragments_)
+                box = box.unionWith(r);
+            run->frame = box.isNull() ? caretBox(run->globalStart_) : box;
+        }
+    }
+    summarize(*this);
+
+    // Edits and relayouts keep every selection inside its element's text.
+    std::vector<SimElement*> stack{this};
+    while (!stack.empty()) {
+        SimElement* e = stack.back();
+        stack.pop_back();
+        if (auto* w = dynamic_cast<SimWebElement*>(e); w && w->isTextEntry()) {
+            const std::int64_t n = std::int64_t(w->value().size());
+            Range& r = w->selectedRange;
+            r.location = std::clamp<std::int64_t>(r.location, 0, n);
+            r.length = std::clamp<std::int64_t>(r.length, 0, n - r.location);
+        }
+        for (auto& c : e->children)
+            stack.push_back(c.get());
+    }
+}
+
+}  // namespace lv::sim

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
+
+namespace lv::sim {
+
+// Describes a desktop in a JSON file: screens, the permission, preferred languages and running
+// applications with their windows (native text elements or an HTML page), one of them frontmost.
+//
+//   {"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875]}],
+//    "trusted": true, "preferredLanguages": ["en-US"], "axLatency": 0.0002,
+//    "applications": [{"bundleIdentifier": "com.google.Chrome", "name": "Google Chrome",
+//                      "frontmost": true,
+//                      "windows": [{"title": "Page", "frame": [0, 25, 1440, 875],
+//                                   "html": "page.html", "url": "https://example.com/"}]},
+//                     {"bundleIdentifier": "com.apple.TextEdit", "name": "TextEdit",
+//                      "windows": [{"title": "Notes", "frame": [100, 100, 600, 400],
+//                                   "elements": [{"role": "AXTextArea",
+//                                                 "frame": [110, 130, 580, 360],
+//                                                 "value": "Some text."}]}]}]}
+//
+// "axLatency" is the time every accessibility call takes, in seconds (default 0).
+// Screen frames use window coordinates (origin bottom left); window and element frames global
+// top-left coordinates. Relative paths are taken from the file's folder; a page's "url" is what
+// its web area answers as its address. An element may be "secure" (a password field) and
+// "focused", and have an "id" by which session scripts name it. "globalDefaults" sets keys of
+// the global domain
+// (such as "com.apple.swipescrolldirection") and "defaults" keys of the program's own domain, as
+// the user left them. Answers false with a message when the file cannot be
+// read or does not describe a desktop (one screen at least); the desktop is then half-built and
+// should be dropped.
+bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
+
+// A round trip to another process on a Mac takes 0.05 to 0.5 ms.
+constexpr double kDefaultAXLatency = 0.0002;
+
+// The session the executable runs on when it is given no desktop: one 1440x900 screen, the
+// permission granted, Chrome frontmost showing the self-check page, which it answers, and
+// accessibility calls that take kDefaultAXLatency each.
+std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
+                                                const std::filesystem::path& sourceDir);
+
+}  // namespace lv::sim

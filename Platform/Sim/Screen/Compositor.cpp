@@ -1,0 +1,652 @@
+#include "Platform/Sim/Screen/Compositor.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Platform/Sim/Text/LabelText.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Screen/SimHosting.hpp"
+#include "Platform/Sim/Screen/SimLayers.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
+
+namespace lv::sim {
+
+using platform::Color;
+
+// ---------------------------------------------------------------------------------------------
+// Images
+
+ScreenImage::Pixel ScreenImage::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+ScreenImage::Pixel ScreenImage::at(Point global) const {
+    return pixel(int(std::floor((global.x - area.minX()) * scale)),
+                 int(std::floor((global.y - area.minY()) * scale)));
+}
+
+namespace {
+
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextRelease {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct PatternRelease {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternRelease>;
+
+// Cairo keeps premultiplied native-endian ARGB; images hand out straight RGBA.
+ScreenImage toImage(cairo_surface_t* surface, Rect area, double scale) {
+    cairo_surface_flush(surface);
+    ScreenImage image;
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    image.scale = scale;
+    image.area = area;
+    image.rgba.resize(std::size_t(image.width) * std::size_t(image.height) * 4);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = row[x];
+            const int a = int(p >> 24);
+            const auto straight = [a](std::uint32_t c) {
+                if (a == 255) return int(c);
+                return a == 0 ? 0 : std::min(255, int((c * 255 + std::uint32_t(a) / 2) / a));
+            };
+            std::uint8_t* out = &image.rgba[(std::size_t(y) * image.width + x) * 4];
+            out[0] = std::uint8_t(straight((p >> 16) & 0xff));
+            out[1] = std::uint8_t(straight((p >> 8) & 0xff));
+            out[2] = std::uint8_t(straight(p & 0xff));
+            out[3] = std::uint8_t(a);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+bool ScreenImage::writePng(const std::filesystem::path& file) const {
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* in = &rgba[(std::size_t(y) * width + x) * 4];
+            const std::uint32_t a = in[3];
+            const auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return cairo_surface_write_to_png(surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing helpers
+
+// A rounded rectangle; like Core Animation, a radius beyond half a side becomes half that side.
+void appendRoundedRect(cairo_t* cr, Rect r, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        return;
+    }
+    const double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void appendPath(cairo_t* cr, const platform::Path& path) {
+    using Kind = platform::Path::Element::Kind;
+    for (const auto& e : path.elements()) {
+        switch (e.kind) {
+            case Kind::move:
+                cairo_move_to(cr, e.point.x, e.point.y);
+                break;
+            case Kind::line:
+                cairo_line_to(cr, e.point.x, e.point.y);
+                break;
+            case Kind::curve:
+                cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y,
+                               e.point.x, e.point.y);
+                break;
+            case Kind::arc:
+                // Drawing happens with y up, so Cairo's increasing angles run anticlockwise.
+                if (e.clockwise)
+                    cairo_arc_negative(cr, e.point.x, e.point.y, e.radius, e.startAngle,
+                                       e.endAngle);
+                else
+                    cairo_arc(cr, e.point.x, e.point.y, e.radius, e.startAngle, e.endAngle);
+                break;
+            case Kind::close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+namespace {
+
+void setSource(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
+
+// Replaces the current path with the part between two fractions of its length.
+void trimPath(cairo_t* cr, double from, double to) {
+    cairo_path_t* flat = cairo_copy_path_flat(cr);
+    cairo_new_path(cr);
+    std::vector<std::vector<Point>> subpaths;
+    Point start{};
+    for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+        const cairo_path_data_t& d = flat->data[i];
+        switch (d.header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                start = {flat->data[i + 1].point.x, flat->data[i + 1].point.y};
+                subpaths.push_back({start});
+                break;
+            case CAIRO_PATH_LINE_TO:
+                if (subpaths.empty()) subpaths.push_back({start});
+                subpaths.back().push_back({flat->data[i + 1].point.x, flat->data[i + 1].point.y});
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                if (!subpaths.empty()) subpaths.back().push_back(subpaths.back().front());
+                break;
+            case CAIRO_PATH_CURVE_TO:
+                break;
+        }
+    }
+    cairo_path_destroy(flat);
+    double total = 0;
+    for (const auto& sp : subpaths)
+        for (std::size_t k = 1; k < sp.size(); ++k)
+            total += std::hypot(sp[k].x - sp[k - 1].x, sp[k].y - sp[k - 1].y);
+    const double a = std::clamp(from, 0.0, 1.0) * total, b = std::clamp(to, 0.0, 1.0) * total;
+    if (b <= a) return;
+    double walked = 0;
+    for (const auto& sp : subpaths) {
+        bool drawing = false;
+        for (std::size_t k = 1; k < sp.size(); ++k) {
+            const Point p = sp[k - 1], q = sp[k];
+            const double len = std::hypot(q.x - p.x, q.y - p.y);
+            const double s0 = std::max(a, walked), s1 = std::min(b, walked + len);
+            if (len > 0 && s1 > s0) {
+                const auto lerp = [&](double s) {
+                    const double t = (s - walked) / len;
+                    return Point{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+                };
+                const Point u = lerp(s0), v = lerp(s1);
+                if (!drawing) cairo_move_to(cr, u.x, u.y);
+                cairo_line_to(cr, v.x, v.y);
+                drawing = s1 >= walked + len;
+            } else {
+                drawing = false;
+            }
+            walked += len;
+        }
+    }
+}
+
+// Three box blurs approximate a Gaussian of standard deviation sigma (pixels), on premultiplied
+// ARGB, with transparent pixels beyond the edges.
+void blurSurface(cairo_surface_t* surface, double sigma) {
+    if (sigma < 0.5) return;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    if (!data || w == 0 || h == 0) return;
+    // Box sizes for three passes (the usual "boxes for Gauss").
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const int m = int(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) /
+                                  (-4.0 * lower - 4)));
+    // Only the part with ink, plus what the three boxes spread, can change: blur that region.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = data + std::size_t(y) * std::size_t(stride);
+        int first = 0;
+        while (first < w && row[first] == 0)
+            ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while (row[last] == 0)
+            --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0) return;
+    const int reach = 3 * (upper - 1) / 2 + 1;
+    x0 = std::max(0, x0 - reach);
+    y0 = std::max(0, y0 - reach);
+    x1 = std::min(w - 1, x1 + reach);
+    y1 = std::min(h - 1, y1 + reach);
+    data += std::size_t(y0) * std::size_t(stride) + std::size_t(x0);
+    const int regionW = x1 - x0 + 1;
+    const int regionH = y1 - y0 + 1;
+    std::vector<std::uint32_t> line(std::size_t(std::max(regionW, regionH)));
+    std::vector<std::uint32_t> out(line.size());
+    const auto pass = [&](int n, int radius) {
+        // Sliding sums over [i - radius, i + radius].
+        int sum[4] = {0, 0, 0, 0};
+        const int size = 2 * radius + 1;
+        const auto add = [&](int j, int sign) {
+            if (j < 0 || j >= n) return;
+            const std::uint32_t p = line[std::size_t(j)];
+            for (int c = 0; c < 4; ++c)
+                sum[c] += sign * int((p >> (8 * c)) & 0xff);
+        };
+        for (int j = -radius; j <= radius; ++j)
+            add(j, 1);
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= std::uint32_t((sum[c] + size / 2) / size) << (8 * c);
+            out[std::size_t(i)] = p;
+            add(i - radius, -1);
+            add(i + radius + 1, 1);
+        }
+        std::copy(out.begin(), out.begin() + n, line.begin());
+    };
+    for (int boxIndex = 0; boxIndex < 3; ++boxIndex) {
+        const int radius = ((boxIndex < m ? lower : upper) - 1) / 2;
+        for (int y = 0; y < regionH; ++y) {
+            std::copy(data + y * stride, data + y * stride + regionW, line.begin());
+            pass(regionW, radius);
+            std::copy(line.begin(), line.begin() + regionW, data + y * stride);
+        }
+        for (int x = 0; x < regionW; ++x) {
+            for (int y = 0; y < regionH; ++y)
+                line[std::size_t(y)] = data[y * stride + x];
+            pass(regionH, radius);
+            for (int y = 0; y < regionH; ++y)
+                data[y * stride + x] = line[std::size_t(y)];
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+void blurPattern(cairo_pattern_t* pattern, double sigma) {
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(pattern, &surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
+        blurSurface(surface, sigma);
+}
+
+std::optional<double> blurRadius(const SimLayerBase& layer) {
+    for (const auto& f : layer.filterList)
+        if (f.name == "CIGaussianBlur") {
+            auto it = f.inputs.find("inputRadius");
+            return it == f.inputs.end() ? 10.0 : it->second;
+        }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layer tree
+
+struct Painter {
+    cairo_t* cr;
+    double scale;  // pixels per point
+    double time;
+
+    void drawLayer(const SimLayerBase& layer) const;
+    void drawContent(const SimLayerBase& layer, Rect bounds) const;
+    void drawGradient(const SimGradientLayer& layer, Rect bounds) const;
+    void drawShape(const SimShapeLayer& layer) const;
+};
+
+void Painter::drawGradient(const SimGradientLayer& g, Rect b) const {
+    if (g.colorList.empty()) return;
+    const Point s{b.minX() + g.start.x * b.width(), b.minY() + g.start.y * b.height()};
+    const Point e{b.minX() + g.end.x * b.width(), b.minY() + g.end.y * b.height()};
+    PatternPtr pattern(cairo_pattern_create_linear(s.x, s.y, e.x, e.y));
+    const std::size_t n = g.colorList.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        double offset = n == 1 ? 0 : double(i) / double(n - 1);
+        if (g.locationList && i < g.locationList->size()) offset = (*g.locationList)[i];
+        const Color& c = g.colorList[i];
+        cairo_pattern_add_color_stop_rgba(pattern.get(), offset, c.red, c.green, c.blue, c.alpha);
+    }
+    cairo_save(cr);
+    appendRoundedRect(cr, b, g.corner);
+    cairo_clip(cr);
+    cairo_set_source(cr, pattern.get());
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Painter::drawShape(const SimShapeLayer& shape) const {
+    if (!shape.pathValue || shape.pathValue->isEmpty()) return;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    appendPath(cr, *shape.pathValue);
+    if (shape.fill && shape.fill->alpha > 0) {
+        cairo_set_fill_rule(cr, shape.rule == platform::FillRule::evenOdd
+                                    ? CAIRO_FILL_RULE_EVEN_ODD
+                                    : CAIRO_FILL_RULE_WINDING);
+        setSource(cr, *shape.fill);
+        cairo_fill_preserve(cr);
+    }
+    const double from = shape.presentationValue("strokeStart", shape.strokeFrom, time);
+    const double to = shape.presentationValue("strokeEnd", shape.strokeTo, time);
+    if (shape.stroke && shape.stroke->alpha > 0 && shape.width > 0 && to > from) {
+        if (from > 0 || to < 1) trimPath(cr, from, to);
+        cairo_set_line_width(cr, shape.width);
+        switch (shape.cap) {
+            case platform::LineCap::butt:
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                break;
+            case platform::LineCap::round:
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                break;
+            case platform::LineCap::square:
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+                break;
+        }
+        if (!shape.dash.empty())
+            cairo_set_dash(cr, shape.dash.data(), int(shape.dash.size()), shape.dashPhase);
+        setSource(cr, *shape.stroke);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+    cairo_restore(cr);
+}
+
+void Painter::drawContent(const SimLayerBase& layer, Rect b) const {
+    if (layer.background && layer.background->alpha > 0) {
+        appendRoundedRect(cr, b, layer.corner);
+        setSource(cr, *layer.background);
+        cairo_fill(cr);
+    }
+    if (const auto* g = dynamic_cast<const SimGradientLayer*>(&layer)) drawGradient(*g, b);
+    if (const auto* s = dynamic_cast<const SimShapeLayer*>(&layer)) drawShape(*s);
+    if (layer.hosting) {
+        // Declared views lay out downwards: flip back within the view's bounds.
+        cairo_save(cr);
+        cairo_translate(cr, b.minX(), b.maxY());
+        cairo_scale(cr, 1, -1);
+        layer.hosting->draw(cr, Size{b.width(), b.height()});
+        cairo_restore(cr);
+    }
+    if (const SimTextField* label = layer.label; label && label->fontValue) {
+        // Text lays out downwards: flip back within the label's bounds.
+        cairo_save(cr);
+        cairo_translate(cr, b.minX(), b.maxY());
+        cairo_scale(cr, 1, -1);
+        drawLabelText(cr, label->text, *label->fontValue, label->color, label->align,
+                      label->lineBreak == platform::LineBreakMode::truncatingTail,
+                      Rect(0, 0, b.width(), b.height()));
+        cairo_restore(cr);
+    }
+    if (!layer.children.empty()) {
+        cairo_save(cr);
+        if (layer.masks) {
+            appendRoundedRect(cr, b, layer.corner);
+            cairo_clip(cr);
+        }
+        std::vector<const SimLayerBase*> order;
+        for (const auto& child : layer.children)
+            if (const SimLayerBase* c = simLayer(child.get())) order.push_back(c);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const SimLayerBase* x, const SimLayerBase* y) { return x->z < y->z; });
+        for (const SimLayerBase* c : order)
+            drawLayer(*c);
+        cairo_restore(cr);
+    }
+    if (layer.borderWidthValue > 0 && layer.borderColorValue && layer.borderColorValue->alpha > 0) {
+        const double w = layer.borderWidthValue;
+        appendRoundedRect(cr, b.insetBy(w / 2, w / 2), std::max(0.0, layer.corner - w / 2));
+        cairo_set_line_width(cr, w);
+        setSource(cr, *layer.borderColorValue);
+        cairo_stroke(cr);
+    }
+}
+
+void Painter::drawLayer(const SimLayerBase& layer) const {
+    if (layer.hidden) return;
+    const double opacity =
+        std::clamp(layer.presentationValue("opacity", layer.opacityValue, time), 0.0, 1.0);
+    if (opacity <= 0) return;
+    const Rect b = layer.boundsRect;
+    const Point pos = layer.positionPoint;
+    const double rotation = layer.presentationValue(
+        "transform.rotation.z", layer.presentationValue("transform.rotation", 0, time), time);
+    const double zoom = layer.presentationValue("transform.scale", 1, time);
+
+    cairo_save(cr);
+    cairo_translate(cr, pos.x, pos.y);
+    if (rotation != 0) cairo_rotate(cr, rotation);
+    if (zoom != 1) cairo_scale(cr, zoom, zoom);
+    cairo_translate(cr, -b.width() / 2 - b.minX(), -b.height() / 2 - b.minY());
+
+    const std::optional<double> blur = blurRadius(layer);
+    const bool shadow = layer.shadowOpacityValue > 0 && layer.shadowColorValue;
+    const bool group = opacity < 1 || layer.maskLayer || blur || shadow;
+    if (!group) {
+        drawContent(layer, b);
+        cairo_restore(cr);
+        return;
+    }
+    // Keep the offscreen work near the layer: its bounds, the paths it draws outside them, and
+    // room for what blurs spread.
+    const double spread = 3 * std::max(blur.value_or(0), shadow ? layer.shadowRadiusValue : 0) +
+                          std::hypot(layer.shadowOffsetValue.width, layer.shadowOffsetValue.height);
+    if (layer.children.empty() && !layer.label && !layer.hosting) {
+        Rect extent = b;
+        if (const auto* s = dynamic_cast<const SimShapeLayer*>(&layer); s && s->pathValue) {
+            cairo_save(cr);
+            cairo_new_path(cr);
+            appendPath(cr, *s->pathValue);
+            double x0, y0, x1, y1;
+            cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+            cairo_new_path(cr);
+            cairo_restore(cr);
+            extent = extent.unionWith(Rect(x0, y0, x1 - x0, y1 - y0).insetBy(-s->width, -s->width));
+        }
+        extent = extent.insetBy(-spread - 2, -spread - 2);
+        cairo_rectangle(cr, extent.minX(), extent.minY(), extent.width(), extent.height());
+        cairo_clip(cr);
+    }
+
+    cairo_push_group(cr);
+    drawContent(layer, b);
+    PatternPtr content(cairo_pop_group(cr));
+    if (blur) blurPattern(content.get(), *blur * scale);
+
+    if (layer.maskLayer) {
+        if (const SimLayerBase* m = simLayer(layer.maskLayer.get())) {
+            cairo_push_group(cr);
+            drawLayer(*m);
+            PatternPtr mask(cairo_pop_group(cr));
+            cairo_push_group(cr);
+            cairo_set_source(cr, content.get());
+            cairo_mask(cr, mask.get());
+            content.reset(cairo_pop_group(cr));
+        }
+    }
+    if (shadow) {
+        cairo_push_group(cr);
+        cairo_translate(cr, layer.shadowOffsetValue.width, layer.shadowOffsetValue.height);
+        setSource(cr, *layer.shadowColorValue);
+        cairo_mask(cr, content.get());
+        PatternPtr shade(cairo_pop_group(cr));
+        blurPattern(shade.get(), layer.shadowRadiusValue / 2 * scale);
+        cairo_set_source(cr, shade.get());
+        cairo_paint_with_alpha(cr, layer.shadowOpacityValue * opacity);
+    }
+    cairo_set_source(cr, content.get());
+    cairo_paint_with_alpha(cr, opacity);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The desktop
+
+Compositor::Compositor(SimDesktop& desktop) : desktop_(desktop) {}
+
+namespace {
+
+Rect topLeft(const Rect& bottomLeft, double primaryMaxY) {
+    return Rect(bottomLeft.minX(), primaryMaxY - bottomLeft.maxY(), bottomLeft.width(),
+                bottomLeft.height());
+}
+
+// One of the program's windows at `place` (top-left points): its background and view tree, at
+// its alpha.
+void paintWindow(const Painter& painter, const platform::Window& window, Rect place) {
+    const double alpha = window.alphaValue();
+    if (alpha <= 0) return;
+    cairo_t* cr = painter.cr;
+    cairo_save(cr);
+    cairo_rectangle(cr, place.minX(), place.minY(), place.width(), place.height());
+    cairo_clip(cr);
+    // Window content lies with y up from the window's bottom-left corner.
+    cairo_translate(cr, place.minX(), place.maxY());
+    cairo_scale(cr, 1, -1);
+    // An opaque window paints straight onto the picture; a fading one through a group.
+    const bool fading = alpha < 1;
+    if (fading) cairo_push_group(cr);
+    const Color background = window.backgroundColor();
+    if (background.alpha > 0) {
+        cairo_rectangle(cr, 0, 0, place.width(), place.height());
+        setSource(cr, background);
+        cairo_fill(cr);
+    }
+    if (const auto content = window.contentView())
+        if (const SimLayerBase* layer = simLayer(content->layer().get())) painter.drawLayer(*layer);
+    if (fading) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+// The text an application shows, each character where its accessibility answers put it: native
+// fields draw their own layout, a web area every flow of its page (its runs are children of it).
+void drawApplicationText(cairo_t* cr, SimElement& element) {
+    if (auto* field = dynamic_cast<SimTextElement*>(&element)) {
+        field->drawText(cr);
+        return;
+    }
+    if (const auto* web = dynamic_cast<const SimWebArea*>(&element)) {
+        web->drawText(cr);
+        return;
+    }
+    for (const auto& child : element.children)
+        if (child) drawApplicationText(cr, *child);
+}
+
+}  // namespace
+
+ScreenImage Compositor::drawArea(Rect area, double scale) const {
+    area = area.standardized();
+    const int w = std::max(1, int(std::ceil(area.width() * scale)));
+    const int h = std::max(1, int(std::ceil(area.height() * scale)));
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    ContextPtr context(cairo_create(surface.get()));
+    cairo_t* cr = context.get();
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -area.minX(), -area.minY());
+
+    const auto screens = desktop_.services().screens->screens();
+    const double primaryMaxY = screens.empty() ? 0 : screens.front().frame.maxY();
+    for (const auto& screen : screens) {
+        const Rect r = topLeft(screen.frame, primaryMaxY);
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    }
+    setSource(cr, desktopColor);
+    cairo_fill(cr);
+
+    // Applications' windows, back to front.
+    auto appWindows = desktop_.windowsFrontToBack();
+    if (ownWindowsOnly) appWindows.clear();
+    for (auto it = appWindows.rbegin(); it != appWindows.rend(); ++it) {
+        const Rect f = (*it)->frame;
+        cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
+        setSource(cr, appWindowColor);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 1);
+        setSource(cr, appFrameColor);
+        cairo_stroke(cr);
+        cairo_save(cr);
+        cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
+        cairo_clip(cr);
+        setSource(cr, appTextColor);
+        drawApplicationText(cr, **it);
+        cairo_restore(cr);
+    }
+
+    SimWindows& windows = desktop_.windows();
+    windows.layoutIfNeeded();
+    const Painter painter{cr, scale, windows.now()};
+    auto programWindows = windows.visibleWindowsBackToFront();
+    if (belowWindowNumber) {
+        const auto it = std::find_if(programWindows.begin(), programWindows.end(), [&](auto& w) {
+            return w->windowNumber() == *belowWindowNumber;
+        });
+        programWindows.erase(it, programWindows.end());
+    }
+    for (const auto& window : programWindows) {
+        const Rect f = topLeft(window->frame(), primaryMaxY);
+        if (!f.intersection(area).isEmpty()) paintWindow(painter, *window, f);
+    }
+    return toImage(surface.get(), area, scale);
+}
+
+ScreenImage Compositor::drawScreen(std::size_t index, double scale) const {
+    const auto screens = desktop_.services().screens->screens();
+    if (index >= screens.size()) return {};
+    return drawArea(topLeft(screens[index].frame, screens.front().frame.maxY()), scale);
+}
+
+ScreenImage Compositor::drawAllScreens(double scale) const {
+    const auto screens = desktop_.services().screens->screens();
+    if (screens.empty()) return {};
+    Rect all = Rect::null();
+    for (const auto& s : screens)
+        all = all.unionWith(topLeft(s.frame, screens.front().frame.maxY()));
+    return drawArea(all, scale);
+}
+
+ScreenImage Compositor::drawWindow(const platform::Window& window, double scale) const {
+    const auto screens = desktop_.services().screens->screens();
+    const double primaryMaxY = screens.empty() ? 0 : screens.front().frame.maxY();
+    const Rect f = topLeft(window.frame(), primaryMaxY);
+    const int w = std::max(1, int(std::ceil(f.width() * scale)));
+    const int h = std::max(1, int(std::ceil(f.height() * scale)));
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    ContextPtr context(cairo_create(surface.get()));
+    cairo_t* cr = context.get();
+    SimWindows& windows = desktop_.windows();
+    windows.layoutIfNeeded();
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -f.minX(), -f.minY());
+    paintWindow(Painter{cr, scale, windows.now()}, window, f);
+    return toImage(surface.get(), f, scale);
+}
+
+}  // namespace lv::sim

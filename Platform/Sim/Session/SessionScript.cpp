@@ -1,0 +1,279 @@
+#include "Platform/Sim/Session/SessionScript.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace lv::sim {
+
+namespace {
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+struct LineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Splits a line into words and quoted texts; a '#' outside quotes ends the line.
+std::vector<Token> tokenize(std::string_view line, std::string& source) {
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        Token t;
+        if (c == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\') {
+                    if (i >= line.size()) break;
+                    const char e = line[i++];
+                    if (e != '"' && e != '\\')
+                        throw LineError(std::string("unknown escape \\") + e + " in a text");
+                    t.text += e;
+                } else {
+                    t.text += d;
+                }
+            }
+            if (!closed) throw LineError("a text is not closed with \"");
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#' &&
+                line[i] != '\r')
+                throw LineError("a text runs into the next word");
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#' &&
+                   line[i] != '\r') {
+                if (line[i] == '"') throw LineError("a word runs into a text");
+                t.text += line[i++];
+            }
+        }
+        tokens.push_back(std::move(t));
+        source = std::string(line.substr(0, i));
+    }
+    return tokens;
+}
+
+double number(const Token& t, const char* what) {
+    double value = 0;
+    const char* end = t.text.data() + t.text.size();
+    auto [ptr, ec] = std::from_chars(t.text.data(), end, value);
+    if (t.quoted || ec != std::errc() || ptr != end || !std::isfinite(value))
+        throw LineError(std::string(what) + " is not a number: " + t.text);
+    return value;
+}
+
+int whole(const Token& t, const char* what) {
+    int value = 0;
+    const char* end = t.text.data() + t.text.size();
+    auto [ptr, ec] = std::from_chars(t.text.data(), end, value);
+    if (t.quoted || ec != std::errc() || ptr != end)
+        throw LineError(std::string(what) + " is not a whole number: " + t.text);
+    return value;
+}
+
+const Token& text(const std::vector<Token>& tokens, std::size_t i, const char* what) {
+    if (i >= tokens.size() || !tokens[i].quoted)
+        throw LineError(std::string(what) + " in double quotes is missing");
+    return tokens[i];
+}
+
+void noMore(const std::vector<Token>& tokens, std::size_t used) {
+    if (tokens.size() > used)
+        throw LineError("unexpected \"" + tokens[used].text + "\" at the end");
+}
+
+std::vector<SimKey> keys(const Token& t) {
+    if (t.quoted) throw LineError("keys are written without quotes, e.g. command+shift");
+    std::vector<SimKey> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t plus = t.text.find('+', start);
+        const std::string name = t.text.substr(start, plus - start);
+        auto key = keyNamed(name);
+        if (!key) throw LineError("unknown key \"" + name + "\"");
+        for (const auto& k : out)
+            if (k.code == key->code) throw LineError("the key " + name + " is named twice");
+        out.push_back(*key);
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    return out;
+}
+
+// The optional N at `i`: the N-th place or a count, from 1.
+int ordinal(const std::vector<Token>& tokens, std::size_t i, const char* what) {
+    if (i >= tokens.size()) return 1;
+    const int n = whole(tokens[i], what);
+    if (n < 1) throw LineError(std::string(what) + " counts from 1");
+    return n;
+}
+
+ScriptCommand read(const std::vector<Token>& tokens) {
+    using Kind = ScriptCommand::Kind;
+    ScriptCommand c;
+    const Token& head = tokens.front();
+    const std::string& word = head.text;
+    if (head.quoted) throw LineError("a line starts with a command, not a text");
+    if (word == "move") {
+        c.kind = Kind::move;
+        if (tokens.size() < 3) throw LineError("move needs X and Y");
+        c.to = Point{number(tokens[1], "X"), number(tokens[2], "Y")};
+        noMore(tokens, 3);
+    } else if (word == "point") {
+        c.kind = Kind::point;
+        c.text = text(tokens, 1, "the text to point at").text;
+        if (c.text.empty()) throw LineError("the text to point at is empty");
+        c.count = ordinal(tokens, 2, "the place");
+        noMore(tokens, 3);
+    } else if (word == "hold" || word == "release") {
+        c.kind = word == "hold" ? Kind::hold : Kind::release;
+        if (tokens.size() >= 2) c.keys = keys(tokens[1]);
+        if (c.kind == Kind::hold && c.keys.empty()) throw LineError("hold needs keys");
+        for (const auto& k : c.keys)
+            if (!k.modifierFlag)
+                throw LineError(word + " takes modifier keys; \"" + std::string(k.name) +
+                                "\" is pressed with key");
+        noMore(tokens, 2);
+    } else if (word == "key") {
+        c.kind = Kind::key;
+        if (tokens.size() < 2) throw LineError("key needs keys");
+        c.keys = keys(tokens[1]);
+        int ordinary = 0;
+        for (const auto& k : c.keys)
+            ordinary += k.modifierFlag ? 0 : 1;
+        if (ordinary > 1) throw LineError("key presses one key besides the modifiers");
+        noMore(tokens, 2);
+    } else if (word == "click") {
+        c.kind = Kind::click;
+        std::size_t i = 1;
+        if (i < tokens.size() && !tokens[i].quoted && tokens[i].text == "right") {
+            c.right = true;
+            ++i;
+        }
+        c.count = ordinal(tokens, i, "the number of clicks");
+        noMore(tokens, i + 1);
+    } else if (word == "drag") {
+        c.kind = Kind::drag;
+        if (tokens.size() >= 2 && tokens[1].quoted) {
+            c.text = tokens[1].text;
+            if (c.text.empty()) throw LineError("the text to drag to is empty");
+            c.count = ordinal(tokens, 2, "the place");
+            noMore(tokens, 3);
+        } else {
+            if (tokens.size() < 3) throw LineError("drag needs X and Y or a text");
+            c.to = Point{number(tokens[1], "X"), number(tokens[2], "Y")};
+            noMore(tokens, 3);
+        }
+    } else if (word == "wheel") {
+        c.kind = Kind::wheel;
+        if (tokens.size() < 2) throw LineError("wheel needs the number of notches");
+        c.count = whole(tokens[1], "the number of notches");
+        if (c.count == 0) throw LineError("wheel 0 turns nothing");
+        noMore(tokens, 2);
+    } else if (word == "wait") {
+        c.kind = Kind::wait;
+        if (tokens.size() < 2) throw LineError("wait needs seconds");
+        c.seconds = number(tokens[1], "the seconds");
+        if (c.seconds < 0) throw LineError("time does not go back");
+        noMore(tokens, 2);
+    } else if (word == "menu" || word == "tap") {
+        c.kind = word == "menu" ? Kind::menu : Kind::tap;
+        c.text = text(tokens, 1, word == "menu" ? "the item's title" : "the control's label").text;
+        noMore(tokens, 2);
+    } else if (word == "snapshot") {
+        c.kind = Kind::snapshot;
+        if (tokens.size() < 2 || tokens[1].quoted) throw LineError("snapshot needs a name");
+        c.text = tokens[1].text;
+        for (char ch : c.text)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_' &&
+                ch != '.')
+                throw LineError("a snapshot name uses letters, digits, '-', '_' and '.'");
+        noMore(tokens, 2);
+    } else if (word == "expect") {
+        if (tokens.size() < 2 || tokens[1].quoted) throw LineError("expect what?");
+        const std::string& what = tokens[1].text;
+        if (what == "pasteboard") {
+            c.kind = Kind::expectPasteboard;
+            c.text = text(tokens, 2, "the pasteboard's text").text;
+            noMore(tokens, 3);
+        } else if (what == "highlight") {
+            c.kind = Kind::expectHighlight;
+            if (tokens.size() < 3) throw LineError("expect highlight needs a number of rectangles");
+            c.count = whole(tokens[2], "the number of rectangles");
+            if (c.count < 0) throw LineError("the number of rectangles is not negative");
+            if (tokens.size() >= 4) {
+                if (tokens[3].quoted || (tokens[3].text != "copy" && tokens[3].text != "cut"))
+                    throw LineError("the mode is copy or cut");
+                c.mode = tokens[3].text;
+            }
+            noMore(tokens, 4);
+        } else if (what == "pill") {
+            c.kind = Kind::expectPill;
+            if (tokens.size() >= 3 && !tokens[2].quoted && tokens[2].text == "none")
+                c.none = true;
+            else
+                c.text = text(tokens, 2, "the pill's text (or none)").text;
+            noMore(tokens, 3);
+        } else if (what == "text") {
+            c.kind = Kind::expectText;
+            c.field = text(tokens, 2, "the field's id").text;
+            c.text = text(tokens, 3, "the field's text").text;
+            noMore(tokens, 4);
+        } else if (what == "window") {
+            c.kind = Kind::expectWindow;
+            c.text = text(tokens, 2, "the window's title").text;
+            noMore(tokens, 3);
+        } else {
+            throw LineError("cannot expect \"" + what + "\"");
+        }
+    } else {
+        throw LineError("unknown command \"" + word + "\"");
+    }
+    return c;
+}
+
+}  // namespace
+
+std::variant<std::vector<ScriptCommand>, ScriptError> parseSessionScript(std::string_view source) {
+    std::vector<ScriptCommand> commands;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start <= source.size()) {
+        const std::size_t end = source.find('\n', start);
+        const std::string_view line = source.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        ++lineNumber;
+        try {
+            std::string written;
+            auto tokens = tokenize(line, written);
+            if (!tokens.empty()) {
+                ScriptCommand c = read(tokens);
+                c.line = lineNumber;
+                c.source = std::move(written);
+                commands.push_back(std::move(c));
+            }
+        } catch (const LineError& e) {
+            return ScriptError{lineNumber, e.what()};
+        } catch (const std::exception& e) {
+            return ScriptError{lineNumber, e.what()};
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return commands;
+}
+
+}  // namespace lv::sim

@@ -1,0 +1,153 @@
+#include "Platform/Sim/Text/LabelText.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "Platform/Sim/Text/TextLayout.hpp"
+
+namespace lv::sim {
+
+namespace {
+
+constexpr const char* kFamily = "Liberation Sans, Noto Sans CJK KR, Noto Color Emoji";
+
+PangoWeight pangoWeight(platform::FontWeight weight) {
+    switch (weight) {
+        case platform::FontWeight::regular:
+            return PANGO_WEIGHT_NORMAL;
+        case platform::FontWeight::medium:
+            return PANGO_WEIGHT_MEDIUM;
+        case platform::FontWeight::semibold:
+            return PANGO_WEIGHT_SEMIBOLD;
+        case platform::FontWeight::bold:
+            return PANGO_WEIGHT_BOLD;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+struct GObjectRelease {
+    void operator()(void* p) const { g_object_unref(p); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, GObjectRelease>;
+
+LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const platform::Font& font) {
+    LayoutPtr layout(pango_cairo_create_layout(cr));
+    // Unhinted metrics and unrounded positions: text measures the same at every scale, so a
+    // box measured once holds the text wherever it is drawn.
+    PangoContext* context = pango_layout_get_context(layout.get());
+    pango_cairo_context_set_resolution(context, 72);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    pango_layout_context_changed(layout.get());
+    PangoFontDescription* desc = pango_font_description_from_string(kFamily);
+    pango_font_description_set_weight(desc, pangoWeight(font.weight));
+    pango_font_description_set_size(desc, int(font.size * PANGO_SCALE + 0.5));
+    pango_layout_set_font_description(layout.get(), desc);
+    pango_font_description_free(desc);
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    pango_layout_set_text(layout.get(), text.data(), int(text.size()));
+    return layout;
+}
+
+// A context for measuring only; main thread, like every label.
+cairo_t* measuringContext() {
+    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    static cairo_t* cr = cairo_create(surface);
+    return cr;
+}
+
+PangoAlignment pangoAlignment(platform::TextAlignment alignment) {
+    switch (alignment) {
+        case platform::TextAlignment::left:
+            return PANGO_ALIGN_LEFT;
+        case platform::TextAlignment::center:
+            return PANGO_ALIGN_CENTER;
+        case platform::TextAlignment::right:
+            return PANGO_ALIGN_RIGHT;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+LayoutPtr makeParagraph(cairo_t* cr, const std::string& text, const platform::Font& font,
+                        std::optional<double> width, double lineSpacing, int maxLines) {
+    LayoutPtr layout = makeLayout(cr, text, font);
+    pango_layout_set_single_paragraph_mode(layout.get(), FALSE);
+    pango_layout_set_spacing(layout.get(), int(lineSpacing * PANGO_SCALE));
+    if (width && std::isfinite(*width)) {
+        // Half a point of slack, as for labels: a width measured for the text must hold it.
+        pango_layout_set_width(
+            layout.get(), int(std::ceil(std::max(0.0, *width) * PANGO_SCALE)) + PANGO_SCALE / 2);
+        if (maxLines == 1) {
+            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+        } else {
+            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+        }
+    }
+    return layout;
+}
+
+}  // namespace
+
+Size measureParagraphText(const std::string& text, const platform::Font& font,
+                          std::optional<double> width, double lineSpacing, int maxLines) {
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeParagraph(measuringContext(), text, font, width, lineSpacing, maxLines);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return Size{double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
+}
+
+void drawParagraphText(cairo_t* cr, const std::string& text, const platform::Font& font,
+                       platform::Color color, platform::TextAlignment alignment, double lineSpacing,
+                       int maxLines, Rect box) {
+    if (text.empty() || box.width() <= 0) return;
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeParagraph(cr, text, font, box.width(), lineSpacing, maxLines);
+    pango_layout_set_alignment(layout.get(), pangoAlignment(alignment));
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, box.minX(), box.minY());
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
+
+Size measureLabelText(const std::string& text, const platform::Font& font) {
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeLayout(measuringContext(), text, font);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return Size{double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
+}
+
+void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& font,
+                   platform::Color color, platform::TextAlignment alignment, bool truncate,
+                   Rect box) {
+    if (text.empty() || box.width() <= 0) return;
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeLayout(cr, text, font);
+    // Half a point of slack: a box measured for the text itself must never cut it.
+    pango_layout_set_width(layout.get(),
+                           int(std::ceil(box.width() * PANGO_SCALE)) + PANGO_SCALE / 2);
+    if (truncate) pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout.get(), pangoAlignment(alignment));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double height = double(logical.height) / PANGO_SCALE;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.minX(), box.minY(), box.width(), box.height());
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, box.minX(), box.minY() + (box.height() - height) / 2);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
+
+}  // namespace lv::sim

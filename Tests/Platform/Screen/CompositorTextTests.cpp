@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Sim/Screen/Compositor.hpp"
+#include "Support/WebPageTest.hpp"
+
+// The applications' windows show their text where their accessibility answers put it.
+
+namespace lv {
+namespace {
+
+using Pixel = sim::ScreenImage::Pixel;
+
+bool isInk(Pixel p) {
+    return p.red + p.green + p.blue < 3 * 160;
+}
+
+// Dark pixels of an image inside a rectangle (top-left global points), sampled at every pixel.
+int inkIn(const sim::ScreenImage& image, Rect r, double scale) {
+    int ink = 0;
+    for (double y = r.minY() + 0.5 / scale; y < r.maxY(); y += 1 / scale)
+        for (double x = r.minX() + 0.5 / scale; x < r.maxX(); x += 1 / scale)
+            if (isInk(image.at({x, y}))) ++ink;
+    return ink;
+}
+
+class CompositorTextTest : public test::WebPageTest {
+protected:
+    sim::Compositor compositor{sim()};
+};
+
+TEST_F(CompositorTextTest, APagesTextIsDrawnInsideItsRunsAndNowhereElse) {
+    fixture("chrome.html");
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const auto image = compositor.drawScreen(0, scale);
+        for (std::u16string_view text : {u"I like dogs. Cats are cute too. I have three cats.",
+                                         u"bold text", u"link inside it"}) {
+            const Rect box = run(text)->frame;
+            EXPECT_GT(inkIn(image, box, scale), int(box.width() * scale)) << toUtf8(text);
+        }
+        // Right of the short paragraph, on its own line, the window stays white.
+        const Rect shortLine = run(u"I like dogs. Cats are cute too. I have three cats.")->frame;
+        EXPECT_EQ(inkIn(image, Rect(shortLine.maxX() + 4, shortLine.minY(), 300, 16), scale), 0);
+    }
+}
+
+TEST_F(CompositorTextTest, NativeFieldsDrawTheirValueAndSecureFieldsNothing) {
+    auto window = chrome.addWindow("Form", Rect(100, 100, 500, 200));
+    auto field = window->add(
+        std::make_shared<sim::SimTextElement>("AXTextField", Rect(120, 130, 300, 24), u"Hello"));
+    auto secret = window->add(
+        std::make_shared<sim::SimTextElement>("AXTextField", Rect(120, 200, 300, 24), u"Hello"));
+    secret->secure = true;
+    const auto image = compositor.drawScreen(0, 1);
+    EXPECT_GT(inkIn(image, field->frame, 1), 20);
+    EXPECT_EQ(inkIn(image, secret->frame, 1), 0);
+    // Text outside its window's frame is clipped away.
+    auto overflowing = window->add(std::make_shared<sim::SimTextElement>(
+        "AXTextField", Rect(520, 260, 300, 24), u"WWWWWWWWWWWWWWWW"));
+    const auto clipped = compositor.drawScreen(0, 1);
+    EXPECT_GT(inkIn(clipped, Rect(520, 260, 80, 24), 1), 0);
+    for (double x = 601; x < 800; x += 3)
+        EXPECT_EQ(clipped.at({x, 270}), image.at({x, 270})) << x;
+}
+
+}  // namespace
+}  // namespace lv

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Sim/Session/SessionScript.hpp"
+
+namespace lv::test {
+namespace {
+
+using sim::parseSessionScript;
+using sim::ScriptCommand;
+using sim::ScriptError;
+
+TEST(SessionScript, ReadsEveryCommand) {
+    const char* script = R"(# a comment
+move 10 20.5
+point "a \"quoted\" text" 2   # the second place
+hold command+shift
+release
+key command+shift+2
+click right 2
+drag "word"
+drag 30 40
+wheel -3
+wait 0.25
+menu "Enable Lumivane"
+tap "General"
+snapshot copy-1
+expect pasteboard "x\\y"
+expect highlight 2 cut
+expect pill none
+expect pill "Copied"
+expect text "notes" ""
+expect window "Settings"
+)";
+    auto parsed = parseSessionScript(script);
+    ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed));
+    const auto& c = std::get<std::vector<ScriptCommand>>(parsed);
+    ASSERT_EQ(c.size(), 19u);
+    EXPECT_EQ(c[0].line, 2);
+    EXPECT_EQ(c[0].to, (Point{10, 20.5}));
+    EXPECT_EQ(c[1].text, "a \"quoted\" text");
+    EXPECT_EQ(c[1].count, 2);
+    ASSERT_EQ(c[2].keys.size(), 2u);
+    EXPECT_EQ(c[2].keys[1].name, "shift");
+    EXPECT_TRUE(c[3].keys.empty());
+    EXPECT_EQ(c[4].keys.size(), 3u);
+    EXPECT_TRUE(c[5].right);
+    EXPECT_EQ(c[5].count, 2);
+    EXPECT_EQ(c[6].text, "word");
+    EXPECT_FALSE(c[6].to);
+    EXPECT_EQ(c[8].count, -3);
+    EXPECT_EQ(c[9].seconds, 0.25);
+    EXPECT_EQ(c[12].text, "copy-1");
+    EXPECT_EQ(c[13].text, "x\\y");
+    EXPECT_EQ(c[14].mode, "cut");
+    EXPECT_TRUE(c[15].none);
+    EXPECT_EQ(c[17].field, "notes");
+}
+
+TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"mvoe 1 2", "unknown command \"mvoe\""},
+        {"move 1", "move needs X and Y"},
+        {"move 1 two", "Y is not a number: two"},
+        {"move 1 2 3", "unexpected \"3\" at the end"},
+        {"point text", "the text to point at in double quotes is missing"},
+        {"point \"open", "a text is not closed with \""},
+        {"point \"\"", "the text to point at is empty"},
+        {"point \"x\" 0", "the place counts from 1"},
+        {"hold", "hold needs keys"},
+        {"hold a", "hold takes modifier keys; \"a\" is pressed with key"},
+        {"key command+hyper", "unknown key \"hyper\""},
+        {"key a+b", "key presses one key besides the modifiers"},
+        {"click 0", "the number of clicks counts from 1"},
+        {"wheel 0", "wheel 0 turns nothing"},
+        {"wheel 1.5", "the number of notches is not a whole number: 1.5"},
+        {"wait -1", "time does not go back"},
+        {"snapshot a/b", "a snapshot name uses letters, digits, '-', '_' and '.'"},
+        {"expect highlight 2 blue", "the mode is copy or cut"},
+        {"expect colour \"x\"", "cannot expect \"colour\""},
+        {"expect text \"notes\"", "the field's text in double quotes is missing"},
+        {"menu \"a\\n\"", "unknown escape \\n in a text"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseSessionScript(std::string("move 0 0\n\n") + c.line + "\nmove x");
+        ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << c.line;
+        EXPECT_EQ(std::get<ScriptError>(parsed).line, 3) << c.line;
+        EXPECT_EQ(std::get<ScriptError>(parsed).why, c.why) << c.line;
+    }
+}
+
+}  // namespace
+}  // namespace lv::test
