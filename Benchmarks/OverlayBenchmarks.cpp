@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Sim/Screen/Compositor.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv {

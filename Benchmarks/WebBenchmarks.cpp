@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Accessibility/AccessibilityReader.hpp"
-#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv {
 namespace {

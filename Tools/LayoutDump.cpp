@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Sim/Desktop/DesktopFile.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Desktop/DesktopFile.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {

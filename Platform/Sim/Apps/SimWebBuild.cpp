@@ -11,9 +11,9 @@
 #include <set>
 #include <sstream>
 
-#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Apps/WebLayout.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv::sim {
 

@@ -8,8 +8,8 @@
 
 #include "Platform/Application.hpp"
 #include "Platform/Sim/Desktop/DesktopFile.hpp"
-#include "Platform/Sim/Session/SessionRunner.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Session/SessionRunner.hpp"
 
 #ifndef LV_SOURCE_DIR
 #define LV_SOURCE_DIR "."

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv::sim {
 

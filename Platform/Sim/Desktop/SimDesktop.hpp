@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "Platform/Platform.hpp"
-#include "Platform/Sim/Text/IcuText.hpp"
-#include "Platform/Sim/Screen/SimCapture.hpp"
-#include "Platform/Sim/Desktop/SimDispatch.hpp"
 #include "Platform/Sim/Apps/SimElement.hpp"
+#include "Platform/Sim/Desktop/SimDispatch.hpp"
 #include "Platform/Sim/Input/SimEventStream.hpp"
+#include "Platform/Sim/Screen/SimCapture.hpp"
 #include "Platform/Sim/Screen/SimWindows.hpp"
+#include "Platform/Sim/Text/IcuText.hpp"
 
 namespace lv::sim {
 
@@ -304,6 +304,19 @@ private:
     friend class Screens;
     friend class Workspace;
 
+    // Each service lives in the file of its concern (SimDesktopAccessibility.cpp,
+    // SimDesktopEvents.cpp, …).
+    static std::unique_ptr<platform::Accessibility> makeAccessibility(SimDesktop& d);
+    static std::unique_ptr<platform::Events> makeEvents(SimDesktop& d);
+    static std::unique_ptr<platform::Pasteboard> makePasteboard(SimDesktop& d);
+    static std::unique_ptr<platform::Application> makeApplication(SimDesktop& d);
+    static std::unique_ptr<platform::Defaults> makeDefaults(SimDesktop& d,
+                                                            std::filesystem::path folder);
+    static std::unique_ptr<platform::Screens> makeScreens(SimDesktop& d);
+    static std::unique_ptr<platform::Workspace> makeWorkspace(SimDesktop& d);
+    static std::unique_ptr<platform::Sound> makeSound(SimDesktop& d);
+    static std::unique_ptr<platform::Haptics> makeHaptics();
+
     void record(const SimElement* receiver, std::string name);
     void postScreenParametersChange();
     void pasteIntoFrontmost();
@@ -336,16 +349,16 @@ private:
     std::map<int, platform::Workspace::ActivationObserver> activationObservers_;
     int nextActivationToken_ = 0;
 
-    std::unique_ptr<Accessibility> accessibility_;
-    std::unique_ptr<Events> events_;
-    std::unique_ptr<Pasteboard> pasteboardService_;
-    std::unique_ptr<Application> application_;
-    std::unique_ptr<Defaults> defaults_;
-    std::unique_ptr<Screens> screensService_;
-    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<platform::Accessibility> accessibility_;
+    std::unique_ptr<platform::Events> events_;
+    std::unique_ptr<platform::Pasteboard> pasteboardService_;
+    std::unique_ptr<platform::Application> application_;
+    std::unique_ptr<platform::Defaults> defaults_;
+    std::unique_ptr<platform::Screens> screensService_;
+    std::unique_ptr<platform::Workspace> workspace_;
     IcuText text_;
-    std::unique_ptr<Sound> soundService_;
-    std::unique_ptr<Haptics> hapticsService_;
+    std::unique_ptr<platform::Sound> soundService_;
+    std::unique_ptr<platform::Haptics> hapticsService_;
     std::unique_ptr<SimWindows> windows_;
     std::unique_ptr<SimCapture> capture_;
     std::unique_ptr<platform::LoginItem> loginItem_;

@@ -1,7 +1,7 @@
 #include <cctype>
 
-#include "Platform/Sim/Screen/SimCapture.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Screen/SimCapture.hpp"
 
 // The system services the settings window reaches: the login item, the screen-recording
 // permission, installed applications, URLs and the open panel.

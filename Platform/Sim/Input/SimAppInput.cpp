@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Input/SimKeys.hpp"
-#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
 
 namespace lv::sim {

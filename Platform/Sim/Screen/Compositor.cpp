@@ -6,11 +6,11 @@
 #include <cmath>
 #include <memory>
 
-#include "Platform/Sim/Text/LabelText.hpp"
+#include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Platform/Sim/Screen/SimLayers.hpp"
-#include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Text/LabelText.hpp"
 
 namespace lv::sim {
 

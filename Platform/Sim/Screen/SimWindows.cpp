@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/Sim/Text/LabelText.hpp"
 #include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Platform/Sim/Screen/SimLayers.hpp"
+#include "Platform/Sim/Text/LabelText.hpp"
 
 namespace lv::sim {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Platform/Sim/Session/ProgramScreen.hpp"
-#include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Screen/SimHosting.hpp"
+#include "Platform/Sim/Session/ProgramScreen.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
 
 namespace lv::sim {

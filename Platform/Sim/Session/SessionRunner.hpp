@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Session/ProgramScreen.hpp"
 #include "Platform/Sim/Session/SessionScript.hpp"
-#include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv::sim {
 

@@ -1,0 +1,30 @@
+#pragma once
+
+// The steps of a declarative-view redraw, shared by the host's files: HostingLayout.cpp builds
+// and places the tree (proposal down, sizes up, placement), HostingDraw.cpp draws and dumps it,
+// SimHosting.cpp runs the host and takes a person's pointer.
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "Platform/Sim/Screen/SimHosting.hpp"
+
+typedef struct _cairo cairo_t;
+
+namespace lv::sim {
+
+platform::Font hostingSystemFont(const platform::ui::Font& f);
+
+// Step 1: the tree of this redraw, with identities and inherited values.
+void buildHostedTree(
+    LaidOutView& out, const platform::ui::NodePtr& node, ViewEnvironment env,
+    const std::function<platform::ui::Interaction(const std::string&)>& interaction);
+// Steps 2 and 3: sizes for the proposal of the whole host, then placement from its top-left.
+void placeHostedTree(LaidOutView& root, Size size);
+
+void drawView(cairo_t* cr, const LaidOutView& v);
+// One view per line, indented by depth, with its frame.
+void dumpView(std::ostringstream& out, const LaidOutView& v, int depth);
+
+}  // namespace lv::sim
