@@ -10,6 +10,7 @@
 #include "Core/PreferencesManager.hpp"
 #include "Core/Utf16.hpp"
 #include "Features/Selection/CutSelection.hpp"
+#include "Platform/KeyCodes.hpp"
 #include "Platform/Platform.hpp"
 
 namespace lv {
@@ -22,7 +23,6 @@ using platform::AXValue;
 
 constexpr std::int64_t kLargestFieldText = 200000;
 constexpr int kAncestorLimit = 32;
-constexpr std::uint16_t kKeyCodeX = 7;
 constexpr double kPollDeadline = 0.3;
 // The sleep after each attempt: 3 ms for the first 20, so a field that answers at once costs a
 // few milliseconds, then 10 ms.
@@ -244,8 +244,8 @@ bool AccessibilityReader::cut(const TextTarget& target, const std::function<bool
 
     cutFailureReason = "send-native-cut";
     auto& events = platform::events();
-    auto keyDown = events.makeKeyboardEvent(kKeyCodeX, true);
-    auto keyUp = events.makeKeyboardEvent(kKeyCodeX, false);
+    auto keyDown = events.makeKeyboardEvent(platform::keyCode::x, true);
+    auto keyUp = events.makeKeyboardEvent(platform::keyCode::x, false);
     if (!keyDown || !keyUp) return false;
     // The last look at the user's intent before anything reaches the field.
     if (!stillValid() || !focused(app, target)) return false;

@@ -7,6 +7,7 @@
 #include "App/AppDelegate.hpp"
 #include "Core/LVLog.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
+#include "Platform/KeyCodes.hpp"
 #include "Platform/Platform.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
@@ -20,9 +21,6 @@ using platform::EventFlags::shift;
 
 namespace {
 
-constexpr std::int64_t kKeyCode2 = 19;
-constexpr std::int64_t kKeyCodeKeypad2 = 84;
-constexpr std::int64_t kKeyCodeEscape = 53;
 // After typing, Command or Shift alone selects nothing for this long.
 constexpr double kTypingPause = 0.8;
 constexpr double kPasteSuppression = 0.8;
@@ -145,7 +143,8 @@ bool AppDelegate::handleKeyDown(const Event& event) {
     const auto code = event.field(platform::EventField::keyboardEventKeycode);
     const auto held = event.flags & ModifierMask::all;
     const bool capturing = AreaCaptureManager::shared().isCapturing;
-    if ((code == kKeyCode2 || code == kKeyCodeKeypad2) && held == (shift | command)) {
+    if ((code == platform::keyCode::two || code == platform::keyCode::keypad2) &&
+        held == (shift | command)) {
         if (event.field(platform::EventField::keyboardEventAutorepeat) != 0) return true;
         if (capturing) {
             LVLog::write([] { return std::string("[keyDown] ⌘ + ⇧ + 2 toggled off AreaCapture"); });
@@ -157,13 +156,13 @@ bool AppDelegate::handleKeyDown(const Event& event) {
         }
         return true;
     }
-    if (code == kKeyCodeEscape && capturing) {
+    if (code == platform::keyCode::escape && capturing) {
         LVLog::write(
             [] { return std::string("[keyDown] ESC pressed during AreaCapture: cancelling"); });
         cancelAreaCapture(event.location);
         return true;
     }
-    if (code == kKeyCodeEscape && !multiCollect.targets.empty()) {
+    if (code == platform::keyCode::escape && !multiCollect.targets.empty()) {
         LVLog::write([count = multiCollect.targets.size()] {
             return "[keyDown] ESC pressed during multi-collect: cancelling (" +
                    std::to_string(count) + " items)";

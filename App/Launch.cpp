@@ -54,16 +54,10 @@ platform::Menu AppDelegate::mainMenu() {
 }
 
 std::optional<platform::Menu> AppDelegate::applicationDockMenu() {
-    platform::MenuItem toggle;
-    toggle.title = L10n::enableLumivane(L10n::current());
-    toggle.keyEquivalent.clear();
-    toggle.state = preferences.cachedEnabled.load() ? platform::MenuItemState::on
-                                                    : platform::MenuItemState::off;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    toggle.action = [weak] {
-        if (auto self = weak.lock()) self->toggleEnabled();
-    };
-    return platform::Menu{"", {std::move(toggle)}};
+    return platform::Menu{"", {L10n::enableToggleItem(preferences.cachedEnabled.load(), [weak] {
+                              if (auto self = weak.lock()) self->toggleEnabled();
+                          })}};
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -47,12 +47,8 @@ void MenuBarController::rebuildMenu(bool isEnabled, bool isTapActive) {
     const AppLanguage lang = L10n::current();
     platform::Menu menu;
 
-    platform::MenuItem toggle;
-    toggle.title = L10n::enableLumivane(lang);
-    toggle.action = [this] { toggleAction(); };
     // The checkmark shows the setting; a missing tap shows in the icon only.
-    toggle.state = isEnabled ? platform::MenuItemState::on : platform::MenuItemState::off;
-    menu.items.push_back(std::move(toggle));
+    menu.items.push_back(L10n::enableToggleItem(isEnabled, [this] { toggleAction(); }));
 
     menu.items.push_back(platform::MenuItem::separator());
 

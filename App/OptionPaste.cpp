@@ -2,13 +2,13 @@
 #include "App/AppDelegate.hpp"
 #include "Core/FeedbackManager.hpp"
 #include "Core/LVLog.hpp"
+#include "Platform/KeyCodes.hpp"
 #include "Platform/Platform.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv {
 
 namespace {
-constexpr std::uint16_t kKeyCodeV = 9;
 
 // Posts an event tagged as this program's own, so that its own tap lets it through.
 void postTagged(std::optional<platform::Event> event, std::uint64_t flags) {
@@ -35,8 +35,8 @@ bool AppDelegate::optionClickPaste(Point location, pid_t frontPID) {
 
     // The frontmost application pastes at its own caret; this program never reads the text.
     auto& events = platform::events();
-    postTagged(events.makeKeyboardEvent(kKeyCodeV, true), platform::EventFlags::command);
-    postTagged(events.makeKeyboardEvent(kKeyCodeV, false), 0);
+    postTagged(events.makeKeyboardEvent(platform::keyCode::v, true), platform::EventFlags::command);
+    postTagged(events.makeKeyboardEvent(platform::keyCode::v, false), 0);
     postTagged(events.makeEvent(platform::EventType::flagsChanged), 0);
 
     if (preferences.cachedFeedbackEnabled) {

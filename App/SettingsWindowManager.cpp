@@ -1,17 +1,13 @@
 #include "App/SettingsWindowManager.hpp"
 
 #include "Core/PreferencesManager.hpp"
+#include "Core/SharedInstance.hpp"
 #include "Platform/Platform.hpp"
 #include "UI/Views/SettingsView.hpp"
 
 namespace lv {
 
 namespace {
-
-std::unique_ptr<SettingsWindowManager>& instance() {
-    static std::unique_ptr<SettingsWindowManager> manager;
-    return manager;
-}
 
 // The platform's control background colour in the light appearance.
 constexpr platform::Color kControlBackground = platform::Color::white();
@@ -22,13 +18,11 @@ constexpr std::uint64_t kStyle = platform::WindowStyle::titled | platform::Windo
 }  // namespace
 
 SettingsWindowManager& SettingsWindowManager::shared() {
-    auto& manager = instance();
-    if (!manager) manager = std::make_unique<SettingsWindowManager>();
-    return *manager;
+    return SharedInstance<SettingsWindowManager>::get();
 }
 
 void SettingsWindowManager::resetSharedForTesting() {
-    instance().reset();
+    SharedInstance<SettingsWindowManager>::reset();
 }
 
 SettingsWindowManager::SettingsWindowManager() : alive_(std::make_shared<bool>(true)) {}

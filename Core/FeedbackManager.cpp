@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/PreferencesManager.hpp"
+#include "Core/SharedInstance.hpp"
 #include "Platform/Platform.hpp"
 
 namespace lv {
@@ -45,21 +46,14 @@ bool fileExists(const fs::path& file) {
     return fs::exists(file, ec);
 }
 
-std::unique_ptr<FeedbackManager>& sharedSlot() {
-    static std::unique_ptr<FeedbackManager> instance;
-    return instance;
-}
-
 }  // namespace
 
 FeedbackManager& FeedbackManager::shared() {
-    auto& instance = sharedSlot();
-    if (!instance) instance = std::make_unique<FeedbackManager>();
-    return *instance;
+    return SharedInstance<FeedbackManager>::get();
 }
 
 void FeedbackManager::resetSharedForTesting() {
-    sharedSlot().reset();
+    SharedInstance<FeedbackManager>::reset();
 }
 
 FeedbackManager::FeedbackManager() {

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "Platform/Application.hpp"
 #include "UI/Views/Settings/SettingsTab.hpp"
 
 namespace lv {
@@ -63,6 +65,15 @@ inline std::string enableLumivane(AppLanguage lang) {
     return pick({"Lumivane 활성화", "Enable Lumivane", "Lumivane 機能を有効化",
                  "启用 Lumivane 功能", "Lumivane aktivieren"},
                 lang);
+}
+
+// That switch as a menu item in the current language, checked while the program is on.
+inline platform::MenuItem enableToggleItem(bool isEnabled, std::function<void()> action) {
+    platform::MenuItem toggle;
+    toggle.title = enableLumivane(current());
+    toggle.state = isEnabled ? platform::MenuItemState::on : platform::MenuItemState::off;
+    toggle.action = std::move(action);
+    return toggle;
 }
 
 // The pill that confirms how many sentences the collection holds.

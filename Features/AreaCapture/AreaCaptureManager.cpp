@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "Core/SharedInstance.hpp"
 #include "Platform/Platform.hpp"
 
 namespace lv {
 
 namespace {
-
-std::shared_ptr<AreaCaptureManager>& sharedSlot() {
-    static std::shared_ptr<AreaCaptureManager> instance;
-    return instance;
-}
 
 // The height that flips between global top-left and bottom-left coordinates: the first screen's.
 double primaryHeight() {
@@ -32,13 +28,11 @@ std::uint64_t gCaptureSerial = 0;
 }  // namespace
 
 AreaCaptureManager& AreaCaptureManager::shared() {
-    auto& instance = sharedSlot();
-    if (!instance) instance = std::make_shared<AreaCaptureManager>();
-    return *instance;
+    return SharedInstance<AreaCaptureManager, std::shared_ptr<AreaCaptureManager>>::get();
 }
 
 void AreaCaptureManager::resetSharedForTesting() {
-    sharedSlot().reset();
+    SharedInstance<AreaCaptureManager, std::shared_ptr<AreaCaptureManager>>::reset();
 }
 
 // ---------------------------------------------------------------------------------------------

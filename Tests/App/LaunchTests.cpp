@@ -15,6 +15,23 @@ namespace {
 using platform::EventFlags::alternate;
 using platform::EventFlags::command;
 
+// The page of the open settings window; none while it is closed.
+std::optional<SettingsTab> settingsPage() {
+    auto& manager = SettingsWindowManager::shared();
+    if (!manager.window() || !manager.window()->isVisible() || !manager.rootView())
+        return std::nullopt;
+    return manager.rootView()->selectedTab;
+}
+
+// The delegate goes before the session, with the preferences it changed.
+void tearDownDelegate(std::shared_ptr<AppDelegate>& delegate, sim::SimDesktop& desktop) {
+    platform::application().setDelegate(nullptr);
+    delegate.reset();
+    desktop.dispatch().runUntilIdle();
+    PreferencesManager::shared().onPreferencesChanged = nullptr;
+    PreferencesManager::shared().reload();
+}
+
 class LaunchTest : public SimTest {
 protected:
     LaunchTest() {
@@ -27,20 +44,7 @@ protected:
         delegate->applicationDidFinishLaunching();
         sim().dispatch().runUntilIdle();
     }
-    // The page of the open settings window; none while it is closed.
-    std::optional<SettingsTab> settingsPage() {
-        auto& manager = SettingsWindowManager::shared();
-        if (!manager.window() || !manager.window()->isVisible() || !manager.rootView())
-            return std::nullopt;
-        return manager.rootView()->selectedTab;
-    }
-    ~LaunchTest() override {
-        platform::application().setDelegate(nullptr);
-        delegate.reset();
-        sim().dispatch().runUntilIdle();
-        PreferencesManager::shared().onPreferencesChanged = nullptr;
-        PreferencesManager::shared().reload();
-    }
+    ~LaunchTest() override { tearDownDelegate(delegate, sim()); }
     std::string statusToggleState() {
         for (const auto& item : sim().statusItems().front()->menu->items)
             if (item.title == "Enable Lumivane")
@@ -157,28 +161,16 @@ TEST(RequestedSettingsTab, TheNameAfterTabInAnyCaseElseGeneral) {
 
 class FirstLaunchTest : public SimTest {
 protected:
-    ~FirstLaunchTest() override {
-        platform::application().setDelegate(nullptr);
-        delegate.reset();
-        sim().dispatch().runUntilIdle();
-        PreferencesManager::shared().onPreferencesChanged = nullptr;
-        PreferencesManager::shared().reload();
-    }
+    ~FirstLaunchTest() override { tearDownDelegate(delegate, sim()); }
     // Launches and answers the page shown just before and just after `delay`.
     std::pair<std::optional<SettingsTab>, std::optional<SettingsTab>> launchAndWatch(double delay) {
         delegate = std::make_shared<AppDelegate>();
         platform::application().setDelegate(delegate.get());
         delegate->applicationDidFinishLaunching();
         sim().dispatch().advance(delay - 0.01);
-        const auto before = page();
+        const auto before = settingsPage();
         sim().dispatch().advance(0.02);
-        return {before, page()};
-    }
-    std::optional<SettingsTab> page() {
-        auto& manager = SettingsWindowManager::shared();
-        if (!manager.window() || !manager.window()->isVisible() || !manager.rootView())
-            return std::nullopt;
-        return manager.rootView()->selectedTab;
+        return {before, settingsPage()};
     }
     std::shared_ptr<AppDelegate> delegate;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/KeyCodes.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Input/SimKeys.hpp"
@@ -16,9 +17,6 @@ using platform::EventFlags::command;
 using platform::EventFlags::control;
 
 namespace {
-
-constexpr std::uint16_t kKeyV = 9;
-constexpr std::uint16_t kKeyDelete = 51;
 
 std::int64_t caretIndexAt(SimTextElement& text, Point p) {
     return text.layout().indexAt(Point{p.x - text.frame.origin.x, p.y - text.frame.origin.y});
@@ -87,12 +85,12 @@ void SimDesktop::receive(const Event& event) {
             const auto code =
                 std::uint16_t(event.field(platform::EventField::keyboardEventKeycode));
             const auto held = event.flags & (command | control | alternate);
-            if (held == command && code == kKeyV) {
+            if (held == command && code == platform::keyCode::v) {
                 pasteIntoFrontmost();
                 return;
             }
             if (held) return;  // shortcuts this application does not know
-            if (code == kKeyDelete) {
+            if (code == platform::keyCode::deleteKey) {
                 deleteBackward(focused);
                 return;
             }
