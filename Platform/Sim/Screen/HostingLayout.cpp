@@ -10,15 +10,6 @@
 
 namespace lv::sim {
 
-using platform::ui::Alignment;
-using platform::ui::Color;
-using platform::ui::HAlign;
-using platform::ui::NamedColor;
-using platform::ui::Node;
-using platform::ui::NodePtr;
-using platform::ui::VAlign;
-using Kind = Node::Kind;
-
 platform::Font hostingSystemFont(const platform::ui::Font& f) {
     return platform::Font{f.size, f.weight};
 }

@@ -14,6 +14,16 @@ typedef struct _cairo cairo_t;
 
 namespace lv::sim {
 
+// The declared views' vocabulary, as the host's files write it.
+using platform::ui::Alignment;
+using platform::ui::Color;
+using platform::ui::HAlign;
+using platform::ui::NamedColor;
+using platform::ui::Node;
+using platform::ui::NodePtr;
+using platform::ui::VAlign;
+using Kind = Node::Kind;
+
 platform::Font hostingSystemFont(const platform::ui::Font& f);
 
 // Step 1: the tree of this redraw, with identities and inherited values.

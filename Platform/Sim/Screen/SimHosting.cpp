@@ -20,15 +20,6 @@
 
 namespace lv::sim {
 
-using platform::ui::Alignment;
-using platform::ui::Color;
-using platform::ui::HAlign;
-using platform::ui::NamedColor;
-using platform::ui::Node;
-using platform::ui::NodePtr;
-using platform::ui::VAlign;
-using Kind = Node::Kind;
-
 namespace {
 
 template <class F>
