@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays one scenario (Tests/Scenarios/NAME.session) and compares its transcript with the
 # reviewed one beside it (NAME.transcript). The desktop is NAME.json when there is one, else
-# desktop.json. With LV_UPDATE_TRANSCRIPTS=1 the transcript is written instead, for review.
+# desktop.json; a session whose first line is "# default desktop" runs on the executable's own
+# default desktop. With LV_UPDATE_TRANSCRIPTS=1 the transcript is written instead, for review.
 #   scripts/run-scenario.sh BINARY SESSION [OUT_DIR]
 set -uo pipefail
 binary=$1
@@ -13,7 +14,9 @@ desktop="$dir/$name.json"
 out=${3:-$(mktemp -d)}
 mkdir -p "$out"
 actual="$out/$name.transcript"
-"$binary" --desktop "$desktop" --script "$session" --out "$out" >"$actual"
+desktopArgs=(--desktop "$desktop")
+[ "$(head -n 1 "$session")" = "# default desktop" ] && desktopArgs=()
+"$binary" "${desktopArgs[@]}" --script "$session" --out "$out" >"$actual"
 status=$?
 if [ "$status" -ge 2 ]; then
   echo "$session: the run stopped with status $status" >&2

@@ -161,6 +161,8 @@ std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
     desktop.clearScreens();
     desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
     desktop.trusted = true;
+    // A returning user: the welcome window was seen and closed once.
+    desktop.services().defaults->set("hasSeenWelcome", true);
     desktop.axLatency = kDefaultAXLatency;
     SimApp& chrome = desktop.addApplication("com.google.Chrome", "Google Chrome");
     auto page =

@@ -38,9 +38,10 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
 // A round trip to another process on a Mac takes 0.05 to 0.5 ms.
 constexpr double kDefaultAXLatency = 0.0002;
 
-// The session the executable runs on when it is given no desktop: one 1440x900 screen, the
-// permission granted, Chrome frontmost showing the self-check page, which it answers, and
-// accessibility calls that take kDefaultAXLatency each.
+// The session the executable runs on when it is given no desktop: a returning user's (the
+// permission granted, "hasSeenWelcome" set) with one 1440x900 screen, Chrome frontmost showing
+// the self-check page, which it answers, and accessibility calls that take kDefaultAXLatency
+// each.
 std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
                                                 const std::filesystem::path& sourceDir);
 

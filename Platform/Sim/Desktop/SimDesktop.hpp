@@ -167,6 +167,7 @@ public:
     std::optional<pid_t> frontmostPid;
     pid_t ownPid = 4242;
     std::optional<std::string> ownBundleIdentifier = "com.lumivane.app";
+    std::string ownName = "Lumivane";
 
     bool trusted = true;
     std::vector<std::string> arguments;

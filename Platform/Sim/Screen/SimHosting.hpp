@@ -63,6 +63,8 @@ public:
     // A redraw: builds the tree afresh, lays it out and runs the hooks of views that appeared,
     // disappeared or saw their watched value change.
     const LaidOutView& update();
+    // The tree as last laid out, without a redraw (none before the first).
+    const LaidOutView* laidOut() const { return tree_.get(); }
     // The views disappear (the window closed).
     void tearDown();
 

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "Platform/Sim/Screen/SimHosting.hpp"
+#include "Platform/Sim/Screen/SimWindows.hpp"
+
 namespace lv::sim {
 
 namespace {
@@ -44,6 +47,38 @@ std::optional<std::string> tint(const platform::Layer& layer) {
     return std::nullopt;
 }
 
+// A layer that paints a translucent fill over its bounds: the capture's dim.
+bool dims(const platform::Layer& layer) {
+    for (const auto& child : layer.sublayers()) {
+        if (child->isHidden() || child->opacity() <= 0.01) continue;
+        if (auto* shape = dynamic_cast<const platform::ShapeLayer*>(child.get());
+            shape && shape->fillColor() && shape->fillColor()->alpha > 0)
+            return true;
+    }
+    return false;
+}
+
+// The heading of the page a hosted view tree shows: its first text in the title style.
+std::optional<std::string> pageHeading(const platform::View& content) {
+    const SimLayerBase* layer = simLayer(content.layer().get());
+    if (!layer || !layer->hosting) return std::nullopt;
+    const LaidOutView* tree = layer->hosting->laidOut();
+    if (!tree) tree = &layer->hosting->update();
+    std::optional<std::string> heading;
+    std::function<void(const LaidOutView&)> visit = [&](const LaidOutView& v) {
+        if (heading) return;
+        if (v.node && v.node->kind == platform::ui::Node::Kind::text &&
+            v.env.font.style == platform::ui::TextStyle::title2) {
+            heading = v.node->text;
+            return;
+        }
+        for (const auto& child : v.children)
+            visit(child);
+    };
+    visit(*tree);
+    return heading;
+}
+
 }  // namespace
 
 ProgramScreen ProgramScreen::read(SimWindows& windows, double primaryHeight) {
@@ -53,6 +88,27 @@ ProgramScreen ProgramScreen::read(SimWindows& windows, double primaryHeight) {
         auto content = window->contentView();
         if (!content || !shown(*content)) continue;
         ++screen.windowsShown;
+        const Rect frame = window->frame();
+        auto global = [&](Rect r) {
+            return Rect(frame.minX() + r.minX(), primaryHeight - (frame.minY() + r.maxY()),
+                        r.width(), r.height());
+        };
+        if (!window->title().empty() || (window->styleMask() & platform::WindowStyle::titled)) {
+            screen.windows.push_back({window->title(), pageHeading(*content)});
+            continue;
+        }
+        if (!window->ignoresMouseEvents()) {
+            // The capture panel: the dim over its screen, a hole where the selection crosses it.
+            if (!content->layer() || !dims(*content->layer())) continue;
+            screen.captureDim = true;
+            for (const auto& view : content->subviews()) {
+                if (!shown(*view)) continue;
+                const Rect r = global(view->frame());
+                screen.captureSelection =
+                    screen.captureSelection ? screen.captureSelection->unionWith(r) : r;
+            }
+            continue;
+        }
         if (auto* label = labelIn(*content)) {
             const std::string text = shown(*label) ? label->stringValue() : "";
             if (text.rfind("Paste: ", 0) == 0)
@@ -61,13 +117,9 @@ ProgramScreen ProgramScreen::read(SimWindows& windows, double primaryHeight) {
                 screen.pill = text;
             continue;
         }
-        const Rect frame = window->frame();
         for (const auto& view : content->subviews()) {
             if (!shown(*view)) continue;
-            const Rect r = view->frame();
-            screen.highlight.push_back(Rect(frame.minX() + r.minX(),
-                                            primaryHeight - (frame.minY() + r.maxY()), r.width(),
-                                            r.height()));
+            screen.highlight.push_back(global(view->frame()));
             if (!screen.mode)
                 if (auto layer = view->layer()) screen.mode = tint(*layer);
         }

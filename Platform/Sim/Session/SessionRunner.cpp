@@ -90,6 +90,24 @@ std::string highlightText(int count, const std::optional<std::string>& mode) {
            (mode ? ", " + *mode : std::string());
 }
 
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    std::string out = text;
+    if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
+    return out;
+}
+
+// "X,Y WxH", in points.
+std::string rectText(const Rect& r) {
+    return number(r.minX()) + "," + number(r.minY()) + " " + number(r.width()) + "x" +
+           number(r.height());
+}
+
+std::string windowText(const ProgramWindow& w) {
+    return "window " + inQuotes(w.title);
+}
+
 std::string rangeText(Range r) {
     if (r.length == 0) return "caret " + std::to_string(r.location);
     return "selection " + std::to_string(r.location) + "+" + std::to_string(r.length);
@@ -116,6 +134,7 @@ struct SessionRunner::Seen {
     std::map<const void*, std::string> statusItems;
     std::map<const void*, bool> taps;
     ProgramScreen screen;
+    int quits = 0;
     bool started = false;
 };
 
@@ -527,12 +546,40 @@ void SessionRunner::observe() {
         if (screen.pastePreview != s.screen.pastePreview)
             say(screen.pastePreview ? "paste preview " + inQuotes(*screen.pastePreview)
                                     : std::string("paste preview gone"));
+        if (screen.captureDim && !s.screen.captureDim) say("capture dims the screens");
+        if (screen.captureSelection != s.screen.captureSelection)
+            say(screen.captureSelection ? "capture selection " + rectText(*screen.captureSelection)
+                                        : std::string("capture selection gone"));
+        if (!screen.captureDim && s.screen.captureDim) say("capture dimming ends");
+        // Windows are told apart by their titles; one that kept its title may show another page.
+        auto named = [](const std::vector<ProgramWindow>& list, const std::string& title) {
+            return std::find_if(list.begin(), list.end(),
+                                [&](const ProgramWindow& w) { return w.title == title; });
+        };
+        for (const auto& was : s.screen.windows)
+            if (named(screen.windows, was.title) == screen.windows.end())
+                say(windowText(was) + " closes");
+        for (const auto& now : screen.windows) {
+            const auto was = named(s.screen.windows, now.title);
+            if (was == s.screen.windows.end())
+                say(windowText(now) + " opens" + (now.page ? " at " + inQuotes(*now.page) : ""));
+            else if (was->page != now.page && now.page)
+                say(windowText(now) + " shows " + inQuotes(*now.page));
+        }
     }
     s.screen = screen;
     if (desktop_.frontmostPid != s.front) {
         s.front = desktop_.frontmostPid;
-        if (!quiet && s.front)
-            if (SimApp* app = desktop_.app(*s.front)) say(app->name + " comes to the front");
+        if (!quiet && s.front) {
+            if (*s.front == desktop_.ownPid)
+                say(desktop_.ownName + " comes to the front");
+            else if (SimApp* app = desktop_.app(*s.front))
+                say(app->name + " comes to the front");
+        }
+    }
+    if (desktop_.terminateCount > s.quits) {
+        s.quits = desktop_.terminateCount;
+        if (!quiet) say(desktop_.ownName + " quits");
     }
     if (const auto count = desktop_.pasteboardChangeCount(); count != s.pasteboardCount) {
         s.pasteboardCount = count;
