@@ -181,6 +181,10 @@ bool AppDelegate::cutTarget(const TextTarget& clicked, Point location) {
     consumeLeftUp = true;
     cutInProgress = true;
     multiCollect.targets.clear();
+    // The cut ends the expansion before the reset, which leaves everything standing while an
+    // expansion or a frozen copy is held: the highlight over the removed text must go with it.
+    scrollExpansion.reset();
+    copySuppressHover = false;
     invalidate();
     const std::int64_t cutGeneration = generation->load();
     if (preferences.cachedFeedbackEnabled) overlay->cut(location, clicked.rects);
@@ -213,7 +217,6 @@ bool AppDelegate::cutTarget(const TextTarget& clicked, Point location) {
             return ok ? std::string("[Cut] Succeeded") : "[Cut] Failed: " + reason;
         });
     });
-    scrollExpansion.reset();
     return true;
 }
 

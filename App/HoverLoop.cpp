@@ -171,6 +171,8 @@ void AppDelegate::tick(std::optional<Point> at) {
 
     const auto selected = unit(flags, point);
     if (!selected) {
+        // A lookup sent for another combination (Command before Shift joined it) must not land.
+        ++*generation;
         copySuppressHover = false;
         clearSelection();
         return;

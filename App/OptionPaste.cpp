@@ -31,6 +31,10 @@ bool AppDelegate::optionClickPaste(Point location, pid_t frontPID) {
     overlay->hidePastePreviewImmediately();
     multiCollect.targets.clear();
     overlay->clear();
+    // A paste ends a held expansion too; otherwise the reset below would leave its target to be
+    // copied by the next click, with nothing on screen.
+    scrollExpansion.reset();
+    copySuppressHover = false;
     invalidate();
 
     // The frontmost application pastes at its own caret; this program never reads the text.

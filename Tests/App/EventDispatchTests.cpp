@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "App/AppDelegate.hpp"
+#include "Core/Utf16.hpp"
 #include "Features/Selection/ScrollExpansionManager.hpp"
+#include "Platform/KeyCodes.hpp"
+#include "Platform/Platform.hpp"
 #include "Support/SimTest.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
@@ -12,34 +17,69 @@ namespace {
 
 using platform::Event;
 using platform::EventType;
+using platform::EventFlags::alternate;
 using platform::EventFlags::command;
+using platform::EventFlags::shift;
 namespace Field = platform::EventField;
 
-// A launched program over a text editor; events are handed to its tap callback as the system
-// would, with the keys held and the pointer set to match.
+// A launched program over a text editor with an editable field and a read-only note; events are
+// handed to its tap callback as the system would, with the keys held and the pointer set to
+// match.
 class EventDispatchTest : public SimTest {
 protected:
-    EventDispatchTest() {
-        auto& app = sim().addApplication("com.apple.TextEdit", "TextEdit");
+    EventDispatchTest() { launch(); }
+    ~EventDispatchTest() override { quit(); }
+
+    void launch() {
+        editor = &sim().addApplication("com.apple.TextEdit", "TextEdit");
+        other = &sim().addApplication("com.apple.finder", "Finder");
         field = sim::makeTextElement(
             "AXTextArea", Rect(20, 80, 640, 200),
             u"The quick brown fox jumps. A second sentence follows it. And a third one ends "
             u"here.");
-        app.addWindow("Notes", Rect(0, 25, 800, 600))->add(field);
-        sim().activate(app.pid);
+        note = sim::makeTextElement("AXStaticText", Rect(20, 320, 640, 40),
+                                    u"Read this first. Then read on.");
+        note->settableAttributes.clear();
+        auto window = editor->addWindow("Notes", Rect(0, 25, 800, 600));
+        window->add(field);
+        window->add(note);
+        editor->focus(field);
+        sim().activate(editor->pid);
         platform::defaults().set("hasSeenWelcome", platform::PropertyValue(true));
+        PreferencesManager::shared().reload();
         delegate = std::make_shared<AppDelegate>();
         delegate->applicationDidFinishLaunching();
         sim().dispatch().runUntilIdle();
     }
+    void quit() {
+        delegate.reset();
+        sim().dispatch().runUntilIdle();
+        PreferencesManager::shared().onPreferencesChanged = nullptr;
+    }
+    // A fresh session and program, for the next row of a table.
+    void relaunch() {
+        quit();
+        AreaCaptureManager::resetSharedForTesting();
+        SettingsWindowManager::resetSharedForTesting();
+        desktop = std::make_unique<sim::SimDesktop>();
+        desktop->addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        desktop->install();
+        launch();
+    }
 
-    // Answers whether the program consumed the event.
+    // Hands an event to the tap as the system would, without letting queued work run; answers
+    // whether the program consumed it.
+    bool deliver(Event e) {
+        if (e.type == EventType::flagsChanged)
+            sim().eventStream().setHeldFlags(e.flags);
+        else
+            e.flags = sim().eventStream().heldFlags();
+        e.location = sim().eventStream().pointer();
+        return AppDelegate::tapCallback(nullptr, e.type, e, delegate.get()) == nullptr;
+    }
+    // The same, then everything queued (lookups, their results, a cut) runs.
     bool send(Event e) {
-        if (e.type != EventType::flagsChanged) e.flags = sim().eventStream().heldFlags();
-        if (e.type == EventType::flagsChanged) sim().eventStream().setHeldFlags(e.flags);
-        if (e.type != EventType::flagsChanged) e.location = sim().eventStream().pointer();
-        const bool consumed =
-            AppDelegate::tapCallback(nullptr, e.type, e, delegate.get()) == nullptr;
+        const bool consumed = deliver(std::move(e));
         sim().dispatch().runUntilIdle();
         return consumed;
     }
@@ -48,11 +88,22 @@ protected:
         sim().eventStream().setPointer(p);
         send(Event{EventType::mouseMoved});
     }
-    // The middle of the first place of a text in the field.
+    bool press() { return send(Event{EventType::leftMouseDown}); }
+    bool click() {
+        const bool consumed = press();
+        send(Event{EventType::leftMouseUp});
+        return consumed;
+    }
+    // The middle of the first place of a text in the field or the note.
     Point at(std::u16string_view text) {
-        const auto index = field->value().find(text);
-        const Rect r = field->layout().boundsOf(Range{std::int64_t(index), 1});
-        return Point{field->frame.origin.x + r.midX(), field->frame.origin.y + r.midY()};
+        for (auto* e : {field.get(), note.get()}) {
+            const auto index = e->value().find(text);
+            if (index == std::u16string::npos) continue;
+            const Rect r = e->layout().boundsOf(Range{std::int64_t(index), 1});
+            return Point{e->frame.origin.x + r.midX(), e->frame.origin.y + r.midY()};
+        }
+        ADD_FAILURE() << "no such text";
+        return {};
     }
     Event wheel(std::int64_t lines) {
         Event e{EventType::scrollWheel};
@@ -65,14 +116,30 @@ protected:
         e.fields[Field::scrollWheelEventPointDeltaAxis1] = points;
         return e;
     }
-    void hoverSentence(std::u16string_view text) {
-        hold(command);
+    Event key(std::uint16_t code) {
+        Event e{EventType::keyDown};
+        e.fields[Field::keyboardEventKeycode] = code;
+        return e;
+    }
+    void hoverSentence(std::u16string_view text, std::uint64_t flags = command) {
+        hold(flags);
         moveTo(at(text));
         sim().dispatch().advance(0.3);
         ASSERT_TRUE(delegate->target);
     }
+    const std::vector<Rect>& shown() { return delegate->overlay->visibleRects(); }
+    std::string pasteboard() { return platform::pasteboard().string().value_or(""); }
+    Rect unionOf(const std::vector<Rect>& rects) {
+        Rect u = Rect::null();
+        for (const Rect& r : rects)
+            u = u.unionWith(r);
+        return u;
+    }
 
+    sim::SimApp* editor = nullptr;
+    sim::SimApp* other = nullptr;
     std::shared_ptr<sim::SimTextElement> field;
+    std::shared_ptr<sim::SimTextElement> note;
     std::shared_ptr<AppDelegate> delegate;
 };
 
@@ -164,6 +231,281 @@ TEST_F(EventDispatchTest, ATapTheSystemTurnedOffIsTurnedOnAgain) {
     EXPECT_FALSE(delegate->tap->isEnabled());
     sim().dispatch().runUntilIdle();
     EXPECT_TRUE(delegate->tap->isEnabled());
+}
+
+TEST_F(EventDispatchTest, CuttingAnExpansionEndsItAndTakesItsHighlightAway) {
+    hoverSentence(u"quick", command | alternate);
+    send(wheel(1));
+    ASSERT_EQ(delegate->scrollExpansion.sentenceCount, 2);
+    EXPECT_EQ(delegate->overlay->visibleMode(), ActionMode::cut);
+    EXPECT_TRUE(press());
+    EXPECT_EQ(field->value(), u" And a third one ends here.");
+    EXPECT_EQ(pasteboard(), "The quick brown fox jumps. A second sentence follows it.");
+    // Nothing stays over the place the two sentences left, and nothing is left to cut again.
+    EXPECT_FALSE(delegate->scrollExpansion.isExpanding);
+    EXPECT_EQ(delegate->scrollExpansion.sentenceCount, 1);
+    EXPECT_FALSE(delegate->target);
+    EXPECT_TRUE(shown().empty());
+    // The hover finds the sentence that moved under the pointer; the next click cuts that one.
+    sim().dispatch().advance(0.3);
+    EXPECT_TRUE(press());
+    EXPECT_EQ(pasteboard(), "And a third one ends here.");
+    EXPECT_EQ(sim().beepCount(), 0);
+}
+
+TEST_F(EventDispatchTest, APasteDuringAnExpansionEndsItSoTheNextClickCopiesWhatIsShown) {
+    hoverSentence(u"quick");
+    send(wheel(1));
+    ASSERT_EQ(delegate->scrollExpansion.sentenceCount, 2);
+    hold(alternate);
+    moveTo(at(u"third"));
+    EXPECT_TRUE(press());  // Option alone over the field: a paste
+    EXPECT_EQ(sim().postedEvents().size(), 3u);
+    EXPECT_FALSE(delegate->scrollExpansion.isExpanding);
+    EXPECT_EQ(delegate->scrollExpansion.sentenceCount, 1);
+    EXPECT_FALSE(delegate->copySuppressHover);
+    EXPECT_FALSE(delegate->target);
+    sim().dispatch().advance(1);
+    hold(command);
+    moveTo(at(u"third"));
+    sim().dispatch().advance(0.3);
+    ASSERT_FALSE(shown().empty());
+    EXPECT_TRUE(click());
+    EXPECT_EQ(pasteboard(), "And a third one ends here.");
+}
+
+TEST_F(EventDispatchTest, CommandAndShiftTogetherNeverShowTheLookupSentForCommand) {
+    sim().eventStream().setPointer(at(u"quick"));
+    deliver(Event{EventType::flagsChanged, command});  // the lookup for a sentence goes out...
+    deliver(Event{EventType::flagsChanged, command | shift});  // ...and Shift joins at once
+    sim().dispatch().runUntilIdle();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(delegate->target);
+    sim().dispatch().advance(0.3);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(EventDispatchTest, ALookupSentBeforeAReleaseNeverLandsAfterTheNextPress) {
+    sim().eventStream().setPointer(at(u"here"));
+    deliver(Event{EventType::flagsChanged, command});  // a lookup for the last sentence
+    deliver(Event{EventType::flagsChanged, 0});
+    // Command again, beside the sentence's end, in empty space still near enough to accept it.
+    const Rect last = field->layout().boundsOf(Range{std::int64_t(field->value().size()) - 1, 1});
+    sim().eventStream().setPointer(
+        {field->frame.minX() + last.maxX() + 20, field->frame.minY() + last.midY()});
+    deliver(Event{EventType::mouseMoved});
+    deliver(Event{EventType::flagsChanged, command});
+    sim().dispatch().runUntilIdle();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(delegate->target);
+}
+
+TEST_F(EventDispatchTest, AFrozenSelectionRecoloursByEditabilityAndAStepShowsTheHeldMode) {
+    const struct {
+        const char16_t* text;
+        ActionMode recoloured;
+    } cases[] = {{u"quick", ActionMode::cut}, {u"Read this", ActionMode::copy}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toUtf8(c.text));
+        hoverSentence(c.text);
+        send(wheel(1));
+        ASSERT_EQ(delegate->scrollExpansion.sentenceCount, 2);
+        ASSERT_EQ(delegate->overlay->visibleMode(), ActionMode::copy);
+        sim().clearCalls();
+        hold(command | alternate);
+        EXPECT_EQ(delegate->currentMode, ActionMode::cut);
+        EXPECT_EQ(delegate->overlay->visibleMode(), c.recoloured);
+        EXPECT_EQ(sim().calls().size(), 0u);  // no lookup
+        // A step of the wheel shows the mode held, editable or not.
+        send(wheel(-1));
+        EXPECT_EQ(delegate->scrollExpansion.sentenceCount, 1);
+        EXPECT_EQ(delegate->overlay->visibleMode(), ActionMode::cut);
+        hold(0);
+    }
+}
+
+TEST_F(EventDispatchTest, AMoveOfFourPointsEndsThePauseAfterTyping) {
+    for (const double distance : {3.9, 4.0}) {
+        SCOPED_TRACE(distance);
+        const Point start = at(u"second");
+        sim().eventStream().setPointer(start);
+        send(key(platform::keyCode::a));
+        hold(command);  // within the pause: nothing is looked up
+        EXPECT_FALSE(delegate->target);
+        moveTo({start.x + distance, start.y});
+        EXPECT_EQ(delegate->target.has_value(), distance >= 4);
+        hold(0);
+        sim().dispatch().advance(1);
+    }
+}
+
+TEST_F(EventDispatchTest, ACopiedExpansionStaysFrozenWithin15By10PointsOfIt) {
+    const struct {
+        double dx, dy;
+        bool frozen;
+    } cases[] = {{14.9, 0, true}, {15.1, 0, false}, {0, 9.9, true}, {0, 10.1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        hoverSentence(u"quick");
+        send(wheel(1));
+        ASSERT_TRUE(click());
+        ASSERT_TRUE(delegate->copySuppressHover);
+        const Rect area = unionOf(delegate->target->rects);
+        moveTo(c.dy == 0 ? Point{area.minX() - c.dx, area.midY()}
+                         : Point{area.midX(), area.maxY() + c.dy});
+        EXPECT_EQ(delegate->copySuppressHover, c.frozen);
+        EXPECT_EQ(delegate->scrollExpansion.sentenceCount, c.frozen ? 2 : 1);
+        hold(0);
+    }
+}
+
+TEST_F(EventDispatchTest, APressActsOnTheHighlightWithin8By6OrItsUnionWithin12By10) {
+    const struct {
+        double dx, dy;
+        bool lookedUp;
+    } cases[] = {{7.9, 0, false}, {11.9, 0, false}, {12.1, 0, true}, {0, 9.9, false},
+                 {0, 10.1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        hoverSentence(u"third");
+        const Rect r = unionOf(delegate->target->rects);
+        sim().eventStream().setPointer(c.dy == 0 ? Point{r.maxX() + c.dx, r.midY()}
+                                                 : Point{r.midX(), r.maxY() + c.dy});
+        sim().clearCalls();
+        EXPECT_TRUE(deliver(Event{EventType::leftMouseDown}));
+        EXPECT_EQ(!sim().calls().empty(), c.lookedUp);
+        sim().dispatch().runUntilIdle();
+        EXPECT_EQ(pasteboard(), "And a third one ends here.");
+        send(Event{EventType::leftMouseUp});
+        hold(0);
+    }
+}
+
+// Each row starts on a fresh session: the program over the editor, the field focused.
+TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
+    const struct Case {
+        const char* what;
+        std::function<void()> before;  // up to the press, which is the pointer's
+        bool consumed;
+        const char* pasteboard;
+        int beeps;
+        const char16_t* fieldText;  // nullptr: unchanged
+    } cases[] = {
+        {"Shift-click on a paragraph of a native field goes to the field",
+         [this] {
+             hold(shift);
+             moveTo(at(u"second"));
+             sim().dispatch().advance(0.3);
+         },
+         false, "", 0, nullptr},
+        {"Shift-click on a read-only paragraph copies it",
+         [this] {
+             hold(shift);
+             moveTo(at(u"Then"));
+         },
+         true, "Read this first. Then read on.", 0, nullptr},
+        {"a paragraph copy empties the collection",
+         [this] {
+             hoverSentence(u"Read this");
+             click();
+             hold(shift);
+             moveTo(at(u"Then"));
+             click();
+             hold(command);
+             moveTo(at(u"second"));
+             sim().dispatch().advance(0.3);
+         },
+         true, "A second sentence follows it.", 0, nullptr},
+        {"the target's application is no longer in front",
+         [this] {
+             hoverSentence(u"quick");
+             send(wheel(1));
+             sim().activate(other->pid);
+             sim().dispatch().runUntilIdle();
+         },
+         false, "", 0, nullptr},
+        {"during an expansion a press that selects no unit takes the last one",
+         [this] {
+             hoverSentence(u"quick");
+             send(wheel(1));
+             hold(command | shift);
+         },
+         true, "The quick brown fox jumps. A second sentence follows it.", 0, nullptr},
+        {"Command-Option-click on read-only text goes to the application",
+         [this] { hoverSentence(u"Read this", command | alternate); }, false,
+         "", 0, nullptr},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) relaunch();
+        first = false;
+        c.before();
+        const bool consumed = send(Event{EventType::leftMouseDown});
+        send(Event{EventType::leftMouseUp});
+        EXPECT_EQ(consumed, c.consumed);
+        EXPECT_EQ(pasteboard(), c.pasteboard);
+        EXPECT_EQ(sim().beepCount(), c.beeps);
+        EXPECT_EQ(field->value(), c.fieldText ? std::u16string(c.fieldText)
+                                              : u"The quick brown fox jumps. A second sentence "
+                                                u"follows it. And a third one ends here.");
+    }
+}
+
+// A cut runs on the worker; what happens meanwhile decides whether it is made and whether its
+// failure is reported. Each row starts on a fresh session with Command-Option over a sentence.
+TEST_F(EventDispatchTest, ACutInFlight) {
+    const std::u16string whole =
+        u"The quick brown fox jumps. A second sentence follows it. And a third one ends here.";
+    const std::u16string cut = u"The quick brown fox jumps.  And a third one ends here.";
+    const struct Case {
+        const char* what;
+        bool ignoredByTheApplication;
+        std::function<void()> meanwhile;
+        const std::u16string& field;
+        int beeps;
+    } cases[] = {
+        {"made", false, [] {}, cut, 0},
+        {"a press and its release meanwhile are swallowed", false,
+         [this] {
+             EXPECT_TRUE(deliver(Event{EventType::leftMouseDown}));
+             EXPECT_TRUE(deliver(Event{EventType::leftMouseUp}));
+         },
+         cut, 0},
+        {"the application went to the back: not made, and the failure beeps", false,
+         // The system's front changes; no activation has been reported yet.
+         [this] { sim().frontmostPid = other->pid; }, whole, 1},
+        {"the application ignored the Command-X: the failure beeps", true, [] {}, whole, 1},
+        {"a failure after the modifiers went up is silent", true,
+         [this] { deliver(Event{EventType::flagsChanged, 0}); }, whole, 0},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) relaunch();
+        first = false;
+        editor->cutBehaviour.ignoreKey = c.ignoredByTheApplication;
+        hoverSentence(u"second", command | alternate);
+        EXPECT_TRUE(deliver(Event{EventType::leftMouseDown}));
+        EXPECT_TRUE(deliver(Event{EventType::leftMouseUp}));
+        c.meanwhile();
+        sim().dispatch().runUntilIdle();
+        EXPECT_EQ(field->value(), c.field);
+        EXPECT_EQ(sim().beepCount(), c.beeps);
+    }
+}
+
+TEST_F(EventDispatchTest, WheelAfterACollectionClearsTheHighlightAndScrollsTheApplication) {
+    hoverSentence(u"quick");
+    ASSERT_TRUE(click());
+    hoverSentence(u"second");
+    ASSERT_FALSE(shown().empty());
+    EXPECT_FALSE(send(wheel(1)));
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(delegate->target);
+    EXPECT_FALSE(delegate->scrollExpansion.isExpanding);
+    EXPECT_EQ(delegate->scrollExpansion.sentenceCount, 1);
+    EXPECT_EQ(delegate->multiCollect.targets.size(), 1u);
 }
 
 }  // namespace
