@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/AppDelegate.hpp"
+#include "Core/FeedbackManager.hpp"
 #include "Core/Utf16.hpp"
 #include "Features/Selection/ScrollExpansionManager.hpp"
 #include "Platform/KeyCodes.hpp"
@@ -47,6 +48,7 @@ protected:
         sim().activate(editor->pid);
         platform::defaults().set("hasSeenWelcome", platform::PropertyValue(true));
         PreferencesManager::shared().reload();
+        FeedbackManager::resetSharedForTesting();
         delegate = std::make_shared<AppDelegate>();
         delegate->applicationDidFinishLaunching();
         sim().dispatch().runUntilIdle();
@@ -492,6 +494,8 @@ TEST_F(EventDispatchTest, ACutInFlight) {
         sim().dispatch().runUntilIdle();
         EXPECT_EQ(field->value(), c.field);
         EXPECT_EQ(sim().beepCount(), c.beeps);
+        // One cut was tried: one cut sound.
+        EXPECT_EQ(sim().playedSounds().size(), 1u);
     }
 }
 
