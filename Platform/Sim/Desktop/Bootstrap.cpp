@@ -71,6 +71,8 @@ void bootstrap(int argc, char** argv) {
         scriptFile.empty() ? sim::SimDispatch::Mode::realTime : sim::SimDispatch::Mode::virtualTime;
     gDesktop = std::make_unique<sim::SimDesktop>(options);
     gDesktop->recordCalls = false;  // a session of hours would keep every call
+    // A script's queues run side by side on the virtual clock, as threads do.
+    if (!scriptFile.empty()) gDesktop->dispatch().interleaveQueues();
     gDesktop->arguments = std::move(arguments);
     if (desktopFile.empty()) {
         sim::buildDefaultDesktop(*gDesktop, LV_SOURCE_DIR);

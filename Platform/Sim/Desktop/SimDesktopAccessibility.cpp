@@ -40,6 +40,7 @@ public:
     }
 
     std::optional<AXValue> attribute(const AXElement& element, std::string_view name) override {
+        spend();
         std::lock_guard lock(mutex_);
         auto e = begin(element, std::string(name));
         if (!e) return std::nullopt;
@@ -48,6 +49,7 @@ public:
     }
 
     std::optional<std::vector<std::string>> attributeNames(const AXElement& element) override {
+        spend();
         std::lock_guard lock(mutex_);
         auto e = begin(element, "attributeNames");
         if (!e) return std::nullopt;
@@ -56,6 +58,7 @@ public:
 
     std::optional<AXValue> parameterizedAttribute(const AXElement& element, std::string_view name,
                                                   const AXValue& parameter) override {
+        spend();
         std::lock_guard lock(mutex_);
         auto e = begin(element, std::string(name));
         if (!e) return std::nullopt;
@@ -65,6 +68,7 @@ public:
 
     std::optional<std::vector<std::string>> parameterizedAttributeNames(
         const AXElement& element) override {
+        spend();
         std::lock_guard lock(mutex_);
         auto e = begin(element, "parameterizedAttributeNames");
         if (!e) return std::nullopt;
@@ -76,6 +80,7 @@ public:
 
     std::optional<bool> isAttributeSettable(const AXElement& element,
                                             std::string_view name) override {
+        spend();
         std::lock_guard lock(mutex_);
         auto e = begin(element, "settable:" + std::string(name));
         if (!e) return std::nullopt;
@@ -88,6 +93,7 @@ public:
 
     bool setAttribute(const AXElement& element, std::string_view name,
                       const AXValue& value) override {
+        spend();
         std::lock_guard lock(mutex_);
         auto e = begin(element, "set:" + std::string(name));
         if (!e) return false;
@@ -105,6 +111,7 @@ public:
     }
 
     std::optional<AXElement> elementAtPosition(const AXElement& root, float x, float y) override {
+        spend();
         std::lock_guard lock(mutex_);
         auto e = begin(root, "elementAtPosition");
         if (!e) return std::nullopt;
@@ -128,12 +135,17 @@ public:
     }
 
 private:
-    // Every message: the permission, the receiver's existence, the call log and the latency.
-    std::shared_ptr<SimElement> begin(const AXElement& element, std::string name) {
+    // Every message takes the round trip's time, outside the lock: on interleaved queues other
+    // threads' messages go on meanwhile.
+    void spend() {
         d_.runDueActions();
+        d_.dispatch_->sleep(d_.axLatency);
+    }
+
+    // Every message: the permission, the receiver's existence and the call log.
+    std::shared_ptr<SimElement> begin(const AXElement& element, std::string name) {
         auto e = simElement(element);
         d_.record(e.get(), std::move(name));
-        d_.dispatch_->sleep(d_.axLatency);
         if (!e || !d_.trusted) return nullptr;
         if (e != d_.systemWide_ && e->role == "AXApplication" && !d_.app(e->pid)) return nullptr;
         return e;

@@ -55,6 +55,8 @@ public:
     void terminate() override {
         ++d_.terminateCount;
         stop(0);
+        // A script's run ends with the process: nothing of the program runs after it.
+        if (d_.session) d_.dispatch_->halt();
     }
     void setMainMenu(platform::Menu menu) override { d_.mainMenu = std::move(menu); }
     void disableAutomaticTermination(const std::string& reason) override {

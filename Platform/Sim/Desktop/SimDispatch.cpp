@@ -24,6 +24,9 @@ std::int64_t nanosAfter(std::int64_t now, double seconds) {
     return delay >= kNever - now ? kNever : now + delay;
 }
 
+// The queue whose thread is running now, in interleaved virtual time.
+thread_local SimQueue* tQueue = nullptr;
+
 std::int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -89,7 +92,27 @@ bool SimQueue::runOne() {
 }
 
 void SimQueue::startThread() {
-    thread_ = std::thread([this] { threadLoop(); });
+    if (owner_.interleaved_)
+        thread_ = std::thread([this] { turnLoop(); });
+    else
+        thread_ = std::thread([this] { threadLoop(); });
+}
+
+void SimQueue::turnLoop() {
+    tQueue = this;
+    for (;;) {
+        {
+            std::unique_lock lock(owner_.turnMutex_);
+            owner_.turnChanged_.wait(lock, [&] { return owner_.turn_ == this || turnStop_; });
+            if (owner_.turn_ != this) return;
+            turnState_ = Turn::running;
+        }
+        runOne();
+        std::lock_guard lock(owner_.turnMutex_);
+        turnState_ = Turn::idle;
+        owner_.turn_ = nullptr;
+        owner_.turnChanged_.notify_all();
+    }
 }
 
 void SimQueue::stopThread() {
@@ -98,6 +121,20 @@ void SimQueue::stopThread() {
         stopping_ = true;
     }
     wake_.notify_all();
+    if (owner_.interleaved_ && thread_.joinable()) {
+        // A block paused halfway ends first (the clock moves as it spends time).
+        for (;;) {
+            {
+                std::lock_guard lock(owner_.turnMutex_);
+                if (turnState_ != Turn::sleeping || tQueue == this) break;
+                if (wakeAt_ > owner_.virtualNanos_.load()) owner_.virtualNanos_ = wakeAt_;
+            }
+            owner_.giveTurn(*this);
+        }
+        std::lock_guard lock(owner_.turnMutex_);
+        turnStop_ = true;
+        owner_.turnChanged_.notify_all();
+    }
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
     if (thread_.joinable()) thread_.detach();
 }
@@ -142,15 +179,97 @@ SimDispatch::~SimDispatch() {
 }
 
 void SimDispatch::stopQueues() {
-    std::vector<std::shared_ptr<SimQueue>> live;
-    {
-        std::lock_guard lock(queuesMutex_);
-        for (auto& w : queues_)
-            if (auto q = w.lock()) live.push_back(q);
-    }
+    // A block paused halfway would never end: it ends now, before its thread is joined.
+    if (interleaved_) finishBlocksInFlight();
     // Outside the lock: the last blocks may still make or look up queues.
-    for (auto& q : live)
+    for (auto& q : liveQueues())
         q->orphan();
+}
+
+std::vector<std::shared_ptr<SimQueue>> SimDispatch::liveQueues() {
+    std::vector<std::shared_ptr<SimQueue>> live;
+    std::lock_guard lock(queuesMutex_);
+    for (auto& w : queues_)
+        if (auto q = w.lock()) live.push_back(q);
+    return live;
+}
+
+void SimDispatch::interleaveQueues() {
+    if (mode_ != Mode::virtualTime || interleaved_) return;
+    interleaved_ = true;
+    for (auto& q : liveQueues())
+        if (q != main_) q->startThread();
+}
+
+void SimDispatch::giveTurn(SimQueue& queue) {
+    std::unique_lock lock(turnMutex_);
+    turn_ = &queue;
+    turnChanged_.notify_all();
+    turnChanged_.wait(lock, [&] { return turn_ == nullptr; });
+}
+
+void SimDispatch::yieldTurn(SimQueue& queue) {
+    std::unique_lock lock(turnMutex_);
+    queue.turnState_ = SimQueue::Turn::sleeping;
+    turn_ = nullptr;
+    turnChanged_.notify_all();
+    turnChanged_.wait(lock, [&] { return turn_ == &queue; });
+    queue.turnState_ = SimQueue::Turn::running;
+}
+
+int SimDispatch::runQueuesUntil(std::int64_t limit, bool startNew) {
+    int turns = 0;
+    for (;;) {
+        if (halted_ && startNew) return turns;
+        // The earliest thing another queue does: resume a paused block or start a ready one.
+        SimQueue* next = nullptr;
+        std::int64_t at = kNever;
+        const std::int64_t now = nowNanos();
+        for (auto& q : liveQueues()) {
+            if (q == main_) continue;
+            std::int64_t when = kNever;
+            SimQueue::Turn state;
+            std::int64_t wake;
+            {
+                std::lock_guard lock(turnMutex_);
+                state = q->turnState_;
+                wake = q->wakeAt_;
+            }
+            if (state == SimQueue::Turn::sleeping) {
+                when = wake;
+            } else if (state == SimQueue::Turn::idle && startNew) {
+                const std::int64_t due = q->promoteDue(now);
+                std::lock_guard lock(q->mutex_);
+                when = !q->ready_.empty() ? now : due;
+            }
+            if (when < at) {
+                at = when;
+                next = q.get();
+            }
+        }
+        if (!next || at > limit) return turns;
+        if (at > now) virtualNanos_ = at;
+        if (startNew) next->promoteDue(nowNanos());
+        giveTurn(*next);
+        ++turns;
+        if (afterEachBlock) afterEachBlock();
+    }
+}
+
+void SimDispatch::finishBlocksInFlight() {
+    runQueuesUntil(kNever, false);
+}
+
+std::int64_t SimDispatch::nextDueNanos() {
+    std::int64_t next = kNever;
+    for (auto& q : liveQueues()) {
+        next = std::min(next, q->promoteDue(nowNanos()));
+        if (interleaved_ && q != main_) {
+            std::lock_guard lock(turnMutex_);
+            if (q->turnState_ == SimQueue::Turn::sleeping) next = std::min(next, q->wakeAt_);
+        }
+    }
+    return next;
 }
 
 void SimDispatch::registerQueue(const std::shared_ptr<SimQueue>& q) {
@@ -158,7 +277,7 @@ void SimDispatch::registerQueue(const std::shared_ptr<SimQueue>& q) {
         std::lock_guard lock(queuesMutex_);
         queues_.push_back(q);
     }
-    if (mode_ == Mode::realTime && q != main_) q->startThread();
+    if ((mode_ == Mode::realTime || interleaved_) && q != main_) q->startThread();
 }
 
 std::shared_ptr<platform::DispatchQueue> SimDispatch::makeSerialQueue(std::string label,
@@ -234,6 +353,23 @@ void SimDispatch::sleep(double seconds) {
 }
 
 void SimDispatch::spendTime(double seconds) {
+    if (mode_ == Mode::virtualTime && seconds > 0 && interleaved_) {
+        const std::int64_t now = virtualNanos_.load();
+        const std::int64_t until = std::max(nanosAfter(now, seconds), nanosAfter(now, 1e-9));
+        if (tQueue && &tQueue->owner_ == this) {
+            // This block pauses; the others go on until its time comes.
+            {
+                std::lock_guard lock(turnMutex_);
+                tQueue->wakeAt_ = until;
+            }
+            yieldTurn(*tQueue);
+            return;
+        }
+        // The main thread is busy meanwhile; the other queues are not.
+        runQueuesUntil(until);
+        if (virtualNanos_.load() < until) virtualNanos_ = until;
+        return;
+    }
     if (mode_ == Mode::virtualTime && seconds > 0) {
         // At least a nanosecond passes, and the clock stops at "never".
         std::int64_t now = virtualNanos_.load();
@@ -245,6 +381,20 @@ void SimDispatch::spendTime(double seconds) {
 
 int SimDispatch::runUntilIdle() {
     int count = 0;
+    if (halted_) return 0;
+    if (interleaved_) {
+        // The other queues run on their threads, in turn; the main queue here.
+        for (;;) {
+            int ran = runQueuesUntil(nowNanos());
+            main_->promoteDue(nowNanos());
+            while (!halted_ && main_->runOne()) {
+                ++ran;
+                if (afterEachBlock) afterEachBlock();
+            }
+            count += ran;
+            if (ran == 0) return count;
+        }
+    }
     for (;;) {
         std::vector<std::shared_ptr<SimQueue>> live;
         {
@@ -267,18 +417,15 @@ int SimDispatch::runUntilIdle() {
 }
 
 void SimDispatch::advance(double seconds) {
+    if (halted_) return;
     const std::int64_t target = nanosAfter(nowNanos(), seconds);
     for (;;) {
         runUntilIdle();
-        std::int64_t next = kNever;
-        {
-            std::lock_guard lock(queuesMutex_);
-            for (auto& w : queues_)
-                if (auto q = w.lock()) next = std::min(next, q->promoteDue(nowNanos()));
-        }
-        if (next > target) break;
+        const std::int64_t next = nextDueNanos();
+        if (next > target || halted_) break;
         if (next > nowNanos()) virtualNanos_ = next;
     }
+    if (halted_) return;
     if (target > nowNanos()) virtualNanos_ = target;
     runUntilIdle();
 }

@@ -45,6 +45,8 @@ private:
     // Stops the queue for good as its dispatcher goes: pending work is dropped, later work too.
     void orphan();
     void threadLoop();
+    // Interleaved virtual time: the thread runs a block only while it holds the turn.
+    void turnLoop();
 
     SimDispatch& owner_;
     std::string label_;
@@ -56,6 +58,11 @@ private:
     bool stopping_ = false;
     bool running_ = false;  // a block is executing (keeps the queue serial)
     bool orphaned_ = false;
+    // Interleaved virtual time, guarded by the dispatcher's turn lock.
+    enum class Turn { idle, running, sleeping };
+    Turn turnState_ = Turn::idle;
+    std::int64_t wakeAt_ = 0;
+    bool turnStop_ = false;
 };
 
 class SimDispatch : public platform::Dispatch {
@@ -89,6 +96,23 @@ public:
     // Moves the virtual clock without running anything (an accessibility call that takes time).
     void spendTime(double seconds);
 
+    // Virtual time with queues interleaved: every queue but the main queue runs its blocks on a
+    // thread of its own, one thread at a time, in the order of the clock. A block that spends
+    // time (an accessibility call's latency, a bounded wait) pauses there, and the main queue,
+    // the other queues and whoever steps the clock go on meanwhile, as on real threads: a key
+    // released 5 ms into a 10 ms lookup lands while the lookup still runs. Without it a block
+    // runs whole when it is stepped. Switched on before the program starts.
+    void interleaveQueues();
+    bool interleaved() const { return interleaved_; }
+    // Interleaved: lets every block that has begun run to its end (the clock moves as it spends
+    // time); nothing new starts.
+    void finishBlocksInFlight();
+
+    // Virtual time: the process has ended; nothing more runs and the clock stands (blocks in
+    // flight may still be finished, unseen).
+    void halt() { halted_ = true; }
+    bool halted() const { return halted_; }
+
     // Stops and joins every queue's thread; queues that outlive the dispatcher (the logger's, held
     // for the whole process) drop their work from then on instead of reaching it.
     void stopQueues();
@@ -104,6 +128,13 @@ private:
     friend class SimQueue;
     void registerQueue(const std::shared_ptr<SimQueue>& q);
     void queueChanged();
+    std::vector<std::shared_ptr<SimQueue>> liveQueues();
+    // Interleaved: runs the other queues' blocks and resumes their paused ones, in the order of
+    // the clock, up to `limit`; answers how many turns were taken.
+    int runQueuesUntil(std::int64_t limit, bool startNew = true);
+    void giveTurn(SimQueue& queue);   // on the stepping thread: until the queue hands it back
+    void yieldTurn(SimQueue& queue);  // on the queue's thread: until it is given back
+    std::int64_t nextDueNanos();
 
     Mode mode_;
     double startDate_;
@@ -115,6 +146,11 @@ private:
     std::map<platform::QualityOfService, std::shared_ptr<SimQueue>> globals_;
     std::atomic<std::uint64_t> order_{0};
     std::atomic<bool> mainLoopStop_{false};
+    bool interleaved_ = false;
+    std::atomic<bool> halted_{false};
+    std::mutex turnMutex_;
+    std::condition_variable turnChanged_;
+    SimQueue* turn_ = nullptr;  // the queue whose thread runs now; none: the stepping thread
 };
 
 }  // namespace lv::sim

@@ -155,13 +155,18 @@ int SessionRunner::run() {
     observe();  // what was there before the program started is no news
     dispatch.afterEachBlock = [this] { observe(); };
     dispatch.runUntilIdle();
+    // Each command happens at the clock's time; what it set going runs at its own pace (only
+    // what is due now runs before the next command), and a quit ends the run.
     for (const auto& c : commands_) {
+        if (dispatch.halted()) break;
         execute(c);
         dispatch.runUntilIdle();
         observe();
     }
     dispatch.afterEachBlock = nullptr;
     say(failures_ ? "end: " + std::to_string(failures_) + " failed" : "end: every check held");
+    // Work still under way ends unseen, before the program goes.
+    dispatch.finishBlocksInFlight();
     return failures_ ? 1 : 0;
 }
 
