@@ -98,10 +98,13 @@ bool AppDelegate::handle(EventType type, const Event& event) {
 
     // 3. The gate: the program is on and the front application is not excluded.
     if (!preferences.cachedEnabled.load(std::memory_order_relaxed)) return false;
+    // This program is frontmost during a capture: listing it as excluded must not let Esc, the
+    // shortcut and the drag through to nobody.
     if (!preferences.cachedExcludedAppBundleIDs.empty()) {
         const auto front = frontmostApp();
         if (front && front->bundleIdentifier &&
-            preferences.cachedExcludedAppBundleIDs.count(*front->bundleIdentifier))
+            preferences.cachedExcludedAppBundleIDs.count(*front->bundleIdentifier) &&
+            front->bundleIdentifier != platform::application().bundleIdentifier())
             return false;
     }
 

@@ -18,6 +18,8 @@ struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    // Pixels per point, as the screens drew them (their backing scale).
+    double scale = 1;
 };
 
 // Which windows a window-list image shows.
@@ -59,6 +61,10 @@ public:
     virtual std::optional<PixelImage> windowListImage(Rect quartzRect, std::uint32_t listOption,
                                                       int windowNumber,
                                                       std::uint32_t imageOption) = 0;
+
+    // Readies recognition for a request that will soon come (its models load in the background
+    // meanwhile). Answers at once; any thread.
+    virtual void prepareTextRecognition(const TextRecognitionRequest& request) = 0;
 
     // Performs a text-recognition request on an image; any thread, and slow. None when
     // performing fails.

@@ -1,5 +1,6 @@
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -44,6 +45,8 @@ void AreaCaptureManager::startInteractive(Completion completion) {
     isDragging = false;
     ++gCaptureSerial;
     onComplete = std::move(completion);
+    // The recognition's models load while the person drags.
+    platform::capture().prepareTextRecognition(recognitionRequest());
     const Point pointer = platform::screens().mouseLocation();
     startQuartz = currentQuartz = Point{pointer.x, primaryHeight() - pointer.y};
     setupPanelsIfNeeded();
@@ -57,6 +60,7 @@ void AreaCaptureManager::startDrag(Point quartz, Completion completion) {
         isCapturing = true;
         ++gCaptureSerial;
         if (completion) onComplete = std::move(completion);
+        platform::capture().prepareTextRecognition(recognitionRequest());
         setupPanelsIfNeeded();
         showPanels();
     } else if (completion && !onComplete) {
@@ -230,23 +234,27 @@ platform::TextRecognitionRequest AreaCaptureManager::recognitionRequest() {
 
 std::string AreaCaptureManager::joinedText(
     std::vector<platform::RecognizedTextObservation> observations) {
-    // Higher rows first; within a row (centres closer than the tolerance), left to right. The
-    // tolerance makes the rule intransitive, so a sort that needs a strict weak order could
-    // misbehave: a stable insertion sort applies it pairwise and stays well defined.
-    const auto before = [](const platform::RecognizedTextObservation& a,
-                           const platform::RecognizedTextObservation& b) {
-        const double ca = a.boundingBox.midY(), cb = b.boundingBox.midY();
-        if (std::abs(ca - cb) > lineOrderTolerance) return ca > cb;
+    // Rows top to bottom, each left to right. A pairwise rule with a tolerance ("centres closer
+    // than 0.02 share a row") is not transitive, and any sort over it, even an insertion sort,
+    // then reads the same boxes differently in different input orders. Rows are formed once
+    // instead: a box joins the current row while its centre lies within the tolerance below
+    // that row's first (highest) box.
+    std::stable_sort(observations.begin(), observations.end(),
+                     [](const platform::RecognizedTextObservation& a,
+                        const platform::RecognizedTextObservation& b) {
+                         return a.boundingBox.midY() > b.boundingBox.midY();
+                     });
+    const auto byLeftEdge = [](const platform::RecognizedTextObservation& a,
+                               const platform::RecognizedTextObservation& b) {
         return a.boundingBox.minX() < b.boundingBox.minX();
     };
-    for (std::size_t i = 1; i < observations.size(); ++i) {
-        auto item = std::move(observations[i]);
-        std::size_t j = i;
-        while (j > 0 && before(item, observations[j - 1])) {
-            observations[j] = std::move(observations[j - 1]);
-            --j;
-        }
-        observations[j] = std::move(item);
+    for (auto row = observations.begin(); row != observations.end();) {
+        const double rowCentre = row->boundingBox.midY();
+        auto end = std::find_if(row, observations.end(), [&](const auto& o) {
+            return rowCentre - o.boundingBox.midY() > lineOrderTolerance;
+        });
+        std::stable_sort(row, end, byLeftEdge);
+        row = end;
     }
     std::string text;
     bool first = true;

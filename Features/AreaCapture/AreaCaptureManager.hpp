@@ -29,8 +29,8 @@ public:
 
     static constexpr double smallestDrawnSide = 2;
     static constexpr double smallestCapturedSide = 8;
-    // Lines whose vertical centres differ by less than this (a fraction of the image height)
-    // count as one row, read left to right.
+    // A line whose vertical centre lies no more than this (a fraction of the image height)
+    // below the centre of its row's highest line belongs to that row, read left to right.
     static constexpr double lineOrderTolerance = 0.02;
 
     static AreaCaptureManager& shared();

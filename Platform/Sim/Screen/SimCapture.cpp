@@ -1,10 +1,14 @@
 #include "Platform/Sim/Screen/SimCapture.hpp"
 
+#include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <mutex>
 
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 
@@ -48,7 +52,7 @@ std::optional<PixelImage> SimCapture::windowListImage(Rect quartzRect, std::uint
         if (listOption & platform::WindowListOption::onScreenBelowWindow)
             compositor.belowWindowNumber = windowNumber;
         grab.image = compositor.drawArea(area, scale);
-        return PixelImage{grab.image->width, grab.image->height, grab.image->rgba};
+        return PixelImage{grab.image->width, grab.image->height, grab.image->rgba, scale};
     }();
     grabs.push_back(std::move(grab));
     return answer;
@@ -70,101 +74,304 @@ std::optional<std::string> SimCapture::tesseractLanguage(const std::string& bcp4
 
 namespace {
 
-// One engine per thread and configuration: loading the models takes far longer than a screen
-// area's recognition, and an engine must not be shared between threads.
-struct Engine {
-    std::string key;
-    std::unique_ptr<tesseract::TessBaseAPI> api;
-    ~Engine() {
-        if (api) api->End();
+// Tesseract's networks ask OpenMP for a team of threads per line. On a busy machine those
+// threads spin against every other process and a recognition takes seconds instead of tens of
+// milliseconds, so each recognising thread turns parallel regions off for itself, whatever
+// OMP_THREAD_LIMIT says.
+void recogniseOnThisThreadOnly() {
+    omp_set_max_active_levels(0);
+}
+
+struct EngineDeleter {
+    void operator()(tesseract::TessBaseAPI* api) const {
+        api->End();
+        delete api;
+    }
+};
+using EnginePtr = std::shared_ptr<tesseract::TessBaseAPI>;
+
+// The one engine of the process. Loading the models takes far longer than a screen area's
+// recognition, so they load once, on a thread of their own, when a capture starts; an engine
+// serves one recognition at a time.
+class Engine {
+public:
+    static Engine& shared() {
+        static Engine engine;
+        return engine;
+    }
+
+    // Starts loading the models for this configuration unless they are loaded or loading.
+    void prepare(const std::string& languages, bool correction) { loading(languages, correction); }
+
+    // Waits for the models, then runs `job` with the engine while no other job runs. The engine
+    // is null when the models could not be loaded.
+    template <typename Job>
+    auto run(const std::string& languages, bool correction, Job&& job) {
+        const EnginePtr api = loading(languages, correction).get();
+        const std::lock_guard<std::mutex> oneJob(jobMutex_);
+        return job(api.get());
+    }
+
+    int loads() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return loads_;
+    }
+    std::optional<std::thread::id> loadThread() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return loadThread_;
+    }
+
+private:
+    std::shared_future<EnginePtr> loading(const std::string& languages, bool correction) {
+        const std::string key = languages + (correction ? "+dict" : "");
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (key_ != key || !models_.valid()) {
+            key_ = key;
+            ++loads_;
+            models_ = std::async(std::launch::async, [this, languages, correction] {
+                          {
+                              const std::lock_guard<std::mutex> lock(mutex_);
+                              loadThread_ = std::this_thread::get_id();
+                          }
+                          return load(languages, correction);
+                      }).share();
+        }
+        return models_;
+    }
+
+    static EnginePtr load(const std::string& languages, bool correction) {
+        recogniseOnThisThreadOnly();
+        EnginePtr api(new tesseract::TessBaseAPI, EngineDeleter{});
+        std::vector<std::string> names{"debug_file", "preserve_interword_spaces"};
+        // The Korean model keeps the spaces it measures between words: none between the
+        // syllables of a word, one or more between words. The reading below collapses runs.
+        std::vector<std::string> values{"/dev/null", "1"};
+        // Language correction is the engine's word lists; without it they are not loaded.
+        if (!correction) {
+            for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
+                names.push_back(n);
+                values.push_back("0");
+            }
+        }
+        if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                      &values, false) != 0)
+            return nullptr;
+        return api;
+    }
+
+    std::mutex mutex_;  // guards the fields below
+    std::string key_;
+    std::shared_future<EnginePtr> models_;
+    int loads_ = 0;
+    std::optional<std::thread::id> loadThread_;
+    std::mutex jobMutex_;
+};
+
+struct PixDeleter {
+    void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+// Grey levels, transparent parts (off every screen) as white paper.
+PixPtr greyPix(const PixelImage& image) {
+    PixPtr pix(pixCreate(image.width, image.height, 8));
+    if (!pix) return nullptr;
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < image.height; ++y) {
+        l_uint32* line = data + std::ptrdiff_t(y) * wpl;
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = &image.rgba[(std::size_t(y) * image.width + x) * 4];
+            const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            const double a = p[3] / 255.0;
+            SET_DATA_BYTE(line, x, int(std::lround(luma * a + 255 * (1 - a))));
+        }
+    }
+    return pix;
+}
+
+// Pixel boxes, top-left origin.
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int height() const { return bottom - top; }
+    void unite(const Box& o) {
+        left = std::min(left, o.left);
+        top = std::min(top, o.top);
+        right = std::max(right, o.right);
+        bottom = std::max(bottom, o.bottom);
     }
 };
 
-tesseract::TessBaseAPI* engineFor(const std::string& languages, bool correction) {
-    thread_local Engine engine;
-    const std::string key = languages + (correction ? "+dict" : "");
-    if (engine.api && engine.key == key) return engine.api.get();
-    engine.api.reset();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // Language correction is the engine's word lists; without it they are not loaded.
-    std::vector<std::string> names{"debug_file"};
-    std::vector<std::string> values{"/dev/null"};
-    if (!correction) {
-        for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
-            names.push_back(n);
-            values.push_back("0");
+// The text lines the block layout finds, as horizontal bands. The layout now and then cuts
+// one line of Korean in two overlapping rows; rows that share more than half of the lower
+// one's height are one band.
+std::vector<Box> lineBands(tesseract::TessBaseAPI& api) {
+    std::vector<Box> rows;
+    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+    if (!it) return rows;
+    do {
+        Box b;
+        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &b.left, &b.top, &b.right, &b.bottom))
+            rows.push_back(b);
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Box& a, const Box& b) { return a.top < b.top; });
+    std::vector<Box> bands;
+    for (const Box& row : rows) {
+        if (!bands.empty()) {
+            Box& last = bands.back();
+            const int shared = std::min(last.bottom, row.bottom) - std::max(last.top, row.top);
+            if (shared * 2 > std::min(last.height(), row.height())) {
+                last.unite(row);
+                continue;
+            }
         }
+        bands.push_back(row);
     }
-    if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
-                  false) != 0)
-        return nullptr;
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    engine.api = std::move(api);
-    engine.key = key;
-    return engine.api.get();
+    return bands;
 }
 
-// Grey levels, transparent parts (off every screen) as white paper.
-std::vector<unsigned char> grey(const PixelImage& image) {
-    std::vector<unsigned char> out(std::size_t(image.width) * std::size_t(image.height));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint8_t* p = &image.rgba[i * 4];
-        const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-        const double a = p[3] / 255.0;
-        out[i] = static_cast<unsigned char>(std::lround(luma * a + 255 * (1 - a)));
+// One piece of a line: words that follow each other closely, and their box.
+struct Piece {
+    std::string text;
+    Box box;
+};
+
+// Reads one band as a single line. Words whose gap is wider than one and a half times the
+// line's height belong to different pieces (columns, cells); within a piece the words are
+// joined as the engine spaced them, a run of spaces counting as one.
+std::vector<Piece> readBand(tesseract::TessBaseAPI& api, Pix* page, const Box& band) {
+    const int width = pixGetWidth(page), height = pixGetHeight(page);
+    const int pad = std::max(2, band.height() / 8);
+    const int top = std::max(0, band.top - pad), bottom = std::min(height, band.bottom + pad);
+    // The band alone on white paper the page's size: the engine keeps the margins it reads
+    // best with, and no part of a neighbouring line.
+    PixPtr alone(pixCreate(width, height, 8));
+    pixSetAll(alone.get());
+    pixRasterop(alone.get(), 0, top, width, bottom - top, PIX_SRC, page, 0, top);
+    api.SetImage(alone.get());
+    api.SetSourceResolution(pixGetXRes(page));
+    std::vector<Piece> pieces;
+    if (api.Recognize(nullptr) != 0) return pieces;
+    std::unique_ptr<char[]> lineText(api.GetUTF8Text());
+    const std::string line = lineText ? lineText.get() : "";
+    std::size_t at = 0;  // where the next word is looked for in the line's text
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it || it->Empty(tesseract::RIL_WORD)) return pieces;
+    do {
+        std::unique_ptr<char[]> wordText(it->GetUTF8Text(tesseract::RIL_WORD));
+        Box box;
+        if (!wordText || !*wordText.get() ||
+            !it->BoundingBox(tesseract::RIL_WORD, &box.left, &box.top, &box.right, &box.bottom))
+            continue;
+        const std::string word = wordText.get();
+        const std::size_t found = line.find(word, at);
+        const bool spaced = found == std::string::npos || found > at;
+        if (found != std::string::npos) at = found + word.size();
+        const bool split = !pieces.empty() &&
+                           box.left - pieces.back().box.right > band.height() * 3 / 2;
+        if (pieces.empty() || split) {
+            pieces.push_back(Piece{word, box});
+        } else {
+            Piece& piece = pieces.back();
+            if (spaced) piece.text += ' ';
+            piece.text += word;
+            piece.box.unite(box);
+        }
+    } while (it->Next(tesseract::RIL_WORD));
+    // The pieces of one line share its height, so they stay one row whatever their letters
+    // reach up or down to.
+    for (Piece& piece : pieces) {
+        piece.box.top = band.top;
+        piece.box.bottom = band.bottom;
     }
-    return out;
+    return pieces;
 }
 
 }  // namespace
+
+int SimCapture::modelLoads() {
+    return Engine::shared().loads();
+}
+
+std::optional<std::thread::id> SimCapture::modelLoadThread() {
+    return Engine::shared().loadThread();
+}
+
+namespace {
+
+// The engine's names for the request's languages, "+"-joined; none when one has no model.
+std::optional<std::string> tesseractLanguages(const TextRecognitionRequest& request) {
+    std::string languages;
+    for (const auto& tag : request.recognitionLanguages) {
+        const auto name = SimCapture::tesseractLanguage(tag);
+        if (!name) return std::nullopt;
+        if (!languages.empty()) languages += '+';
+        languages += *name;
+    }
+    if (languages.empty()) languages = "eng";
+    return languages;
+}
+
+}  // namespace
+
+void SimCapture::prepareTextRecognition(const TextRecognitionRequest& request) {
+    if (recognitionFails.load()) return;  // nothing to load for a recognition that fails
+    if (const auto languages = tesseractLanguages(request))
+        Engine::shared().prepare(*languages, request.usesLanguageCorrection);
+}
 
 std::optional<std::vector<RecognizedTextObservation>> SimCapture::recognizeText(
     const PixelImage& image, const TextRecognitionRequest& request) {
     ++recognitions;
     if (recognitionFails.load()) return std::nullopt;
-    if (image.width <= 0 || image.height <= 0 ||
+    if (image.width <= 0 || image.height <= 0 || !(image.scale > 0) ||
         image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
         return std::nullopt;
-    std::string languages;
-    for (const auto& tag : request.recognitionLanguages) {
-        const auto name = tesseractLanguage(tag);
-        if (!name) return std::nullopt;  // an unsupported language fails the request
-        if (!languages.empty()) languages += '+';
-        languages += *name;
+    const auto languages = tesseractLanguages(request);
+    if (!languages) return std::nullopt;  // an unsupported language fails the request
+    PixPtr pix = greyPix(image);
+    if (!pix) return std::nullopt;
+    // Text drawn at one pixel a point is too small for the engine's line finder: it reads
+    // screen text best at twice that.
+    double factor = 1;
+    if (image.scale < 2) {
+        factor = 2 / image.scale;
+        pix.reset(pixScale(pix.get(), float(factor), float(factor)));
+        if (!pix) return std::nullopt;
     }
-    if (languages.empty()) languages = "eng";
-    tesseract::TessBaseAPI* api = engineFor(languages, request.usesLanguageCorrection);
-    if (!api) return std::nullopt;
+    const int width = pixGetWidth(pix.get()), height = pixGetHeight(pix.get());
+    const int dpi = int(std::lround(72 * image.scale * factor));
 
-    const auto pixels = grey(image);
-    api->SetImage(pixels.data(), image.width, image.height, 1, image.width);
-    // Screen pictures come at the screens' backing scale: twice 72 dots an inch.
-    api->SetSourceResolution(144);
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
-        return std::nullopt;
-    }
-    std::vector<RecognizedTextObservation> out;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it) {
-        do {
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text) continue;
-            std::string line = text.get();
-            while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
-                line.pop_back();
-            if (line.empty()) continue;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
-            RecognizedTextObservation o;
-            const double w = image.width, h = image.height;
-            o.boundingBox = Rect(left / w, 1 - bottom / h, (right - left) / w, (bottom - top) / h);
-            if (request.maximumCandidates > 0) o.topCandidates.push_back(std::move(line));
-            out.push_back(std::move(o));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    api->Clear();
-    return out;
+    return Engine::shared().run(
+        *languages, request.usesLanguageCorrection,
+        [&](tesseract::TessBaseAPI* api) -> std::optional<std::vector<RecognizedTextObservation>> {
+            if (!api) return std::nullopt;
+            recogniseOnThisThreadOnly();
+            // A dragged area is read as a block of lines, each line on its own: the automatic
+            // page layout takes lines of Korean for pictures and drops them.
+            api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+            pixSetResolution(pix.get(), dpi, dpi);
+            api->SetImage(pix.get());
+            api->SetSourceResolution(dpi);
+            const auto bands = lineBands(*api);
+            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            std::vector<RecognizedTextObservation> out;
+            for (const Box& band : bands) {
+                for (auto& piece : readBand(*api, pix.get(), band)) {
+                    RecognizedTextObservation o;
+                    const double w = width, h = height;
+                    const Box& b = piece.box;
+                    o.boundingBox =
+                        Rect(b.left / w, 1 - b.bottom / h, (b.right - b.left) / w, b.height() / h);
+                    if (request.maximumCandidates > 0)
+                        o.topCandidates.push_back(std::move(piece.text));
+                    out.push_back(std::move(o));
+                }
+            }
+            api->Clear();
+            return out;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------

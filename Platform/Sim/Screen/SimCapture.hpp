@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Capture.hpp"
@@ -23,6 +24,7 @@ public:
     std::optional<platform::PixelImage> windowListImage(Rect quartzRect, std::uint32_t listOption,
                                                         int windowNumber,
                                                         std::uint32_t imageOption) override;
+    void prepareTextRecognition(const platform::TextRecognitionRequest& request) override;
     std::optional<std::vector<platform::RecognizedTextObservation>> recognizeText(
         const platform::PixelImage& image,
         const platform::TextRecognitionRequest& request) override;
@@ -40,7 +42,7 @@ public:
     bool screenRecordingGranted = true;
     // The next this many window-list images answer nothing.
     int failingGrabs = 0;
-    // Performing a recognition request fails.
+    // Performing a recognition request fails; nothing is loaded for it.
     std::atomic<bool> recognitionFails{false};
 
     // --- What happened -------------------------------------------------------------------------
@@ -62,6 +64,11 @@ public:
     // The traineddata names (Tesseract's) of a recognition language; none when there is no model
     // for it.
     static std::optional<std::string> tesseractLanguage(const std::string& bcp47);
+
+    // The recognition engine is one per process, whatever the desktop: how many times loading
+    // its models began, and the thread that loaded them last (none before the first load).
+    static int modelLoads();
+    static std::optional<std::thread::id> modelLoadThread();
 
 private:
     SimDesktop& desktop_;
