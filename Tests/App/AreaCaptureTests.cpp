@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "App/AppDelegate.hpp"
 #include "Core/FeedbackManager.hpp"
@@ -117,6 +119,80 @@ TEST_F(AreaCaptureTest, KoreanIsReadAsWellAsEnglish) {
     mouse(EventType::leftMouseUp, {800, 215});
     run();
     EXPECT_EQ(sim().pasteboardString(), "안녕하세요 English words");
+}
+
+TEST_F(AreaCaptureTest, TheModelsLoadOnceOffTheMainThreadFromTheStartOfACapture) {
+    // Run alone (as ctest runs every test), nothing in the process has captured: launching
+    // loaded nothing.
+    const int loadsBefore = sim::SimCapture::modelLoads();
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_EQ(loadsBefore, 0);
+    }
+    key(kKey2, command | shift);
+    // They load while the person drags, on a thread of their own.
+    EXPECT_EQ(sim::SimCapture::modelLoads(), std::max(loadsBefore, 1));
+    for (int capture = 0; capture < 2; ++capture) {
+        if (capture > 0) key(kKey2, command | shift);
+        mouse(EventType::leftMouseDown, {110, 125});
+        mouse(EventType::leftMouseUp, {700, 215});
+        sim().setPasteboardString("");
+        run();
+        EXPECT_EQ(sim().pasteboardString(), "Recognise this line");
+    }
+    EXPECT_EQ(sim::SimCapture::modelLoads(), std::max(loadsBefore, 1));
+    ASSERT_TRUE(sim::SimCapture::modelLoadThread());
+    EXPECT_NE(*sim::SimCapture::modelLoadThread(), std::this_thread::get_id());
+}
+
+TEST_F(AreaCaptureTest, WithoutScreenRecordingTheCaptureFindsNoTextAndBeeps) {
+    // The picture then shows the desktop where the other applications' windows are.
+    sim().capture().screenRecordingGranted = false;
+    sim().setPasteboardString("kept");
+    key(kKey2, command | shift);
+    mouse(EventType::leftMouseDown, {110, 125});
+    mouse(EventType::leftMouseUp, {700, 215});
+    run();
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(pill(), "No Text");
+    EXPECT_EQ(sim().beepCount(), 1);
+    EXPECT_EQ(sim().pasteboardString(), "kept");
+}
+
+TEST_F(AreaCaptureTest, ListingThisProgramAsExcludedLeavesItsCaptureWorking) {
+    // This program is frontmost while its capture runs; the gate must still route to it.
+    platform::defaults().set(
+        DefaultsKey::excludedAppBundleIDs,
+        platform::PropertyValue(platform::PropertyValue::Array{*sim().ownBundleIdentifier}));
+    PreferencesManager::shared().reload();
+    sim().capture().recognitionFails = true;
+    sim().setPasteboardString("kept");
+    const auto startCapture = [&] {
+        EXPECT_TRUE(key(kKey2, command | shift));
+        run();
+        ASSERT_TRUE(capturing());
+        ASSERT_EQ(sim().frontmostPid, sim().ownPid);
+    };
+
+    startCapture();
+    EXPECT_TRUE(key(kEscape, 0));
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(pill(), "Cancelled");
+    run();
+
+    startCapture();
+    EXPECT_TRUE(key(kKey2, command | shift));  // a second press cancels
+    EXPECT_FALSE(capturing());
+    run();
+
+    startCapture();
+    EXPECT_TRUE(mouse(EventType::mouseMoved, {110, 120}));
+    EXPECT_TRUE(mouse(EventType::leftMouseDown, {110, 125}));
+    EXPECT_TRUE(mouse(EventType::leftMouseUp, {700, 215}));
+    run();
+    ASSERT_EQ(sim().capture().grabs.size(), 1u);
+    EXPECT_EQ(sim().capture().grabs.front().quartzRect, Rect(110, 125, 590, 90));
+    EXPECT_EQ(pill(), "No Text");
+    EXPECT_EQ(sim().pasteboardString(), "kept");
 }
 
 TEST_F(AreaCaptureTest, WithFeedbackOffTheCaptureShowsNoLoadingPill) {

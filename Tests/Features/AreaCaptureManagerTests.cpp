@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -313,6 +314,24 @@ TEST(AreaCaptureReadingOrder, HigherRowsFirstAndARowLeftToRight) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(AreaCaptureManager::joinedText(c.lines), c.text);
+}
+
+TEST(AreaCaptureReadingOrder, BoxesThatChainWithinTheToleranceReadAlikeInEveryInputOrder) {
+    // Each neighbour lies within the tolerance of the next, A and C do not: a pairwise rule
+    // makes a cycle of them. Rows form from the highest box down.
+    std::vector<RecognizedTextObservation> boxes{line(0.500, 0.10, "A"), line(0.515, 0.50, "B"),
+                                                 line(0.530, 0.90, "C")};
+    std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) {
+        return a.topCandidates < b.topCandidates;
+    });
+    do {
+        std::string order;
+        for (const auto& b : boxes)
+            order += b.topCandidates.front();
+        EXPECT_EQ(AreaCaptureManager::joinedText(boxes), "B\nC\nA") << order;
+    } while (std::next_permutation(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) {
+        return a.topCandidates < b.topCandidates;
+    }));
 }
 
 }  // namespace
