@@ -906,10 +906,13 @@ std::optional<Rect> SimWebArea::boundsOfText(std::u16string_view needle) const {
     return trueBounds(std::int64_t(at), std::int64_t(at + needle.size()));
 }
 
-std::optional<Point> SimWebArea::centerOfText(std::u16string_view needle) const {
+std::optional<Point> SimWebArea::centerOfText(std::u16string_view needle, int nth) const {
     // The centre of the text's piece on its first line, so that a wrapped text is still hit.
-    const auto at = docText_.find(needle);
-    if (needle.empty() || at == std::u16string::npos) return std::nullopt;
+    if (needle.empty() || nth < 1) return std::nullopt;
+    auto at = docText_.find(needle);
+    for (int n = 1; n < nth && at != std::u16string::npos; ++n)
+        at = docText_.find(needle, at + 1);
+    if (at == std::u16string::npos) return std::nullopt;
     const WebFlow& f = *flowAt(std::int64_t(at));
     const std::int64_t a = std::int64_t(at) - f.globalStart;
     const Range& line = f.layout->lines()[std::size_t(f.layout->lineForIndex(a))];

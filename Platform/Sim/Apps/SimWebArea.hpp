@@ -177,7 +177,7 @@ public:
     std::vector<std::shared_ptr<SimStaticText>> staticTexts() const;
     // The global bounds of the first occurrence of a text in the page text, and its centre.
     std::optional<Rect> boundsOfText(std::u16string_view needle) const;
-    std::optional<Point> centerOfText(std::u16string_view needle) const;
+    std::optional<Point> centerOfText(std::u16string_view needle, int nth = 1) const;
 
     // The page text of every block, blocks separated by a line feed.
     const std::u16string& documentText() const { return docText_; }

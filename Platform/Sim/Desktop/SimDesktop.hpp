@@ -239,6 +239,13 @@ public:
     // How the applications take an event that came through the stream: a click focuses and
     // places the caret, typing edits the focused field, the wheel scrolls.
     void receive(const platform::Event& event);
+    // The program's window under a global point: its own windows lie over the applications'
+    // (click-through panels and hidden windows are passed by).
+    std::shared_ptr<SimWindow> programWindowAt(Point point);
+    // A key press while the program is in front goes to its main menu's key equivalents, as a
+    // real application's menu takes it: "performClose:" closes the key window, "terminate:"
+    // quits; false when no item has that key.
+    bool performKeyEquivalent(const platform::Event& event);
     // Whether the wheel scrolls naturally: the global "com.apple.swipescrolldirection", on when
     // absent.
     bool naturalScrolling();
@@ -345,6 +352,7 @@ private:
     std::vector<std::weak_ptr<SimStatusItem>> statusItems_;
     std::unique_ptr<SimEventStream> eventStream_;
     std::shared_ptr<SimElement> pressed_;  // where the left button went down
+    std::weak_ptr<SimWindow> programPressed_;  // the program's window the button went down in
     std::int64_t pressIndex_ = 0;
     std::mutex activationMutex_;
     std::map<int, platform::Workspace::ActivationObserver> activationObservers_;

@@ -6,6 +6,7 @@
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Input/SimKeys.hpp"
+#include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
 
 namespace lv::sim {
@@ -46,7 +47,119 @@ void deleteBackward(const std::shared_ptr<SimElement>& element) {
 
 }  // namespace
 
+namespace {
+
+// A point in a window's content, top-left origin, from a global one.
+Point inContent(const SimWindow& window, Point global, double primaryHeight) {
+    const Rect frame = window.frame();
+    return Point{global.x - frame.minX(),
+                 global.y - (primaryHeight - (frame.minY() + window.contentHeight()))};
+}
+
+SimHosting* hostingOf(const SimWindow& window) {
+    const auto content = window.contentView();
+    return content ? simHosting(content.get()) : nullptr;
+}
+
+// The item of a menu tree with this key equivalent and exactly these modifiers.
+const platform::MenuItem* itemForKey(const platform::Menu& menu, char16_t key,
+                                     std::uint64_t modifiers) {
+    for (const auto& item : menu.items) {
+        if (item.submenu)
+            if (auto* found = itemForKey(*item.submenu, key, modifiers)) return found;
+        if (item.isSeparator || !item.enabled || item.keyEquivalent.size() != 1) continue;
+        char16_t wanted = char16_t(item.keyEquivalent[0]);
+        std::uint64_t mask = item.keyEquivalentModifierMask;
+        // An upper-case key equivalent asks for Shift.
+        if (wanted >= u'A' && wanted <= u'Z') {
+            wanted = char16_t(wanted - u'A' + u'a');
+            mask |= platform::EventFlags::shift;
+        }
+        if (wanted == key && mask == modifiers) return &item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<SimWindow> SimDesktop::programWindowAt(Point point) {
+    const double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    const auto shown = windows().visibleWindowsBackToFront();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const SimWindow& w = **it;
+        if (w.ignoresMouseEvents() || w.alphaValue() <= 0.01) continue;
+        const Rect frame = w.frame();
+        if (Rect(frame.minX(), primaryHeight - frame.maxY(), frame.width(), frame.height())
+                .contains(point))
+            return *it;
+    }
+    return nullptr;
+}
+
+bool SimDesktop::performKeyEquivalent(const Event& event) {
+    if (!mainMenu) return false;
+    const auto code = std::uint16_t(event.field(platform::EventField::keyboardEventKeycode));
+    const auto key = keyWithCode(code);
+    if (!key || !key->character) return false;
+    const std::uint64_t modifiers =
+        event.flags & (command | alternate | control | platform::EventFlags::shift);
+    const platform::MenuItem* item = itemForKey(*mainMenu, key->character, modifiers);
+    if (!item) return false;
+    if (item->action) {
+        auto action = item->action;
+        action();
+    } else if (item->selector == "terminate:") {
+        services().application->terminate();
+    } else if (item->selector == "performClose:") {
+        // The key window closes when it has a close button; otherwise the system beeps.
+        for (const auto& w : windows().visibleWindowsBackToFront())
+            if (w->isKeyWindow()) {
+                if (w->styleMask() & platform::WindowStyle::closable)
+                    w->close();
+                else
+                    services().sound->beep();
+                break;
+            }
+    }
+    // Other selectors find no responder that takes them in this program's windows.
+    return true;
+}
+
 void SimDesktop::receive(const Event& event) {
+    // The program's own windows take the button where they lie; the click brings it forward.
+    const double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    switch (event.type) {
+        case EventType::leftMouseDown:
+            if (auto window = programWindowAt(event.location)) {
+                pressed_.reset();
+                programPressed_ = window;
+                if (frontmostPid != ownPid) activate(ownPid);
+                if (window->styleMask() & platform::WindowStyle::titled) window->makeKeyWindow();
+                if (auto* hosting = hostingOf(*window))
+                    hosting->pressAt(inContent(*window, event.location, primaryHeight));
+                return;
+            }
+            break;
+        case EventType::leftMouseDragged:
+        case EventType::leftMouseUp:
+            if (auto window = programPressed_.lock()) {
+                if (event.type == EventType::leftMouseUp) {
+                    programPressed_.reset();
+                    if (auto* hosting = hostingOf(*window))
+                        hosting->releaseAt(inContent(*window, event.location, primaryHeight));
+                }
+                return;
+            }
+            break;
+        case EventType::keyDown:
+            if (frontmostPid == ownPid) {
+                performKeyEquivalent(event);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
     switch (event.type) {
         case EventType::leftMouseDown: {
             pressed_.reset();

@@ -186,6 +186,28 @@ std::optional<LaidOutView> SimHosting::findText(const std::string& text) {
     return found;
 }
 
+std::vector<SimHosting::Place> SimHosting::placesOf(const std::string& text) {
+    std::vector<Place> out;
+    std::vector<const LaidOutView*> around;
+    std::function<void(const LaidOutView&)> visit = [&](const LaidOutView& v) {
+        if ((v.node->kind == Kind::text || v.node->kind == Kind::symbol) && v.node->text == text) {
+            Place place{v.frame, v.frame};
+            for (auto it = around.rbegin(); it != around.rend(); ++it)
+                if (takesClicks(**it)) {
+                    place.control = (*it)->frame;
+                    break;
+                }
+            out.push_back(place);
+        }
+        around.push_back(&v);
+        for (const auto& child : v.children)
+            visit(child);
+        around.pop_back();
+    };
+    visit(update());
+    return out;
+}
+
 std::vector<LaidOutView> SimHosting::findAll(Node::Kind kind) {
     std::vector<LaidOutView> out;
     walk(update(), [&](const LaidOutView& v) {

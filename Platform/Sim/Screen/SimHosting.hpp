@@ -78,6 +78,13 @@ public:
     std::optional<LaidOutView> findText(const std::string& text);
     std::vector<LaidOutView> findAll(platform::ui::Node::Kind kind);
 
+    // Where each text or symbol with this string shows (drawing order), and the frame of the
+    // control it belongs to (the nearest view around it that takes clicks; else its own).
+    struct Place {
+        Rect text;
+        Rect control;
+    };
+    std::vector<Place> placesOf(const std::string& text);
     // A click at the centre of the first text or symbol with this string; false when none is
     // shown or nothing there takes clicks.
     bool click(const std::string& text);

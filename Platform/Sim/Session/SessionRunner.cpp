@@ -37,6 +37,8 @@ std::string inQuotes(const std::string& text) {
             out += '\\', out += c;
         else if (c == '\n')
             out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
         else
             out += c;
     }
@@ -88,6 +90,18 @@ std::string highlightText(int count, const std::optional<std::string>& mode) {
     if (count == 0) return "no highlight";
     return std::to_string(count) + (count == 1 ? " highlight rectangle" : " highlight rectangles") +
            (mode ? ", " + *mode : std::string());
+}
+
+// " a 2nd time" after a text looked for more than once.
+std::string nthText(int n) {
+    if (n <= 1) return "";
+    const int tens = n % 100, ones = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th"
+                         : ones == 1                ? "st"
+                         : ones == 2                ? "nd"
+                         : ones == 3                ? "rd"
+                                                    : "th";
+    return " a " + std::to_string(n) + suffix + " time";
 }
 
 std::string number(double v) {
@@ -183,8 +197,7 @@ void SessionRunner::execute(const ScriptCommand& c) {
             if (auto p = placeOfText(c.text, c.count))
                 moveTo(*p);
             else
-                fail(c, "no " + inQuotes(c.text) + " on screen" +
-                            (c.count > 1 ? " a " + std::to_string(c.count) + "th time" : ""));
+                fail(c, "no " + inQuotes(c.text) + nthText(c.count) + " on screen");
             return;
         case Kind::hold:
             for (const auto& k : c.keys)
@@ -237,7 +250,7 @@ void SessionRunner::execute(const ScriptCommand& c) {
             } else if (auto p = placeOfText(c.text, c.count)) {
                 drag(*p);
             } else {
-                fail(c, "no " + inQuotes(c.text) + " on screen");
+                fail(c, "no " + inQuotes(c.text) + nthText(c.count) + " on screen");
             }
             return;
         case Kind::wheel:
@@ -258,16 +271,34 @@ void SessionRunner::execute(const ScriptCommand& c) {
             return;
         }
         case Kind::tap: {
-            // The program's front titled window takes the click, at the control's label.
+            // The program's front titled window: the N-th control showing the label takes a
+            // click at its centre, through the event stream like any click.
             const auto windows = desktop_.windows().visibleWindowsBackToFront();
             for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
                 if ((*it)->title().empty() || !(*it)->contentView()) continue;
-                const SimLayerBase* layer = simLayer((*it)->contentView()->layer().get());
-                if (layer && layer->hosting && layer->hosting->click(c.text)) return;
-                fail(c, "no control " + inQuotes(c.text) + " in " + inQuotes((*it)->title()));
+                SimHosting* hosting = simHosting((*it)->contentView().get());
+                const auto places = hosting ? hosting->placesOf(c.text)
+                                            : std::vector<SimHosting::Place>{};
+                if (places.size() < std::size_t(c.count)) {
+                    fail(c, "no control " + inQuotes(c.text) + nthText(c.count) + " in " +
+                                inQuotes((*it)->title()));
+                    return;
+                }
+                const Rect r = places[std::size_t(c.count - 1)].control;
+                moveTo(globalInContent(**it, Point{r.midX(), r.midY()}));
+                click(false, 1);
                 return;
             }
             fail(c, "no window of this program");
+            return;
+        }
+        case Kind::grant:
+        case Kind::revoke: {
+            const bool granted = c.kind == Kind::grant;
+            if (c.text == "accessibility")
+                desktop_.trusted = granted;
+            else
+                desktop_.capture().screenRecordingGranted = granted;
             return;
         }
         case Kind::expectWindow: {
@@ -462,13 +493,35 @@ void SessionRunner::wheel(int notches) {
     }
 }
 
+Point SessionRunner::globalInContent(const SimWindow& window, Point local) {
+    const auto screens = desktop_.services().screens->screens();
+    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
+    const Rect frame = window.frame();
+    return Point{frame.minX() + local.x,
+                 primaryHeight - (frame.minY() + window.contentHeight()) + local.y};
+}
+
 std::optional<Point> SessionRunner::placeOfText(const std::string& text, int nth) {
-    const std::u16string needle = toUtf16(text);
     int seen = 0;
+    // This program's windows lie over the applications' windows, the front one first.
+    desktop_.windows().layoutIfNeeded();
+    const auto windows = desktop_.windows().visibleWindowsBackToFront();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!(*it)->contentView() || (*it)->alphaValue() <= 0.01) continue;
+        SimHosting* hosting = simHosting((*it)->contentView().get());
+        if (!hosting) continue;
+        const auto places = hosting->placesOf(text);
+        if (seen + int(places.size()) >= nth) {
+            const Rect r = places[std::size_t(nth - seen - 1)].text;
+            return globalInContent(**it, Point{r.midX(), r.midY()});
+        }
+        seen += int(places.size());
+    }
+    const std::u16string needle = toUtf16(text);
     std::optional<Point> place;
     for (auto& app : desktop_.applicationsFrontFirst()) {
         walk(app->element, [&](const std::shared_ptr<SimElement>& e) {
-            if (place) return;
+            if (place || seen >= nth) return;
             if (auto* native = dynamic_cast<SimTextElement*>(e.get()); native && !native->secure) {
                 const auto& value = native->value();
                 for (auto at = value.find(needle); at != std::u16string::npos;
@@ -486,12 +539,21 @@ std::optional<Point> SessionRunner::placeOfText(const std::string& text, int nth
                     return;
                 }
             } else if (auto* area = dynamic_cast<SimWebArea*>(e.get())) {
-                if (area->documentText().find(needle) == std::u16string::npos) return;
-                if (++seen < nth) return;
-                place = area->centerOfText(needle);
+                // Every place on the page counts.
+                const auto& doc = area->documentText();
+                int here = 0;
+                for (auto at = doc.find(needle); at != std::u16string::npos;
+                     at = doc.find(needle, at + 1))
+                    ++here;
+                if (seen + here >= nth) {
+                    place = area->centerOfText(needle, nth - seen);
+                    seen = nth;
+                } else {
+                    seen += here;
+                }
             }
         });
-        if (place) break;
+        if (place || seen >= nth) break;
     }
     return place;
 }

@@ -47,6 +47,7 @@ private:
     std::uint64_t heldFlags() const;
 
     std::optional<Point> placeOfText(const std::string& text, int nth);
+    Point globalInContent(const SimWindow& window, Point local);
     ProgramScreen programScreen();
 
     // The transcript.

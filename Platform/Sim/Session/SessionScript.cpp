@@ -42,9 +42,15 @@ std::vector<Token> tokenize(std::string_view line, std::string& source) {
                 if (d == '\\') {
                     if (i >= line.size()) break;
                     const char e = line[i++];
-                    if (e != '"' && e != '\\')
+                    // The escapes the transcript prints.
+                    if (e == 'n')
+                        t.text += '\n';
+                    else if (e == 't')
+                        t.text += '\t';
+                    else if (e == '"' || e == '\\')
+                        t.text += e;
+                    else
                         throw LineError(std::string("unknown escape \\") + e + " in a text");
-                    t.text += e;
                 } else {
                     t.text += d;
                 }
@@ -113,6 +119,11 @@ std::vector<SimKey> keys(const Token& t) {
     return out;
 }
 
+// Bounds that keep any one line from holding a run for long.
+constexpr int kMostClicks = 100;
+constexpr int kMostNotches = 100;
+constexpr double kLongestWait = 24 * 60 * 60;
+
 // The optional N at `i`: the N-th place or a count, from 1.
 int ordinal(const std::vector<Token>& tokens, std::size_t i, const char* what) {
     if (i >= tokens.size()) return 1;
@@ -164,6 +175,8 @@ ScriptCommand read(const std::vector<Token>& tokens) {
             ++i;
         }
         c.count = ordinal(tokens, i, "the number of clicks");
+        if (c.count > kMostClicks)
+            throw LineError("at most " + std::to_string(kMostClicks) + " clicks at once");
         noMore(tokens, i + 1);
     } else if (word == "drag") {
         c.kind = Kind::drag;
@@ -182,16 +195,32 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         if (tokens.size() < 2) throw LineError("wheel needs the number of notches");
         c.count = whole(tokens[1], "the number of notches");
         if (c.count == 0) throw LineError("wheel 0 turns nothing");
+        if (c.count > kMostNotches || c.count < -kMostNotches)
+            throw LineError("at most " + std::to_string(kMostNotches) + " notches at once");
         noMore(tokens, 2);
     } else if (word == "wait") {
         c.kind = Kind::wait;
         if (tokens.size() < 2) throw LineError("wait needs seconds");
         c.seconds = number(tokens[1], "the seconds");
         if (c.seconds < 0) throw LineError("time does not go back");
+        if (c.seconds > kLongestWait) throw LineError("wait at most one day (86400 seconds)");
         noMore(tokens, 2);
-    } else if (word == "menu" || word == "tap") {
-        c.kind = word == "menu" ? Kind::menu : Kind::tap;
-        c.text = text(tokens, 1, word == "menu" ? "the item's title" : "the control's label").text;
+    } else if (word == "menu") {
+        c.kind = Kind::menu;
+        c.text = text(tokens, 1, "the item's title").text;
+        noMore(tokens, 2);
+    } else if (word == "tap") {
+        c.kind = Kind::tap;
+        c.text = text(tokens, 1, "the control's label").text;
+        if (c.text.empty()) throw LineError("the control's label is empty");
+        c.count = ordinal(tokens, 2, "the place");
+        noMore(tokens, 3);
+    } else if (word == "grant" || word == "revoke") {
+        c.kind = word == "grant" ? Kind::grant : Kind::revoke;
+        if (tokens.size() < 2 || tokens[1].quoted ||
+            (tokens[1].text != "accessibility" && tokens[1].text != "screen-recording"))
+            throw LineError(word + " accessibility or " + word + " screen-recording");
+        c.text = tokens[1].text;
         noMore(tokens, 2);
     } else if (word == "snapshot") {
         c.kind = Kind::snapshot;

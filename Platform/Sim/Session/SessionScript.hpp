@@ -26,6 +26,8 @@ struct ScriptCommand {
         wait,
         menu,
         tap,
+        grant,
+        revoke,
         snapshot,
         expectPasteboard,
         expectHighlight,
@@ -38,7 +40,7 @@ struct ScriptCommand {
     std::string source;  // the line as written, without its comment
 
     std::optional<Point> to;  // move, drag to a point
-    std::string text;         // point, drag to a text, menu, tap, snapshot name, expectations
+    std::string text;  // point, drag to a text, menu, tap, grant/revoke, snapshot name, expectations
     std::string field;        // expect text: the field's id
     int count = 1;            // the N-th place of a text, clicks, wheel notches, rectangles
     bool right = false;       // click right

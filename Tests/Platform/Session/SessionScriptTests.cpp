@@ -22,19 +22,24 @@ drag 30 40
 wheel -3
 wait 0.25
 menu "Enable Lumivane"
-tap "General"
+tap "정보" 2
 snapshot copy-1
-expect pasteboard "x\\y"
+expect pasteboard "x\\y one.\n\ntwo.\tend"
 expect highlight 2 cut
 expect pill none
 expect pill "Copied"
 expect text "notes" ""
 expect window "Settings"
+grant accessibility
+revoke screen-recording
+wait 86400
+click 100
+wheel -100
 )";
     auto parsed = parseSessionScript(script);
     ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed));
     const auto& c = std::get<std::vector<ScriptCommand>>(parsed);
-    ASSERT_EQ(c.size(), 19u);
+    ASSERT_EQ(c.size(), 24u);
     EXPECT_EQ(c[0].line, 2);
     EXPECT_EQ(c[0].to, (Point{10, 20.5}));
     EXPECT_EQ(c[1].text, "a \"quoted\" text");
@@ -49,11 +54,20 @@ expect window "Settings"
     EXPECT_FALSE(c[6].to);
     EXPECT_EQ(c[8].count, -3);
     EXPECT_EQ(c[9].seconds, 0.25);
+    EXPECT_EQ(c[11].text, "정보");
+    EXPECT_EQ(c[11].count, 2);
     EXPECT_EQ(c[12].text, "copy-1");
-    EXPECT_EQ(c[13].text, "x\\y");
+    EXPECT_EQ(c[13].text, "x\\y one.\n\ntwo.\tend");
     EXPECT_EQ(c[14].mode, "cut");
     EXPECT_TRUE(c[15].none);
     EXPECT_EQ(c[17].field, "notes");
+    EXPECT_EQ(c[19].kind, ScriptCommand::Kind::grant);
+    EXPECT_EQ(c[19].text, "accessibility");
+    EXPECT_EQ(c[20].kind, ScriptCommand::Kind::revoke);
+    EXPECT_EQ(c[20].text, "screen-recording");
+    EXPECT_EQ(c[21].seconds, 86400);
+    EXPECT_EQ(c[22].count, 100);
+    EXPECT_EQ(c[23].count, -100);
 }
 
 TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
@@ -81,7 +95,18 @@ TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
         {"expect highlight 2 blue", "the mode is copy or cut"},
         {"expect colour \"x\"", "cannot expect \"colour\""},
         {"expect text \"notes\"", "the field's text in double quotes is missing"},
-        {"menu \"a\\n\"", "unknown escape \\n in a text"},
+        {"menu \"a\\x\"", "unknown escape \\x in a text"},
+        // No line may hold a run for long.
+        {"wait 86400.5", "wait at most one day (86400 seconds)"},
+        {"wait 1000000000", "wait at most one day (86400 seconds)"},
+        {"click 101", "at most 100 clicks at once"},
+        {"click 2000000000", "at most 100 clicks at once"},
+        {"click 99999999999", "the number of clicks is not a whole number: 99999999999"},
+        {"wheel -101", "at most 100 notches at once"},
+        {"tap \"General\" 0", "the place counts from 1"},
+        {"tap \"\"", "the control's label is empty"},
+        {"grant camera", "grant accessibility or grant screen-recording"},
+        {"revoke", "revoke accessibility or revoke screen-recording"},
     };
     for (const auto& c : cases) {
         auto parsed = parseSessionScript(std::string("move 0 0\n\n") + c.line + "\nmove x");
