@@ -13,6 +13,10 @@ void install(const Services& services) {
     gServices = services;
 }
 
+void uninstall(const Services& services) {
+    if (gServices.accessibility == services.accessibility) gServices = Services{};
+}
+
 const Services& services() {
     if (!gServices.accessibility) {
         std::fputs("lumivane: no platform backend installed\n", stderr);

@@ -40,6 +40,9 @@ struct Services {
 };
 
 void install(const Services& services);
+// Takes the services away again, when they are still the ones installed: a backend that goes
+// leaves nothing behind that points into it.
+void uninstall(const Services& services);
 const Services& services();
 
 inline Accessibility& accessibility() {

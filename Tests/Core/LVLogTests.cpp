@@ -326,7 +326,10 @@ TEST_F(LVLogTest, SessionEndingWhileLinesAreQueuedStopsTheLoggerFirst) {
     LVLog::resetForTesting(logFile.string());
 }
 
-TEST(LVLogCost, WriteWithLoggingOffTakesAnyCallableAndNeverCallsIt) {
+// Whether logging is on is read from the session's settings.
+using LVLogCost = SimTest;
+
+TEST_F(LVLogCost, WriteWithLoggingOffTakesAnyCallableAndNeverCallsIt) {
     // The message is a template argument: no std::function is built for a call that logs nothing.
     LVLog::resetForTesting(suiteLogPath());
     ASSERT_FALSE(LVLog::isEnabled());

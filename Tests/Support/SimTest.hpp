@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "App/SettingsWindowManager.hpp"
+#include "Core/FeedbackManager.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 
@@ -19,11 +20,12 @@ protected:
         desktop->install();
     }
 
-    // The capture and settings-window managers are process-wide: their windows belong to this
-    // session and go with it.
+    // The capture, settings-window and feedback managers are process-wide: their windows and
+    // players belong to this session and go with it.
     ~SimTest() override {
         AreaCaptureManager::resetSharedForTesting();
         SettingsWindowManager::resetSharedForTesting();
+        FeedbackManager::resetSharedForTesting();
     }
 
     sim::SimDesktop& sim() { return *desktop; }

@@ -77,6 +77,7 @@ SimDesktop::SimDesktop(Options options)
 // Queue threads may still run blocks that reach the services: they stop before any service goes.
 SimDesktop::~SimDesktop() {
     dispatch_->stopQueues();
+    platform::uninstall(services());
 }
 
 platform::Services SimDesktop::services() {
