@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, then builds and runs the whole test suite three times: with GCC and warnings as errors;
+# Sets up, then builds and runs the whole test suite three times: with GCC and warnings as errors
+# (and that binary once more as one shuffled process);
 # with GCC under AddressSanitizer and UndefinedBehaviorSanitizer (float-to-integer overflow
 # included); with clang under ThreadSanitizer. Then builds the fuzz targets with clang and runs
 # each for a few seconds over its seeds, so they keep building and the saved inputs stay fixed.
@@ -11,6 +12,9 @@ jobs=$(nproc)
 cmake -S . -B build/werror -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_WERROR=ON >/dev/null
 cmake --build build/werror -j "$jobs"
 ctest --test-dir build/werror --output-on-failure -j "$jobs"
+# ctest runs each test in a process of its own; once more as one process, in a random order, so
+# a test that leans on what another left behind shows up.
+build/werror/lumivane_tests --gtest_shuffle
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -DLV_SANITIZE=ON \
   -DLV_BENCHMARKS=OFF >/dev/null
