@@ -1,5 +1,9 @@
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -7,12 +11,13 @@
 #include <string>
 
 #include "Platform/Application.hpp"
+#include "Platform/Sim/Desktop/DataFolders.hpp"
 #include "Platform/Sim/Desktop/DesktopFile.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Session/SessionRunner.hpp"
 
 #ifndef LV_SOURCE_DIR
-#define LV_SOURCE_DIR "."
+#define LV_SOURCE_DIR ""
 #endif
 
 namespace lv::platform {
@@ -20,44 +25,110 @@ namespace lv::platform {
 namespace {
 std::unique_ptr<sim::SimDesktop> gDesktop;
 std::unique_ptr<sim::SessionRunner> gSession;
+volatile std::sig_atomic_t gInterrupted = 0;
+
+constexpr const char* kUsage = R"(usage: lumivane [--desktop DESKTOP.json] [--script SESSION.session [--out DIR]]
+                [--settings [--tab PAGE]]
+       lumivane --verify-chrome [--desktop DESKTOP.json]
+       lumivane --help
+
+Runs Lumivane on a simulated macOS desktop.
+
+  --desktop FILE   the desktop to run on; without it, a returning user's desktop with the
+                   self-check page open in a browser
+  --script FILE    plays a session script on the virtual clock and prints its transcript;
+                   status 0 when every check held, 1 when one failed, 2 when a line cannot be read
+  --out DIR        the folder that snapshot writes its pictures to (default: the current folder)
+  --verify-chrome  runs the self-check of the text targeting and exits with its status
+  --settings       opens the settings window at launch
+  --tab PAGE       with --settings, the page it opens: General, Shortcuts, Appearance, Excluded,
+                   Accessibility or About (any case; anything else opens General)
+  --help           prints this text
+
+Without --script the desktop runs in real time until interrupted (Ctrl-C).
+The script language is described in docs/session-scripts.md (installed with the program in
+share/doc/lumivane/).
+)";
 
 [[noreturn]] void refuse(const std::string& message) {
     std::fprintf(stderr, "lumivane: %s\n", message.c_str());
     std::exit(2);
 }
 
+bool isFlag(const std::string& word) {
+    return word.size() > 1 && word[0] == '-';
+}
+
 std::string valueAfter(int& i, int argc, char** argv, const char* what) {
-    if (i + 1 >= argc) refuse(std::string(argv[i]) + " needs " + what);
+    if (i + 1 >= argc || isFlag(argv[i + 1])) refuse(std::string(argv[i]) + " needs " + what);
     return argv[++i];
+}
+
+// The whole of a file the person named, or one clear line and status 2.
+std::string readNamedFile(const std::string& file, const char* flag, const char* what) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        refuse(std::string(flag) + " " + file + " is a folder, not " + what);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) refuse(std::string(flag) + " " + file + ": " + std::strerror(errno));
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad()) refuse(std::string(flag) + " " + file + ": cannot be read");
+    return text.str();
+}
+
+void onSignal(int) {
+    gInterrupted = 1;
 }
 }  // namespace
 
 // The executable runs on a simulated session: the one described by the file after "--desktop",
 // or the default one. With "--script" a session script plays the person, on the virtual clock;
-// without one the session runs in real time.
+// without one the session runs in real time until a signal ends it. The launch's own flags
+// ("--verify-chrome", "--settings", "--tab") go on to the program; anything else is refused
+// before anything starts.
 void bootstrap(int argc, char** argv) {
     std::string desktopFile, scriptFile, outDir = ".";
+    bool verify = false, haveOut = false;
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--desktop")
-            desktopFile = valueAfter(i, argc, argv, "a file");
-        else if (arg == "--script")
-            scriptFile = valueAfter(i, argc, argv, "a file");
-        else if (arg == "--out")
-            outDir = valueAfter(i, argc, argv, "a folder");
-        else
+        if (i == 0) {
             arguments.push_back(arg);
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--desktop") {
+            desktopFile = valueAfter(i, argc, argv, "a desktop file");
+        } else if (arg == "--script") {
+            scriptFile = valueAfter(i, argc, argv, "a session script");
+        } else if (arg == "--out") {
+            outDir = valueAfter(i, argc, argv, "a folder");
+            haveOut = true;
+        } else if (arg == "--verify-chrome" || arg == "--settings") {
+            verify = verify || arg == "--verify-chrome";
+            arguments.push_back(arg);
+        } else if (arg == "--tab") {
+            // Its page name is the program's to judge (a name that is no page opens General).
+            arguments.push_back(arg);
+            if (i + 1 < argc && !isFlag(argv[i + 1])) arguments.push_back(argv[++i]);
+        } else if (isFlag(arg)) {
+            refuse("unknown option " + arg + " (lumivane --help lists them)");
+        } else {
+            refuse("unexpected argument " + arg + " (lumivane --help lists the options)");
+        }
     }
+    if (verify && !scriptFile.empty())
+        refuse("--verify-chrome runs the self-check on its own; it does not take --script");
+    std::error_code ec;
+    if (haveOut && std::filesystem::exists(outDir, ec) && !std::filesystem::is_directory(outDir, ec))
+        refuse("--out " + outDir + " is not a folder");
 
     // A script that cannot be read stops everything before the session exists.
     std::vector<sim::ScriptCommand> commands;
     if (!scriptFile.empty()) {
-        std::ifstream in(scriptFile);
-        if (!in) refuse("cannot open " + scriptFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto parsed = sim::parseSessionScript(text.str());
+        auto parsed =
+            sim::parseSessionScript(readNamedFile(scriptFile, "--script", "a session script"));
         if (auto* error = std::get_if<sim::ScriptError>(&parsed)) {
             std::fprintf(stderr, "%s:%d: %s\n", scriptFile.c_str(), error->line,
                          error->why.c_str());
@@ -65,17 +136,24 @@ void bootstrap(int argc, char** argv) {
         }
         commands = std::move(std::get<std::vector<sim::ScriptCommand>>(parsed));
     }
+    if (!desktopFile.empty()) readNamedFile(desktopFile, "--desktop", "a desktop file");
+    std::optional<sim::DataFolders> data =
+        sim::DataFolders::find(sim::DataFolders::runningExecutable(), LV_SOURCE_DIR);
+    if (!data)
+        refuse("cannot find its data (share/lumivane beside the installed program, or the "
+               "source tree it was built from)");
 
     sim::SimDesktop::Options options;
     options.mode =
         scriptFile.empty() ? sim::SimDispatch::Mode::realTime : sim::SimDispatch::Mode::virtualTime;
     gDesktop = std::make_unique<sim::SimDesktop>(options);
     gDesktop->recordCalls = false;  // a session of hours would keep every call
+    gDesktop->bundleResourceFolders = data->resources;
     // A script's queues run side by side on the virtual clock, as threads do.
     if (!scriptFile.empty()) gDesktop->dispatch().interleaveQueues();
     gDesktop->arguments = std::move(arguments);
     if (desktopFile.empty()) {
-        sim::buildDefaultDesktop(*gDesktop, LV_SOURCE_DIR);
+        sim::buildDefaultDesktopWithPage(*gDesktop, data->defaultPage);
     } else {
         std::string error;
         if (!sim::loadDesktopFile(*gDesktop, desktopFile, error)) refuse(error);
@@ -85,7 +163,20 @@ void bootstrap(int argc, char** argv) {
         gSession =
             std::make_unique<sim::SessionRunner>(*gDesktop, std::move(commands), outDir, std::cout);
         gDesktop->session = [] { return gSession->run(); };
+        return;
     }
+    // Real time: Ctrl-C or a termination request ends the run loop, and the program returns
+    // normally (the log's queue drains as the session goes).
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    gDesktop->dispatch().stopSignal = &gInterrupted;
+    if (!verify)
+        std::fputs("lumivane: no --script: the simulated desktop runs in real time until "
+                   "interrupted (Ctrl-C)\n",
+                   stderr);
 }
 
 }  // namespace lv::platform

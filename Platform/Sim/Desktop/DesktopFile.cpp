@@ -158,6 +158,11 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
 
 std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
                                                 const std::filesystem::path& sourceDir) {
+    return buildDefaultDesktopWithPage(desktop, sourceDir / "Tests/Fixtures/chrome.html");
+}
+
+std::shared_ptr<SimWebArea> buildDefaultDesktopWithPage(SimDesktop& desktop,
+                                                        const std::filesystem::path& page) {
     desktop.clearScreens();
     desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
     desktop.trusted = true;
@@ -165,10 +170,9 @@ std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
     desktop.services().defaults->set("hasSeenWelcome", true);
     desktop.axLatency = kDefaultAXLatency;
     SimApp& chrome = desktop.addApplication("com.google.Chrome", "Google Chrome");
-    auto page =
-        loadWebPage(chrome, sourceDir / "Tests/Fixtures/chrome.html", Rect(0, 25, 1440, 875));
+    auto area = loadWebPage(chrome, page, Rect(0, 25, 1440, 875));
     desktop.activate(chrome.pid);
-    return page;
+    return area;
 }
 
 }  // namespace lv::sim

@@ -44,5 +44,8 @@ constexpr double kDefaultAXLatency = 0.0002;
 // each.
 std::shared_ptr<SimWebArea> buildDefaultDesktop(SimDesktop& desktop,
                                                 const std::filesystem::path& sourceDir);
+// The same, with the self-check page read from `page`.
+std::shared_ptr<SimWebArea> buildDefaultDesktopWithPage(SimDesktop& desktop,
+                                                        const std::filesystem::path& page);
 
 }  // namespace lv::sim

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -123,6 +124,8 @@ public:
     // timeout (real seconds) passes; answers whether `done` came true.
     bool runMainQueueUntil(const std::function<bool()>& done, double timeoutSeconds);
     void stopMainLoop();
+    // Real time: the main loop also ends once this flag (set by a signal handler) is set.
+    const volatile std::sig_atomic_t* stopSignal = nullptr;
 
 private:
     friend class SimQueue;

@@ -1,0 +1,176 @@
+// The executable as a person types it: every bad invocation ends at once with one clear line on
+// stderr and status 2; a real-time run ends cleanly on a signal. Each run has a generous
+// time-out, so a hang fails instead of stalling the suite.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace lv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = std::string(LV_BUILD_DIR) + "/lumivane";
+const std::string kScenarios = std::string(LV_SOURCE_DIR) + "/Tests/Scenarios";
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stderr, or stdout with `stdoutToo`
+};
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+Outcome run(const std::string& args, bool stdoutToo = false) {
+    const std::string command = "timeout -k 5 120 " + quoted(kBinary) + " " + args +
+                                (stdoutToo ? " 2>&1" : " 2>&1 >/dev/null") + " </dev/null";
+    Outcome o;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return o;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        o.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("lv-cli-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    fs::path dir;
+};
+
+TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
+    const std::string copy = quoted(kScenarios + "/copy.session");
+    const std::string desktop = quoted(kScenarios + "/desktop.json");
+    const std::string folder = quoted(dir.string());
+    const std::string badLine = quoted(write("bad.session", "move 1 2\nwiat 3\n"));
+    const std::string longWait = quoted(write("long.session", "wait 1000000000\n"));
+    const std::string manyClicks = quoted(write("clicks.session", "click 2000000000\n"));
+    const std::string notJson = quoted(write("broken.json", "{\"screens\": ["));
+    const std::string aFile = quoted(write("a-file", ""));
+    const struct {
+        std::string args;
+        std::string message;  // the whole of stderr
+    } cases[] = {
+        {"--scirpt " + copy, "lumivane: unknown option --scirpt (lumivane --help lists them)\n"},
+        {"--verbose", "lumivane: unknown option --verbose (lumivane --help lists them)\n"},
+        {"stray", "lumivane: unexpected argument stray (lumivane --help lists the options)\n"},
+        {"--desktop", "lumivane: --desktop needs a desktop file\n"},
+        {"--script", "lumivane: --script needs a session script\n"},
+        {"--script " + copy + " --out", "lumivane: --out needs a folder\n"},
+        {"--desktop --script " + copy, "lumivane: --desktop needs a desktop file\n"},
+        {"--script " + folder,
+         "lumivane: --script " + dir.string() + " is a folder, not a session script\n"},
+        {"--desktop " + folder + " --script " + copy,
+         "lumivane: --desktop " + dir.string() + " is a folder, not a desktop file\n"},
+        {"--script " + quoted((dir / "missing.session").string()),
+         "lumivane: --script " + (dir / "missing.session").string() +
+             ": No such file or directory\n"},
+        {"--desktop " + quoted((dir / "missing.json").string()),
+         "lumivane: --desktop " + (dir / "missing.json").string() +
+             ": No such file or directory\n"},
+        {"--script " + copy + " --out " + aFile,
+         "lumivane: --out " + (dir / "a-file").string() + " is not a folder\n"},
+        {"--verify-chrome --script " + copy,
+         "lumivane: --verify-chrome runs the self-check on its own; it does not take --script\n"},
+        {"--script " + badLine, (dir / "bad.session").string() + ":2: unknown command \"wiat\"\n"},
+        {"--desktop " + desktop + " --script " + longWait,
+         (dir / "long.session").string() + ":1: wait at most one day (86400 seconds)\n"},
+        {"--script " + manyClicks,
+         (dir / "clicks.session").string() + ":1: at most 100 clicks at once\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, 2) << c.args;
+        EXPECT_EQ(o.output, c.message) << c.args;
+    }
+    // A desktop file that is no JSON names itself; the reason is the parser's.
+    const Outcome broken = run("--desktop " + notJson + " --script " + copy);
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(broken.output.rfind("lumivane: " + (dir / "broken.json").string() + ": ", 0), 0u)
+        << broken.output;
+    EXPECT_EQ(std::count(broken.output.begin(), broken.output.end(), '\n'), 1);
+}
+
+TEST_F(CommandLine, HelpNamesTheFlagsThePagesAndTheScriptLanguage) {
+    const Outcome o = run("--help", true);
+    EXPECT_EQ(o.status, 0);
+    for (const char* part : {"--desktop", "--script", "--out", "--verify-chrome", "--settings",
+                             "--tab", "General, Shortcuts, Appearance, Excluded,", "Accessibility",
+                             "About", "real time", "docs/session-scripts.md"})
+        EXPECT_NE(o.output.find(part), std::string::npos) << part;
+}
+
+// Without a script the desktop runs in real time and says so; SIGINT and SIGTERM end it with
+// status 0.
+TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(err[1], 2);
+            close(err[0]);
+            close(err[1]);
+            std::freopen("/dev/null", "w", stdout);
+            execl(kBinary.c_str(), kBinary.c_str(), "--settings", "--tab", "about",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(err[1]);
+        std::string said;
+        char c;
+        while (said.find('\n') == std::string::npos && read(err[0], &c, 1) == 1)
+            said += c;
+        EXPECT_EQ(said,
+                  "lumivane: no --script: the simulated desktop runs in real time until "
+                  "interrupted (Ctrl-C)\n");
+        kill(pid, signal);
+        int status = 0;
+        pid_t done = 0;
+        // A generous bound: a run that ignores the signal fails here instead of hanging.
+        for (int i = 0; i < 1200 && done == 0; ++i) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the run did not end on signal " << signal;
+        }
+        close(err[0]);
+        EXPECT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+    }
+}
+
+}  // namespace
+}  // namespace lv::test
