@@ -3,6 +3,8 @@
 #include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -88,10 +90,20 @@ struct EngineDeleter {
         delete api;
     }
 };
-using EnginePtr = std::shared_ptr<tesseract::TessBaseAPI>;
+using EnginePtr = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+
+// One network per language, in the request's order of preference.
+struct Models {
+    std::vector<std::string> languages;  // the engine's names ("kor")
+    std::vector<EnginePtr> apis;
+    // The model whose reading won the last line: lines of one language come in runs, so it
+    // reads the next line first. Only the running job touches it.
+    std::size_t lastWinner = 0;
+};
+using ModelsPtr = std::shared_ptr<Models>;
 
 // The one engine of the process. Loading the models takes far longer than a screen area's
-// recognition, so they load once, on a thread of their own, when a capture starts; an engine
+// recognition, so they load once, on a thread of their own, when a capture starts; the engine
 // serves one recognition at a time.
 class Engine {
 public:
@@ -101,15 +113,17 @@ public:
     }
 
     // Starts loading the models for this configuration unless they are loaded or loading.
-    void prepare(const std::string& languages, bool correction) { loading(languages, correction); }
+    void prepare(const std::vector<std::string>& languages, bool correction) {
+        loading(languages, correction);
+    }
 
-    // Waits for the models, then runs `job` with the engine while no other job runs. The engine
-    // is null when the models could not be loaded.
+    // Waits for the models, then runs `job` with them while no other job runs. The models are
+    // null when they could not be loaded.
     template <typename Job>
-    auto run(const std::string& languages, bool correction, Job&& job) {
-        const EnginePtr api = loading(languages, correction).get();
+    auto run(const std::vector<std::string>& languages, bool correction, Job&& job) {
+        const ModelsPtr models = loading(languages, correction).get();
         const std::lock_guard<std::mutex> oneJob(jobMutex_);
-        return job(api.get());
+        return job(models.get());
     }
 
     int loads() {
@@ -122,8 +136,11 @@ public:
     }
 
 private:
-    std::shared_future<EnginePtr> loading(const std::string& languages, bool correction) {
-        const std::string key = languages + (correction ? "+dict" : "");
+    std::shared_future<ModelsPtr> loading(const std::vector<std::string>& languages,
+                                          bool correction) {
+        std::string key = correction ? "dict" : "";
+        for (const auto& language : languages)
+            key += "+" + language;
         const std::lock_guard<std::mutex> lock(mutex_);
         if (key_ != key || !models_.valid()) {
             key_ = key;
@@ -139,29 +156,34 @@ private:
         return models_;
     }
 
-    static EnginePtr load(const std::string& languages, bool correction) {
+    static ModelsPtr load(const std::vector<std::string>& languages, bool correction) {
         recogniseOnThisThreadOnly();
-        EnginePtr api(new tesseract::TessBaseAPI, EngineDeleter{});
-        std::vector<std::string> names{"debug_file", "preserve_interword_spaces"};
-        // The Korean model keeps the spaces it measures between words: none between the
-        // syllables of a word, one or more between words. The reading below collapses runs.
-        std::vector<std::string> values{"/dev/null", "1"};
-        // Language correction is the engine's word lists; without it they are not loaded.
-        if (!correction) {
-            for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
-                names.push_back(n);
-                values.push_back("0");
+        auto models = std::make_shared<Models>();
+        for (const auto& language : languages) {
+            EnginePtr api(new tesseract::TessBaseAPI);
+            std::vector<std::string> names{"debug_file", "preserve_interword_spaces"};
+            // The Korean model keeps the spaces it measures between words: none between the
+            // syllables of a word, one or more between words. The reading collapses runs.
+            std::vector<std::string> values{"/dev/null", "1"};
+            // Language correction is the engine's word lists; without it they are not loaded.
+            if (!correction) {
+                for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
+                    names.push_back(n);
+                    values.push_back("0");
+                }
             }
+            if (api->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                          &values, false) != 0)
+                return nullptr;
+            models->languages.push_back(language);
+            models->apis.push_back(std::move(api));
         }
-        if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                      &values, false) != 0)
-            return nullptr;
-        return api;
+        return models;
     }
 
     std::mutex mutex_;  // guards the fields below
     std::string key_;
-    std::shared_future<EnginePtr> models_;
+    std::shared_future<ModelsPtr> models_;
     int loads_ = 0;
     std::optional<std::thread::id> loadThread_;
     std::mutex jobMutex_;
@@ -231,61 +253,174 @@ std::vector<Box> lineBands(tesseract::TessBaseAPI& api) {
     return bands;
 }
 
+// A word as one model read it, whether the model put a space before it, how sure it is of it
+// (0 to 100), and which model it was.
+struct Word {
+    std::string text;
+    Box box;
+    bool spaced = false;
+    float confidence = 0;
+    std::size_t model = 0;
+};
+
+// The band alone on white paper the page's size: the engine keeps the margins it reads best
+// with, and no part of a neighbouring line.
+PixPtr bandAlone(Pix* page, const Box& band) {
+    const int width = pixGetWidth(page), height = pixGetHeight(page);
+    const int pad = std::max(2, band.height() / 8);
+    const int top = std::max(0, band.top - pad), bottom = std::min(height, band.bottom + pad);
+    PixPtr alone(pixCreate(width, height, 8));
+    if (!alone) return nullptr;
+    pixSetResolution(alone.get(), pixGetXRes(page), pixGetYRes(page));
+    pixSetAll(alone.get());
+    pixRasterop(alone.get(), 0, top, width, bottom - top, PIX_SRC, page, 0, top);
+    return alone;
+}
+
+// Reads an image holding one line with one model, word by word.
+std::vector<Word> readWords(const Models& models, std::size_t model, Pix* line) {
+    tesseract::TessBaseAPI& api = *models.apis[model];
+    std::vector<Word> words;
+    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    api.SetImage(line);
+    api.SetSourceResolution(pixGetXRes(line));
+    if (api.Recognize(nullptr) != 0) return words;
+    std::unique_ptr<char[]> lineText(api.GetUTF8Text());
+    const std::string text = lineText ? lineText.get() : "";
+    std::size_t at = 0;  // where the next word is looked for in the line's text
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it || it->Empty(tesseract::RIL_WORD)) return words;
+    do {
+        std::unique_ptr<char[]> wordText(it->GetUTF8Text(tesseract::RIL_WORD));
+        Word word;
+        if (!wordText || !*wordText.get() ||
+            !it->BoundingBox(tesseract::RIL_WORD, &word.box.left, &word.box.top, &word.box.right,
+                             &word.box.bottom))
+            continue;
+        word.text = wordText.get();
+        word.confidence = it->Confidence(tesseract::RIL_WORD);
+        word.model = model;
+        const std::size_t found = text.find(word.text, at);
+        word.spaced = found == std::string::npos || found > at;
+        if (found != std::string::npos) at = found + word.text.size();
+        words.push_back(std::move(word));
+    } while (it->Next(tesseract::RIL_WORD));
+    return words;
+}
+
+// Whether a text holds a Hangul syllable or a Chinese character.
+bool isKoreanScript(const std::string& text) {
+    for (std::int32_t i = 0; i < std::int32_t(text.size());) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
+        UErrorCode error = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &error);
+        if (U_SUCCESS(error) && (script == USCRIPT_HANGUL || script == USCRIPT_HAN)) return true;
+    }
+    return false;
+}
+
+// Whether a model read a whole line surely enough that no other model need read it. The
+// Korean model takes English words for digits and Latin scraps, sometimes confidently, so its
+// reading must be Korean too; the English model takes Korean words for Latin scraps with a
+// confidence up to the high 80s, so it must be surer.
+bool readSurely(const std::string& language, const std::vector<Word>& words) {
+    return std::all_of(words.begin(), words.end(), [&](const Word& w) {
+        if (language == "kor") return w.confidence >= 80 && isKoreanScript(w.text);
+        if (language == "eng") return w.confidence >= 93 && !isKoreanScript(w.text);
+        return w.confidence >= 80;
+    });
+}
+
+// Where two models read the same place of a line, the reading they are surer of wins, place
+// by place; a place is a run of words, of either reading, whose boxes overlap. On a tie the
+// first reading stays. (The engine's own mixing of languages lets the English model win Korean
+// words with Latin scraps: "겨울은" read as "ASS".)
+void takeSurer(std::vector<Word>& first, const std::vector<Word>& second) {
+    struct Item {
+        const Word* word;
+        bool first;
+    };
+    std::vector<Item> items;
+    for (const Word& w : first)
+        items.push_back({&w, true});
+    for (const Word& w : second)
+        items.push_back({&w, false});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.word->box.left < b.word->box.left;
+    });
+    std::vector<Word> out;
+    for (std::size_t start = 0; start < items.size();) {
+        std::size_t end = start;
+        int right = items[start].word->box.right;
+        double sum[2] = {0, 0};  // [0]: second reading, [1]: first
+        int count[2] = {0, 0};
+        while (end < items.size() && (end == start || items[end].word->box.left < right)) {
+            right = std::max(right, items[end].word->box.right);
+            sum[items[end].first] += items[end].word->confidence;
+            ++count[items[end].first];
+            ++end;
+        }
+        const bool keepFirst =
+            count[0] == 0 || (count[1] > 0 && sum[1] / count[1] >= sum[0] / count[0]);
+        for (std::size_t i = start; i < end; ++i)
+            if (items[i].first == keepFirst) out.push_back(*items[i].word);
+        start = end;
+    }
+    first = std::move(out);
+}
+
+// Reads one band: the model that won the last line first; unless it read the line surely,
+// the others too, in the request's order, keeping the surer reading of each place.
+std::vector<Word> readBand(Models& models, Pix* page, const Box& band) {
+    const PixPtr alone = bandAlone(page, band);
+    if (!alone) return {};
+    std::vector<std::size_t> order{models.lastWinner};
+    for (std::size_t m = 0; m < models.apis.size(); ++m)
+        if (m != models.lastWinner) order.push_back(m);
+    std::vector<Word> words = readWords(models, order.front(), alone.get());
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (readSurely(models.languages[order[k - 1]], words)) break;
+        takeSurer(words, readWords(models, order[k], alone.get()));
+    }
+    std::vector<std::size_t> won(models.apis.size(), 0);
+    for (const Word& word : words)
+        ++won[word.model];
+    if (!words.empty())
+        models.lastWinner = std::size_t(std::max_element(won.begin(), won.end()) - won.begin());
+    return words;
+}
+
 // One piece of a line: words that follow each other closely, and their box.
 struct Piece {
     std::string text;
     Box box;
 };
 
-// Reads one band as a single line. Words whose gap is wider than one and a half times the
-// line's height belong to different pieces (columns, cells); within a piece the words are
-// joined as the engine spaced them, a run of spaces counting as one.
-std::vector<Piece> readBand(tesseract::TessBaseAPI& api, Pix* page, const Box& band) {
-    const int width = pixGetWidth(page), height = pixGetHeight(page);
-    const int pad = std::max(2, band.height() / 8);
-    const int top = std::max(0, band.top - pad), bottom = std::min(height, band.bottom + pad);
-    // The band alone on white paper the page's size: the engine keeps the margins it reads
-    // best with, and no part of a neighbouring line.
-    PixPtr alone(pixCreate(width, height, 8));
-    pixSetAll(alone.get());
-    pixRasterop(alone.get(), 0, top, width, bottom - top, PIX_SRC, page, 0, top);
-    api.SetImage(alone.get());
-    api.SetSourceResolution(pixGetXRes(page));
-    std::vector<Piece> pieces;
-    if (api.Recognize(nullptr) != 0) return pieces;
-    std::unique_ptr<char[]> lineText(api.GetUTF8Text());
-    const std::string line = lineText ? lineText.get() : "";
-    std::size_t at = 0;  // where the next word is looked for in the line's text
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it || it->Empty(tesseract::RIL_WORD)) return pieces;
-    do {
-        std::unique_ptr<char[]> wordText(it->GetUTF8Text(tesseract::RIL_WORD));
-        Box box;
-        if (!wordText || !*wordText.get() ||
-            !it->BoundingBox(tesseract::RIL_WORD, &box.left, &box.top, &box.right, &box.bottom))
-            continue;
-        const std::string word = wordText.get();
-        const std::size_t found = line.find(word, at);
-        const bool spaced = found == std::string::npos || found > at;
-        if (found != std::string::npos) at = found + word.size();
-        const bool split = !pieces.empty() &&
-                           box.left - pieces.back().box.right > band.height() * 3 / 2;
-        if (pieces.empty() || split) {
-            pieces.push_back(Piece{word, box});
+// Words whose gap is wider than one and a half times the line's height belong to different
+// pieces (columns, cells); within a piece the words are joined as the model spaced them, a run
+// of spaces counting as one.
+std::vector<Piece> pieces(const std::vector<Word>& words, const Box& band) {
+    std::vector<Piece> out;
+    for (const Word& word : words) {
+        const bool split = !out.empty() && word.box.left - out.back().box.right >
+                                               band.height() * 3 / 2;
+        if (out.empty() || split) {
+            out.push_back(Piece{word.text, word.box});
         } else {
-            Piece& piece = pieces.back();
-            if (spaced) piece.text += ' ';
-            piece.text += word;
-            piece.box.unite(box);
+            Piece& piece = out.back();
+            if (word.spaced) piece.text += ' ';
+            piece.text += word.text;
+            piece.box.unite(word.box);
         }
-    } while (it->Next(tesseract::RIL_WORD));
+    }
     // The pieces of one line share its height, so they stay one row whatever their letters
     // reach up or down to.
-    for (Piece& piece : pieces) {
+    for (Piece& piece : out) {
         piece.box.top = band.top;
         piece.box.bottom = band.bottom;
     }
-    return pieces;
+    return out;
 }
 
 }  // namespace
@@ -300,16 +435,15 @@ std::optional<std::thread::id> SimCapture::modelLoadThread() {
 
 namespace {
 
-// The engine's names for the request's languages, "+"-joined; none when one has no model.
-std::optional<std::string> tesseractLanguages(const TextRecognitionRequest& request) {
-    std::string languages;
+// The engine's names for the request's languages; none when one has no model.
+std::optional<std::vector<std::string>> tesseractLanguages(const TextRecognitionRequest& request) {
+    std::vector<std::string> languages;
     for (const auto& tag : request.recognitionLanguages) {
         const auto name = SimCapture::tesseractLanguage(tag);
         if (!name) return std::nullopt;
-        if (!languages.empty()) languages += '+';
-        languages += *name;
+        languages.push_back(*name);
     }
-    if (languages.empty()) languages = "eng";
+    if (languages.empty()) languages.push_back("eng");
     return languages;
 }
 
@@ -345,20 +479,20 @@ std::optional<std::vector<RecognizedTextObservation>> SimCapture::recognizeText(
 
     return Engine::shared().run(
         *languages, request.usesLanguageCorrection,
-        [&](tesseract::TessBaseAPI* api) -> std::optional<std::vector<RecognizedTextObservation>> {
-            if (!api) return std::nullopt;
+        [&](Models* models) -> std::optional<std::vector<RecognizedTextObservation>> {
+            if (!models || models->apis.empty()) return std::nullopt;
             recogniseOnThisThreadOnly();
             // A dragged area is read as a block of lines, each line on its own: the automatic
             // page layout takes lines of Korean for pictures and drops them.
-            api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+            tesseract::TessBaseAPI& layout = *models->apis.front();
+            layout.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
             pixSetResolution(pix.get(), dpi, dpi);
-            api->SetImage(pix.get());
-            api->SetSourceResolution(dpi);
-            const auto bands = lineBands(*api);
-            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            layout.SetImage(pix.get());
+            layout.SetSourceResolution(dpi);
+            const auto bands = lineBands(layout);
             std::vector<RecognizedTextObservation> out;
             for (const Box& band : bands) {
-                for (auto& piece : readBand(*api, pix.get(), band)) {
+                for (auto& piece : pieces(readBand(*models, pix.get(), band), band)) {
                     RecognizedTextObservation o;
                     const double w = width, h = height;
                     const Box& b = piece.box;
@@ -369,7 +503,8 @@ std::optional<std::vector<RecognizedTextObservation>> SimCapture::recognizeText(
                     out.push_back(std::move(o));
                 }
             }
-            api->Clear();
+            for (const auto& api : models->apis)
+                api->Clear();
             return out;
         });
 }
