@@ -19,17 +19,19 @@
 namespace lv {
 namespace {
 
+const std::u16string kEnglish = u"Recognise this line of text as it is drawn across a wide window.";
+const std::u16string kKorean = u"오늘은 날씨가 맑고 바람이 시원해서 공원에서 산책을 하고 점심을 먹었습니다.";
+
 struct Line {
     sim::SimDesktop desktop;
     std::optional<platform::PixelImage> image;
 
-    Line() {
+    explicit Line(const std::u16string& text = kEnglish) {
         desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 2);
         auto& app = desktop.addApplication("com.apple.Preview", "Preview");
-        auto line = sim::makeTextElement(
-            "AXStaticText", Rect(120, 140, 1100, 60),
-            u"Recognise this line of text as it is drawn across a wide window.");
-        line->setFont(sim::TextStyle{"Liberation Sans", 30});
+        auto line = sim::makeTextElement("AXStaticText", Rect(120, 140, 1100, 60), text);
+        line->setFont(text == kEnglish ? sim::TextStyle{"Liberation Sans", 30}
+                                       : sim::TextStyle{"Noto Sans CJK KR", 26});
         app.addWindow("Scan", Rect(100, 100, 1200, 300))->add(line);
         desktop.install();
         desktop.dispatch().runUntilIdle();
@@ -89,6 +91,31 @@ void BM_RecognizeLine1100x60AtScale2Warm(benchmark::State& state) {
     measure(state, line);
 }
 BENCHMARK(BM_RecognizeLine1100x60AtScale2Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A line of Korean after another.
+void BM_RecognizeKoreanLine1100x60AtScale2Warm(benchmark::State& state) {
+    Line line(kKorean);
+    line.recognise();
+    measure(state, line);
+}
+BENCHMARK(BM_RecognizeKoreanLine1100x60AtScale2Warm)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Korean and English lines by turns: the model that won the last line reads first, so each
+// line here is read by both.
+void BM_RecognizeKoreanAndEnglishLinesByTurns(benchmark::State& state) {
+    Line english, korean(kKorean);
+    english.recognise();
+    bool turn = false;
+    for (auto _ : state) {
+        auto observations = (turn = !turn) ? korean.recognise() : english.recognise();
+        benchmark::DoNotOptimize(observations);
+    }
+}
+BENCHMARK(BM_RecognizeKoreanAndEnglishLinesByTurns)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace lv
