@@ -111,15 +111,15 @@ bool SimDesktop::performKeyEquivalent(const Event& event) {
     } else if (item->selector == "terminate:") {
         services().application->terminate();
     } else if (item->selector == "performClose:") {
-        // The key window closes when it has a close button; otherwise the system beeps.
+        // The key window closes when it has a close button; without one, or without a key
+        // window, the item is disabled and the system beeps.
+        std::shared_ptr<SimWindow> key;
         for (const auto& w : windows().visibleWindowsBackToFront())
-            if (w->isKeyWindow()) {
-                if (w->styleMask() & platform::WindowStyle::closable)
-                    w->close();
-                else
-                    services().sound->beep();
-                break;
-            }
+            if (w->isKeyWindow()) key = w;
+        if (key && (key->styleMask() & platform::WindowStyle::closable))
+            key->close();
+        else
+            services().sound->beep();
     }
     // Other selectors find no responder that takes them in this program's windows.
     return true;
