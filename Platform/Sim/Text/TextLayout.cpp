@@ -25,8 +25,10 @@ bool isHardLineSeparator(char16_t c) {
 #if defined(LV_ADDRESS_SANITIZER)
 // fontconfig keeps the font patterns it has read for the life of the process and frees them
 // only on an explicit shutdown, which a process that may lay out text until its end never calls.
+// Tesseract's word-list loader (DawgLoader) hands its lists to no owner that frees them when the
+// engine ends.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:tesseract::DawgLoader::Load\n";
 }
 // Quietly: the self-check's output is read line by line.
 extern "C" const char* __lsan_default_options() {
