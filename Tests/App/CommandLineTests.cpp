@@ -3,6 +3,7 @@
 // time-out, so a hang fails instead of stalling the suite.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,7 +141,9 @@ TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
             dup2(err[1], 2);
             close(err[0]);
             close(err[1]);
-            std::freopen("/dev/null", "w", stdout);
+            // Only calls that are safe between fork and exec in a threaded process.
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 1);
             execl(kBinary.c_str(), kBinary.c_str(), "--settings", "--tab", "about",
                   static_cast<char*>(nullptr));
             _exit(127);
