@@ -401,6 +401,7 @@ std::uint64_t SessionRunner::heldFlags() const {
 }
 
 void SessionRunner::feed(Event event) {
+    if (desktop_.dispatch().halted()) return;  // the program quit halfway through a gesture
     desktop_.eventStream().hardwareEvent(std::move(event));
     observe();
 }
