@@ -77,20 +77,24 @@ TEST_F(OverlayPixelTest, TheGlowShowsAroundTheBodyAndNeverInsideIt) {
     EXPECT_NE(shown.at({line.midX(), line.minY() - 5}), bare.at({line.midX(), line.minY() - 5}));
 }
 
-TEST_F(OverlayPixelTest, TheGlowFadesOutWithinItsMask) {
+TEST_F(OverlayPixelTest, TheGlowFadesOutWellInsideItsMask) {
     const Rect line(200, 300, 160, 16);
     overlay.show({line}, "k", ActionMode::copy);
     const Rect body = line.insetBy(-4, -2);
     const auto shown = compositor.drawArea(body.insetBy(-70, -70), 1);
-    // 40 pt beyond the body on every side, inside the mask's 60 pt margin, the desktop shows
-    // unchanged; 5 pt beyond it the glow is there.
-    for (Point p : {Point{body.midX(), body.minY() - 40}, Point{body.midX(), body.maxY() + 40},
-                    Point{body.minX() - 40, body.midY()}, Point{body.maxX() + 40, body.midY()}}) {
-        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
-        expectNear(shown.at(p), desktop, 1);
+    // On every side: 12 pt beyond the body the blurred glow still tints the desktop, so the
+    // mask does not cut it short; 40 pt beyond it, still inside the mask's 60 pt margin, the
+    // glow has faded away and the desktop shows unchanged.
+    for (const auto& [dx, dy] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0},
+                                 std::pair{1, 0}}) {
+        const auto beyond = [&](double d) {
+            return Point{dx < 0 ? body.minX() - d : dx > 0 ? body.maxX() + d : body.midX(),
+                         dy < 0 ? body.minY() - d : dy > 0 ? body.maxY() + d : body.midY()};
+        };
+        SCOPED_TRACE(testing::Message() << dx << "," << dy);
+        EXPECT_GE(shown.at(beyond(12)).blue - desktop.blue, 4);
+        expectNear(shown.at(beyond(40)), desktop, 1);
     }
-    const Pixel near = shown.at({body.midX(), body.minY() - 5});
-    EXPECT_GT(near.blue - near.red, 40);
 }
 
 TEST_F(OverlayPixelTest, TheCompositorHonoursLayerOpacityDownTheTree) {
@@ -350,6 +354,7 @@ TEST_F(OverlayPixelTest, TheSelfCheckPagesWrappedSentenceInBothModes) {
         }
     }
 }
+
 
 }  // namespace
 }  // namespace lv
