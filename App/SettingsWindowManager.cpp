@@ -50,12 +50,18 @@ void SettingsWindowManager::show(SettingsTab tab, std::function<void()> onClose)
     if (window_ && window_->isVisible()) {
         window_->setTitle(title);
         window_->setBackgroundColor(kControlBackground);
+        // The content keeps its 700 x 500: comparing the frame, title bar included, with that
+        // size would shrink the page by the title bar's height on the first reuse.
         const Rect old = window_->frame();
-        if (old.width() != contentWidth || old.height() != contentHeight)
-            window_->setFrame(
-                Rect(old.minX() + (old.width() - contentWidth) / 2,
-                     old.minY() + (old.height() - contentHeight) / 2, contentWidth, contentHeight),
-                true);
+        const auto content = window_->contentView();
+        const Size shown = content ? content->bounds().size : old.size;
+        if (shown.width != contentWidth || shown.height != contentHeight) {
+            const double width = old.width() - shown.width + contentWidth;
+            const double height = old.height() - shown.height + contentHeight;
+            window_->setFrame(Rect(old.minX() + (old.width() - width) / 2,
+                                   old.minY() + (old.height() - height) / 2, width, height),
+                              true);
+        }
         window_->setContentView(makeContent(tab));
         window_->orderFrontRegardless();
         window_->makeKeyWindow();

@@ -1,5 +1,6 @@
 #include "Platform/DeclarativeViews.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Platform.hpp"
@@ -199,11 +200,72 @@ View View::id(std::string identity) const {
     return modified(Node::Kind::identity, [&](Node& n) { n.text = std::move(identity); });
 }
 
-View View::accessibility(std::string role, std::string label) const {
+View View::accessibility(std::string role, std::string label, std::string value,
+                         bool labelHidden) const {
     return modified(Node::Kind::accessibility, [&](Node& n) {
         n.text = std::move(role);
         n.label = std::move(label);
+        n.accessibilityValue = std::move(value);
+        n.labelHidden = labelHidden;
     });
+}
+
+View View::animation(std::optional<Animation> animation, double value) const {
+    return modified(Node::Kind::animation, [&](Node& n) {
+        n.animation = animation;
+        n.changeValue = value;
+    });
+}
+
+View View::toggleStyle(ToggleStyle style) const {
+    return modified(Node::Kind::environment, [&](Node& n) { n.toggleStyle = std::move(style); });
+}
+
+View View::locale(std::string language) const {
+    return modified(Node::Kind::environment, [&](Node& n) { n.locale = std::move(language); });
+}
+
+namespace {
+
+// The cubic Bezier timing curve through (0, 0), p1, p2 and (1, 1): y at x.
+double bezier(double x1, double y1, double x2, double y2, double x) {
+    const auto at = [](double a, double b, double t) {
+        return 3 * a * (1 - t) * (1 - t) * t + 3 * b * (1 - t) * t * t + t * t * t;
+    };
+    double lo = 0, hi = 1, t = x;
+    for (int i = 0; i < 40; ++i) {
+        t = (lo + hi) / 2;
+        (at(x1, x2, t) < x ? lo : hi) = t;
+    }
+    return at(y1, y2, t);
+}
+
+constexpr double kSpringRest = 0.001;  // a spring rests once its swing stays within this
+
+}  // namespace
+
+double Animation::progress(double elapsed) const {
+    if (elapsed <= 0) return 0;
+    if (curve == Curve::easeInOut) {
+        if (duration <= 0 || elapsed >= duration) return 1;
+        return bezier(0.42, 0, 0.58, 1, elapsed / duration);
+    }
+    // A damped spring from rest: its angular frequency follows from the response, its decay
+    // from the damping fraction.
+    const double omega = 2 * M_PI / std::max(response, 1e-6);
+    const double zeta = std::clamp(dampingFraction, 0.0, 1.0);
+    const double decay = std::exp(-zeta * omega * elapsed);
+    if (zeta >= 1) return 1 - decay * (1 + omega * elapsed);
+    const double damped = omega * std::sqrt(1 - zeta * zeta);
+    return 1 - decay * (std::cos(damped * elapsed) +
+                        zeta * omega / damped * std::sin(damped * elapsed));
+}
+
+bool Animation::finished(double elapsed) const {
+    if (curve == Curve::easeInOut) return elapsed >= duration;
+    const double omega = 2 * M_PI / std::max(response, 1e-6);
+    const double zeta = std::clamp(dampingFraction, 0.05, 1.0);
+    return elapsed >= -std::log(kSpringRest) / (zeta * omega);
 }
 
 View vstack(HAlign alignment, double spacing, std::vector<View> children) {
@@ -353,6 +415,21 @@ View interactive(ViewBuilder builder) {
     Node n;
     n.kind = Node::Kind::interactive;
     n.builder = std::move(builder);
+    return make(std::move(n));
+}
+
+View toggle(View label, Binding<bool> isOn) {
+    Node n;
+    n.kind = Node::Kind::toggle;
+    n.isOn = std::move(isOn);
+    n.children.push_back(label.node());
+    return make(std::move(n));
+}
+
+View environmentReader(EnvironmentBuilder builder) {
+    Node n;
+    n.kind = Node::Kind::reader;
+    n.environmentBuilder = std::move(builder);
     return make(std::move(n));
 }
 

@@ -114,6 +114,38 @@ struct MenuEntry {
     std::string title;
     bool checked = false;
     std::function<void()> action;
+    // Shown before the title: the icon of the file (an application bundle) at this path.
+    std::optional<std::filesystem::path> icon;
+};
+
+// How a change is animated: an ease-in-out curve over a duration, or a spring.
+struct Animation {
+    enum class Curve { easeInOut, spring };
+    Curve curve = Curve::easeInOut;
+    double duration = 0.35;                                              // easeInOut
+    double response = 0.55, dampingFraction = 0.825, blendDuration = 0;  // spring
+
+    static Animation easeInOut(double duration) {
+        return Animation{Curve::easeInOut, duration, 0.55, 0.825, 0};
+    }
+    static Animation spring(double response, double dampingFraction, double blendDuration = 0) {
+        return Animation{Curve::spring, 0, response, dampingFraction, blendDuration};
+    }
+    // How far the change has come `elapsed` seconds after it began: 0 to 1 (a spring may pass 1
+    // on its way); finished once it rests.
+    double progress(double elapsed) const;
+    bool finished(double elapsed) const;
+    friend bool operator==(const Animation&, const Animation&) = default;
+};
+
+enum class ColorScheme { light, dark };
+
+// What a view can read from around it: the enabled flag of the part of the page that holds it,
+// and the system's reduce-motion preference and appearance.
+struct EnvironmentValues {
+    bool isEnabled = true;
+    bool reduceMotion = false;
+    ColorScheme colorScheme = ColorScheme::light;
 };
 
 enum class ShapeKind { rectangle, roundedRectangle, capsule, path };
@@ -121,6 +153,9 @@ enum class ShapeKind { rectangle, roundedRectangle, capsule, path };
 struct Node;
 class View;
 using ViewBuilder = std::function<View(const Interaction&)>;
+using EnvironmentBuilder = std::function<View(const EnvironmentValues&)>;
+// How a plain toggle is drawn: from its label and its value.
+using ToggleStyle = std::function<View(View label, Binding<bool> isOn)>;
 
 // One node of a view tree. Modifiers are nodes too: each wraps the view it modifies
 // (children[0]); a background or overlay holds the decoration as children[1].
@@ -159,6 +194,9 @@ struct Node {
         receive,
         identity,
         accessibility,
+        animation,  // animates the changes inside it while its watched value changes
+        reader,     // built from the environment's values
+        toggle,     // drawn by the toggle style around it
     };
     Kind kind = Kind::vstack;
     std::vector<std::shared_ptr<const Node>> children;
@@ -167,6 +205,9 @@ struct Node {
     Alignment alignment;
     std::string text;   // text, symbol name, link URL, identity, notification, role
     std::string label;  // accessibility label
+    std::string accessibilityValue;
+    bool labelHidden = false;
+    std::optional<std::string> locale;  // the language of the texts inside
     std::optional<std::filesystem::path> file;
     bool fileIcon = false;  // `file` is a file whose icon shows
     bool resizable = false;
@@ -199,8 +240,12 @@ struct Node {
     std::vector<MenuEntry> entries;      // menu
     Binding<double> value;               // slider
     double lower = 0, upper = 1, step = 0;
-    double changeValue = 0;  // change: the value watched
+    double changeValue = 0;  // change, animation: the value watched
     std::function<void(double)> onChange;
+    std::optional<Animation> animation;     // none: changes show at once
+    EnvironmentBuilder environmentBuilder;  // reader
+    Binding<bool> isOn;                     // toggle
+    ToggleStyle toggleStyle;                // environment: for the toggles inside
 };
 
 using NodePtr = std::shared_ptr<const Node>;
@@ -247,8 +292,17 @@ public:
     View onReceive(std::string notification, std::function<void()> action) const;
     // A new identity: a view with another id is another view, with fresh state.
     View id(std::string identity) const;
-    // How assistive technologies see the view: a role ("switch", "hidden") and its label.
-    View accessibility(std::string role, std::string label = {}) const;
+    // How assistive technologies see the view: a role ("switch", "hidden"), its label (hidden
+    // from them when `labelHidden`) and its value.
+    View accessibility(std::string role, std::string label = {}, std::string value = {},
+                       bool labelHidden = false) const;
+    // Changes inside this view animate whenever `value` differs from the previous redraw's;
+    // none: they show at once.
+    View animation(std::optional<Animation> animation, double value) const;
+    // How the plain toggles inside are drawn.
+    View toggleStyle(ToggleStyle style) const;
+    // The language of the texts inside, a code such as "ko" or "zh-Hans": it picks the faces.
+    View locale(std::string language) const;
 
 private:
     // This view wrapped in a modifier node of `kind` that `set` fills in.
@@ -280,6 +334,10 @@ View menu(std::vector<MenuEntry> entries, ViewBuilder label);
 View link(std::string url, View label);
 View scrollView(View content);
 View interactive(ViewBuilder builder);
+// A plain toggle: its label and a switch bound to `isOn`, as the toggle style around it draws them.
+View toggle(View label, Binding<bool> isOn);
+// A view built from the environment's values where it is placed.
+View environmentReader(EnvironmentBuilder builder);
 // Nothing: a view that takes no space, for absent optional parts.
 View empty();
 

@@ -49,6 +49,8 @@ public:
     virtual std::int64_t characterCount(const std::u16string& text) = 0;
     // The UTF-16 length of the first `count` characters; the whole length for a shorter text.
     virtual std::int64_t characterPrefixLength(const std::u16string& text, std::int64_t count) = 0;
+    // The text in its canonical composed form (NFC), so canonically equal texts compare equal.
+    virtual std::u16string canonicallyComposed(const std::u16string& text) = 0;
 };
 
 }  // namespace lv::platform

@@ -3,7 +3,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,8 @@ struct RunningApplication {
     std::optional<std::string> bundleIdentifier;
     std::string localizedName;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    // The application's bundle on disk, whose icon is the application's; none when unknown.
+    std::optional<std::filesystem::path> bundleURL;
 };
 
 class Workspace {

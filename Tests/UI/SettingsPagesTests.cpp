@@ -63,7 +63,7 @@ TEST_F(SettingsControlsTest, ToggleRowFlipsOncePerClickAndNotWhenDisabled) {
         return ui::vstack(
             ui::HAlign::leading, 0,
             {SettingToggleRow("Live", std::nullopt, ui::storedBool("k", true)),
-             SettingToggleRow("Dead", std::nullopt, ui::storedBool("d", true), false)});
+             SettingToggleRow("Dead", std::nullopt, ui::storedBool("d", true)).disabled(true)});
     });
     ASSERT_TRUE(host.click("Live"));  // the row
     EXPECT_EQ(sim().storedDefault("k"), platform::PropertyValue(false));
@@ -77,7 +77,48 @@ TEST_F(SettingsControlsTest, ToggleRowFlipsOncePerClickAndNotWhenDisabled) {
     host.clickAt({dead.midX(), dead.midY()});
     host.click("Dead");
     EXPECT_FALSE(sim().storedDefault("d").has_value());
-    EXPECT_NE(host.dump().find("Button disabled"), std::string::npos);
+    // Disabled by the part that holds it, the switch dims to 45 %.
+    const std::string dump = host.dump();
+    EXPECT_NE(dump.find("Button disabled"), std::string::npos);
+    EXPECT_NE(dump.find("Capsule fill=white alpha=45%"), std::string::npos);
+    // Assistive technologies see a switch with its value and no label.
+    EXPECT_NE(dump.find("Accessibility switch label-hidden value=on"), std::string::npos);
+    // The knob's two shadows.
+    std::vector<double> radii;
+    for (const auto& v : host.findAll(ui::Node::Kind::shadow))
+        if (v.frame.maxY() < 46) radii.push_back(v.node->radius);
+    EXPECT_EQ(radii, (std::vector<double>{0.5, 1.5}));
+}
+
+// The knob springs across on the session's clock (passing its place a little before it rests),
+// and moves at once when the system asks for reduced motion.
+TEST_F(SettingsControlsTest, SwitchSpringsUnlessMotionIsReduced) {
+    auto& host = show([] { return ToggleSwitchControl(ui::storedBool("k", false)); });
+    const auto knobX = [&] {
+        for (const auto& v : host.findAll(ui::Node::Kind::shape))
+            if (v.node->shape == ui::ShapeKind::capsule && v.frame.height() == 16)
+                return v.frame.minX();
+        return -1.0;
+    };
+    const auto flip = [&] {
+        const Rect f = host.findAll(ui::Node::Kind::button).at(0).frame;
+        host.clickAt({f.midX(), f.midY()});
+    };
+    EXPECT_DOUBLE_EQ(knobX(), 2);
+    flip();
+    EXPECT_DOUBLE_EQ(knobX(), 2);  // from where it was
+    double farthest = 2;
+    for (int i = 0; i < 40; ++i) {
+        sim().dispatch().advance(0.01);
+        farthest = std::max(farthest, knobX());
+    }
+    EXPECT_GT(farthest, 16.05);
+    sim().dispatch().advance(0.2);
+    EXPECT_DOUBLE_EQ(knobX(), 16);
+
+    sim().windows().setReduceMotion(true);
+    flip();
+    EXPECT_DOUBLE_EQ(knobX(), 2);
 }
 
 TEST_F(SettingsControlsTest, LanguageSelectorShowsAndWritesCodes) {
@@ -101,7 +142,7 @@ protected:
     std::shared_ptr<GeneralTabContent> page;
     sim::SimHosting& open(AppLanguage language) {
         page = std::make_shared<GeneralTabContent>(language);
-        return show([p = page] { return p->body(); });
+        return showPage([p = page] { return p->body(); });
     }
 };
 
@@ -132,7 +173,8 @@ TEST_F(GeneralPageTest, TextsInEveryLanguage) {
         auto texts = host.texts();
         texts.erase(std::remove_if(texts.begin(), texts.end(),
                                    [](const std::string& t) {
-                                       return t == "한국어" || t == "English";  // the menu label
+                                       // The menu label, and the pane's title over the page.
+                                       return t == "한국어" || t == "English" || t == "Page";
                                    }),
                     texts.end());
         EXPECT_EQ(texts, c.texts);
@@ -211,7 +253,7 @@ protected:
     std::shared_ptr<AppearanceTabContent> page;
     sim::SimHosting& open(AppLanguage language) {
         page = std::make_shared<AppearanceTabContent>(language);
-        return show([p = page] { return page_body(p); });
+        return showPage([p = page] { return page_body(p); });
     }
     static ui::View page_body(const std::shared_ptr<AppearanceTabContent>& p) { return p->body(); }
 };
@@ -263,6 +305,34 @@ TEST_F(AppearancePageTest, SliderPlaysTheCopySoundOncePerStopWithoutHaptics) {
     EXPECT_FLOAT_EQ(sim().playedSounds().back().volume, 0.05f);
 }
 
+// A volume written from outside as no finite number: the page shows it and settles. Before, a
+// stored NaN called the change handler at every redraw (NaN never equals itself), and the
+// handler's write queued the next redraw, with a preview sound each time.
+TEST_F(AppearancePageTest, NonFiniteStoredVolumeSettlesWithoutSound) {
+    // Should the page loop, a finite volume written after 200 blocks ends it, and the count shows.
+    int blocks = 0;
+    sim().dispatch().afterEachBlock = [&blocks] {
+        if (++blocks == 200) platform::defaults().set(DefaultsKey::soundVolume, 0.5);
+    };
+    for (double stored : {double(NAN), double(INFINITY)}) {
+        blocks = 0;
+        platform::defaults().set(DefaultsKey::soundVolume, stored);
+        auto& host = open(AppLanguage::english);
+        sim().dispatch().runUntilIdle();
+        EXPECT_TRUE(hasText("0%")) << stored;
+        // Another setting changes: one redraw, and quiet again.
+        const int before = host.redraws();
+        platform::defaults().set(DefaultsKey::pastePreview, false);
+        sim().dispatch().runUntilIdle();
+        EXPECT_LT(blocks, 200) << stored;
+        EXPECT_EQ(host.redraws() - before, 1) << stored;
+        platform::defaults().set(DefaultsKey::pastePreview, true);
+        sim().dispatch().runUntilIdle();
+    }
+    sim().dispatch().afterEachBlock = nullptr;
+    EXPECT_TRUE(sim().playedSounds().empty());
+}
+
 TEST_F(AppearancePageTest, SoundsOffHideTheVolume) {
     auto& host = open(AppLanguage::english);
     host.click("Play interaction sounds");
@@ -286,7 +356,7 @@ protected:
     std::shared_ptr<ExcludedAppsTabContent> page;
     sim::SimHosting& open(AppLanguage language) {
         page = std::make_shared<ExcludedAppsTabContent>(language);
-        return show([p = page] { return p->body(); });
+        return showPage([p = page] { return p->body(); });
     }
     std::vector<std::string> stored() {
         return platform::defaults()
@@ -330,6 +400,25 @@ TEST_F(ExcludedPageTest, AddFromTheMenuAndRemove) {
     EXPECT_TRUE(hasText("No excluded apps."));
 }
 
+// Names sort by code point once canonically composed: a name typed with a combining accent sorts
+// with its composed twin, after the plain letters. Each item shows its application's icon.
+TEST_F(ExcludedPageTest, MenuItemsShowIconsInComposedNameOrder) {
+    sim().addApplication("com.example.eclair", "E\u0301clair");  // É as E and a combining acute
+    sim().addApplication("com.example.ezra", "Ezra");
+    sim().addApplication("com.example.f", "F");
+    sim().addApplication("com.example.ecole", "\u00C9cole");
+    sim().installedApps.push_back({"/Applications/Ezra.app", "com.example.ezra", "Ezra"});
+    auto& host = open(AppLanguage::english);
+    const auto items = host.menuItems("Add Running App…");
+    std::vector<std::string> titles;
+    for (const auto& item : items)
+        titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Ezra", "F", "E\u0301clair", "\u00C9cole"}));
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].icon, std::filesystem::path("/Applications/Ezra.app"));
+    EXPECT_FALSE(items[1].icon);
+}
+
 TEST_F(ExcludedPageTest, BrowseAddsTheChosenBundle) {
     platform::defaults().set(DefaultsKey::excludedAppBundleIDs, "not a list");
     sim().installedApps.push_back({"/Applications/Mail.app", "com.example.mail", "Mail"});
@@ -363,7 +452,7 @@ protected:
     bool shown = true;
     sim::SimHosting& open(AppLanguage language) {
         page = std::make_shared<AccessibilityTabContent>(language);
-        return show([this] { return shown ? page->body() : ui::text("elsewhere"); });
+        return showPage([this] { return shown ? page->body() : ui::text("elsewhere"); });
     }
 };
 
@@ -438,19 +527,21 @@ protected:
     std::shared_ptr<AboutTabContent> page;
     sim::SimHosting& open(AppLanguage language) {
         page = std::make_shared<AboutTabContent>(language);
-        return show([p = page] { return p->body(); });
+        return showPage([p = page] { return p->body(); });
     }
 };
 
 TEST_F(AboutPageTest, CopyConfirmationEndsTwoSecondsAfterTheFirstPress) {
+    sim().bundleResourceFolders = {};
     auto& host = open(AppLanguage::english);
     EXPECT_TRUE(hasText("cursorarrow.rays"));  // no icon in the bundle
     EXPECT_TRUE(hasText("Feedback & Inquiries: support@lumivane.app"));
     ASSERT_TRUE(host.click("Copy email address"));
     EXPECT_EQ(sim().pasteboardString(), "support@lumivane.app");
     EXPECT_TRUE(hasText("Email address copied."));
+    sim().dispatch().advance(0.15);  // the confirmation's colour eases in
     EXPECT_EQ(host.findText("checkmark")->env.color.name, ui::NamedColor::green);
-    sim().dispatch().advance(1.5);
+    sim().dispatch().advance(1.35);
     host.click("Email address copied.");
     sim().dispatch().advance(0.49);
     EXPECT_TRUE(hasText("Email address copied."));
@@ -494,22 +585,38 @@ class ShortcutsPageTest : public SettingsPageTest {};
 
 TEST_F(ShortcutsPageTest, GroupsRowsAndTheDimmedRightClick) {
     auto page = std::make_shared<ShortcutsTabContent>(AppLanguage::german);
-    auto& host = show([page] { return page->body(); }, 1000);
+    auto& host = showPage([page] { return page->body(); });
     for (const char* t :
          {"Satz kopieren", "Absatz kopieren", "Einfügen", "Ausschneiden", "Bildschirmtext erfassen",
           "⌘ + ⇧ + 2", "oder", "An Cursor-Position einfügen"})
         EXPECT_TRUE(hasText(t)) << t;
-    EXPECT_EQ(host.findAll(ui::Node::Kind::divider).size(), 3u + 1u + 1u);
+    // The page's five, the window's between sidebar and pane, the pane's under the title.
+    EXPECT_EQ(host.findAll(ui::Node::Kind::divider).size(), 5u + 2u);
     const auto orText = host.findText("oder");
     EXPECT_DOUBLE_EQ(orText->env.opacity, 0.25);
     EXPECT_TRUE(orText->env.grayscale);
+    // Turned on while the page shows, the alternative comes up over 0.28 s.
     platform::defaults().set(DefaultsKey::rightClickPaste, true);
+    sim().dispatch().advance(0.14);
+    const double halfway = host.findText("oder")->env.opacity;
+    EXPECT_GT(halfway, 0.4);
+    EXPECT_LT(halfway, 0.85);
+    sim().dispatch().advance(0.15);
     EXPECT_DOUBLE_EQ(host.findText("oder")->env.opacity, 1);
     EXPECT_FALSE(host.findText("oder")->env.grayscale);
     // The trailing texts end at the card's trailing edge.
     const Rect action = *host.frameOfText("An Cursor-Position einfügen");
-    EXPECT_NEAR(action.maxX(), kPaneWidth - 16, 0.5);
-    writePicture("settings-shortcuts.png");
+    EXPECT_NEAR(action.maxX(), pageFrame().maxX() - 16, 0.5);
+    writePicture("settings-shortcuts-de.png");
+
+    // The capture row lies below the 500 pt window: the wheel brings it into sight.
+    EXPECT_FALSE(host.visibleFrameOfText("⌘ + ⇧ + 2"));
+    host.scrollWheel({460, 300}, -1000);
+    EXPECT_TRUE(host.visibleFrameOfText("⌘ + ⇧ + 2"));
+    EXPECT_TRUE(
+        host.visibleFrameOfText("Gewünschten Bereich ziehen, um Text zu extrahieren und zu "
+                                "kopieren."));
+    writePicture("settings-shortcuts-de-end.png");
 }
 
 }  // namespace

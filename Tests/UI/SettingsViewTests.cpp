@@ -78,6 +78,7 @@ TEST_F(SettingsViewTest, SidebarSwitchesPagesAndTheirTimers) {
     sim().dispatch().advance(2);
     ASSERT_TRUE(host.click("Accessibility"));
     EXPECT_TRUE(host.frameOfText("Accessibility permission granted."));
+    sim().dispatch().advance(0.12);  // the selection eases in
     // The selected item shows in the accent colour, the others in the label colours.
     EXPECT_EQ(host.findText("Accessibility")->env.color.name, ui::NamedColor::accent);
     EXPECT_EQ(host.findText("About")->env.color.name, ui::NamedColor::primaryLabel);
@@ -109,12 +110,100 @@ TEST_F(SettingsViewTest, HoverFillShowsOnlyOnUnselectedItems) {
     EXPECT_EQ(fills(ui::NamedColor::accent, 0.12), 1);
     EXPECT_EQ(fills(ui::NamedColor::primaryLabel, 0.05), 0);
     host.hover("About");
+    sim().dispatch().advance(0.12);  // the fill eases in
     EXPECT_EQ(fills(ui::NamedColor::primaryLabel, 0.05), 1);
     host.hover("General");  // the selected item keeps its accent fill
+    sim().dispatch().advance(0.12);
     EXPECT_EQ(fills(ui::NamedColor::primaryLabel, 0.05), 0);
     EXPECT_EQ(fills(ui::NamedColor::accent, 0.12), 1);
     host.hoverAt(std::nullopt);
+    sim().dispatch().advance(0.12);
     EXPECT_EQ(fills(ui::NamedColor::primaryLabel, 0.05), 0);
+}
+
+// The hover fill eases in and out over 0.12 s on the session's clock.
+TEST_F(SettingsViewTest, HoverFillEasesInOverATenthOfASecond) {
+    auto& host = open(SettingsTab::general);
+    const auto aboutFill = [&]() -> double {
+        const Rect about = *host.frameOfText("About");
+        for (const auto& v : host.findAll(ui::Node::Kind::shape))
+            if (v.node->fill && v.frame.contains({about.minX(), about.midY()}) &&
+                v.frame.width() > 100 && v.frame.height() == 34)
+                return sim::resolveHostedColor(*v.node->fill, false).alpha;
+        return -1;
+    };
+    EXPECT_DOUBLE_EQ(aboutFill(), 0);
+    host.hover("About");
+    EXPECT_DOUBLE_EQ(aboutFill(), 0);  // it starts from what showed
+    sim().dispatch().advance(0.06);
+    const double half = aboutFill();
+    EXPECT_GT(half, 0.01);
+    EXPECT_LT(half, 0.85 * 0.05 - 0.005);
+    sim().dispatch().advance(0.061);
+    EXPECT_NEAR(aboutFill(), 0.85 * 0.05, 1e-9);
+    host.hoverAt(std::nullopt);
+    sim().dispatch().advance(0.121);
+    EXPECT_DOUBLE_EQ(aboutFill(), 0);
+}
+
+// The detail pane scrolls: the wheel moves the page within its content, the knob shows while
+// the page is taller than the pane, and a page shown again starts at its top.
+TEST_F(SettingsViewTest, WheelScrollsTheDetailPane) {
+    auto& host = open(SettingsTab::shortcuts);
+    EXPECT_TRUE(host.frameOfText("Capture to Text"));  // laid out, but below the pane
+    EXPECT_FALSE(host.visibleFrameOfText("Capture to Text"));
+    const Point pane{460, 300};
+    EXPECT_FALSE(host.scrollWheel({100, 300}, -50));  // the sidebar does not scroll
+    ASSERT_TRUE(host.scrollWheel(pane, -100));
+    EXPECT_DOUBLE_EQ(host.scrollOffset(), 100);
+    const Rect moved = *host.frameOfText("Sentence Copy");
+    host.scrollWheel(pane, -1e6);  // to the end, no further
+    const auto scroll = host.findAll(ui::Node::Kind::scroll).at(0);
+    EXPECT_GT(scroll.contentHeight, scroll.frame.height() + 300);
+    EXPECT_DOUBLE_EQ(scroll.scrollOffset, scroll.contentHeight - scroll.frame.height());
+    EXPECT_NEAR(host.frameOfText("Sentence Copy")->minY(),
+                moved.minY() - (scroll.scrollOffset - 100), 1e-9);
+    const Rect capture = *host.visibleFrameOfText("Capture to Text");
+    EXPECT_LT(capture.maxY(), scroll.frame.maxY());
+    // The knob at the right edge of the pane, at the bottom of its track.
+    const auto image = picture();
+    const auto at = [&image](double x, double y) {
+        return image.at({image.area.minX() + x, image.area.minY() + y});
+    };
+    const auto knob = at(700 - 6, scroll.frame.maxY() - 10);
+    const auto clearTrack = at(700 - 6, scroll.frame.minY() + 20);
+    EXPECT_LT(knob.red, 180);
+    EXPECT_GT(clearTrack.red, 240);
+    writePicture("settings-shortcuts-end-en-light.png");
+    host.scrollWheel(pane, 1e6);
+    EXPECT_DOUBLE_EQ(host.scrollOffset(), 0);
+
+    host.scrollWheel(pane, -200);
+    ASSERT_TRUE(host.click("General"));
+    const auto general = host.findAll(ui::Node::Kind::scroll).at(0);
+    EXPECT_LT(general.contentHeight, general.frame.height());  // no knob: it fits
+    ASSERT_TRUE(host.click("Shortcuts"));
+    EXPECT_DOUBLE_EQ(host.scrollOffset(), 0);
+    EXPECT_NE(host.dump().find("ScrollView content="), std::string::npos);
+}
+
+// The window draws every plain toggle inside it as a compact switch row: the label, and the
+// switch at the trailing edge of a 46 pt row.
+TEST_F(SettingsViewTest, PlainTogglesTakeTheCompactSwitchStyle) {
+    view = platform::windows().makeHostingView(Rect(0, 0, 700, 500), [] {
+        return SettingsView::frame(
+            ui::empty(),
+            SettingsView::detailPane(
+                "Page", ui::toggle(ui::text("Plain"), ui::storedBool("t", false)), "page"));
+    });
+    const auto buttons = host().findAll(ui::Node::Kind::button);
+    ASSERT_EQ(buttons.size(), 1u);
+    const Rect knob = buttons[0].frame;
+    EXPECT_EQ(knob.size, (Size{34, 20}));
+    EXPECT_NEAR(knob.maxX(), 700 - 24, 0.5);
+    EXPECT_NEAR(knob.midY(), host().frameOfText("Plain")->midY(), 0.5);
+    host().clickAt({knob.midX(), knob.midY()});
+    EXPECT_EQ(sim().storedDefault("t"), platform::PropertyValue(true));
 }
 
 TEST_F(SettingsViewTest, PagesLieInTheDetailPane) {

@@ -8,6 +8,7 @@
 #include "UI/Views/Settings/AppearanceTabContent.hpp"
 #include "UI/Views/Settings/ExcludedAppsTabContent.hpp"
 #include "UI/Views/Settings/GeneralTabContent.hpp"
+#include "UI/Views/Settings/SettingsComponents.hpp"
 #include "UI/Views/Settings/ShortcutsTabContent.hpp"
 
 namespace lv {
@@ -63,17 +64,21 @@ void SettingsView::select(SettingsTab tab) {
 ui::View SettingsView::body() {
     // Computed at every redraw, so a new "appLanguage" shows everywhere at once.
     const AppLanguage lang = language();
+    return frame(sidebar(lang), detail(lang)).locale(std::string(rawValue(lang)));
+}
+
+ui::View SettingsView::frame(ui::View sidebar, ui::View detail) {
     return ui::hstack(ui::VAlign::center, 0,
-                      {sidebar(lang)
-                           .frame(sidebarWidth, std::nullopt)
+                      {sidebar.frame(sidebarWidth, std::nullopt)
                            .frame(std::nullopt, std::nullopt, std::nullopt, INFINITY,
                                   ui::Alignment::center())
                            .background(controlBackground()),
                        ui::divider(),
-                       detail(lang)
+                       detail
                            .frame(std::nullopt, INFINITY, std::nullopt, INFINITY,
                                   ui::Alignment::topLeading())
                            .background(controlBackground())})
+        .toggleStyle(CompactSwitchStyle)
         .frame(width, height);
 }
 
@@ -130,25 +135,32 @@ ui::View SettingsView::sidebarItem(SettingsTab tab, AppLanguage lang) {
                            .frame(std::nullopt, 34)
                            .background(ui::roundedRectangle(7, fill));
                    })
-            .padding(ui::Insets::horizontal(8));
+            .padding(ui::Insets::horizontal(8))
+            .animation(ui::Animation::easeInOut(0.12), hover.hovered ? 1 : 0)
+            .animation(ui::Animation::easeInOut(0.12), selected ? 1 : 0);
     });
 }
 
 ui::View SettingsView::detail(AppLanguage lang) {
     const SettingsTab tab = selectedTab;
+    return detailPane(L10n::tabTitle(tab, lang), page(lang), std::string(rawValue(tab)));
+}
+
+ui::View SettingsView::detailPane(const std::string& title, ui::View page,
+                                  const std::string& identity) {
     return ui::vstack(
         ui::HAlign::leading, 0,
-        {ui::text(L10n::tabTitle(tab, lang))
+        {ui::text(title)
              .font(Font::title2().weighted(FontWeight::semibold))
              .foregroundColor(Color::primary())
              .maxWidth(ui::Alignment::leading())
              .padding(ui::Insets{16, 24, 12, 24}),
          ui::divider(),
          // Another page is another scroll view: it starts at the top, with fresh state.
-         ui::scrollView(ui::vstack(ui::HAlign::leading, 24, {page(lang)})
+         ui::scrollView(ui::vstack(ui::HAlign::leading, 24, {page})
                             .padding(24)
                             .maxWidth(ui::Alignment::leading()))
-             .id(std::string(rawValue(tab)))});
+             .id(identity)});
 }
 
 ui::View SettingsView::page(AppLanguage lang) {

@@ -37,6 +37,12 @@ public:
     // A sidebar click; the page shown starts afresh when the tab changes.
     void select(SettingsTab tab);
 
+    // The window's layout around a sidebar and a detail pane, with the window's toggle style.
+    static platform::ui::View frame(platform::ui::View sidebar, platform::ui::View detail);
+    // A page under its title, in the pane's scroll view; `identity` names the page.
+    static platform::ui::View detailPane(const std::string& title, platform::ui::View page,
+                                         const std::string& identity);
+
 private:
     platform::ui::View sidebar(AppLanguage language);
     platform::ui::View sidebarItem(SettingsTab tab, AppLanguage language);

@@ -140,6 +140,11 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
             desktop.services().defaults->set(key, propertyFrom(value));
         if (j.contains("preferredLanguages"))
             desktop.preferredLanguages = j["preferredLanguages"].get<std::vector<std::string>>();
+        const std::string appearance = j.value("appearance", std::string("light"));
+        if (appearance != "light" && appearance != "dark")
+            throw std::runtime_error("\"appearance\" is \"light\" or \"dark\"");
+        desktop.windows().setDarkAppearance(appearance == "dark");
+        desktop.windows().setReduceMotion(j.value("reduceMotion", false));
         for (const json& a : listAt(j, "applications")) {
             objectIn(a, "an application");
             std::optional<std::string> bundle;

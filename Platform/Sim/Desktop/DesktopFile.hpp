@@ -23,7 +23,8 @@ namespace lv::sim {
 //                                                 "frame": [110, 130, 580, 360],
 //                                                 "value": "Some text."}]}]}]}
 //
-// "axLatency" is the time every accessibility call takes, in seconds (default 0).
+// "axLatency" is the time every accessibility call takes, in seconds (default 0). "appearance"
+// is "light" (the default) or "dark", "reduceMotion" the accessibility preference (false).
 // Screen frames use window coordinates (origin bottom left); window and element frames global
 // top-left coordinates. Relative paths are taken from the file's folder; a page's "url" is what
 // its web area answers as its address. An element may be "secure" (a password field) and

@@ -1,4 +1,5 @@
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Text/LabelText.hpp"
 
 #include "Platform/Sim/Desktop/AudioFile.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
@@ -103,6 +104,8 @@ platform::Services SimDesktop::services() {
 
 void SimDesktop::install() {
     platform::install(services());
+    // Text that names no language takes the CJK forms of the user's first language.
+    setSystemTextLanguage(preferredLanguages.empty() ? std::string() : preferredLanguages.front());
 }
 
 void SimDesktop::addScreen(Rect frame, std::optional<Rect> visibleFrame,

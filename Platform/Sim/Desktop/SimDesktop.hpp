@@ -98,6 +98,8 @@ public:
     bool appearsDisabled = false;
     std::optional<platform::Menu> menu;
     int menuChanges = 0;
+    // The menu shows under the item (a person clicked the item); choosing closes it.
+    bool menuOpen = false;
 
     // Chooses the enabled, non-separator item with this title, as a click would; false when the
     // menu has no such item.

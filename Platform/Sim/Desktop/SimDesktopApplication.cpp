@@ -88,6 +88,7 @@ bool SimStatusItem::click(std::string_view itemTitle) {
         if (item.isSeparator || !item.enabled || item.title != itemTitle) continue;
         // The action may replace the menu that holds it, so it runs from a copy.
         auto action = item.action;
+        menuOpen = false;
         if (action) action();
         return true;
     }
@@ -200,7 +201,11 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override {
         if (!d_.frontmostPid) return std::nullopt;
         if (*d_.frontmostPid == d_.ownPid)
-            return platform::RunningApplication{d_.ownPid, d_.ownBundleIdentifier, "Lumivane"};
+            return platform::RunningApplication{d_.ownPid,
+                                                d_.ownBundleIdentifier,
+                                                "Lumivane",
+                                                platform::ActivationPolicy::regular,
+                                                {}};
         return runningApplication(*d_.frontmostPid);
     }
     bool activate(pid_t pid) override {
@@ -225,8 +230,12 @@ public:
     }
 
 private:
-    static platform::RunningApplication describe(const SimApp& a) {
-        return {a.pid, a.bundleIdentifier, a.name, a.activationPolicy};
+    platform::RunningApplication describe(const SimApp& a) const {
+        platform::RunningApplication out{a.pid, a.bundleIdentifier, a.name, a.activationPolicy, {}};
+        if (a.bundleIdentifier)
+            for (const auto& installed : d_.installedApps)
+                if (installed.bundleIdentifier == a.bundleIdentifier) out.bundleURL = installed.url;
+        return out;
     }
     SimDesktop& d_;
 };

@@ -218,6 +218,15 @@ void SimDesktop::receive(const Event& event) {
             return;
         }
         case EventType::scrollWheel: {
+            // The program's own window under the pointer takes the wheel: its scroll views
+            // move by the event's point delta.
+            if (auto window = programWindowAt(event.location)) {
+                if (auto* hosting = hostingOf(*window))
+                    hosting->scrollWheel(
+                        inContent(*window, event.location, primaryHeight),
+                        double(event.field(platform::EventField::scrollWheelEventPointDeltaAxis1)));
+                return;
+            }
             auto hit = hitTest(event.location);
             if (!hit) return;
             SimApp* owner = app(hit->pid);

@@ -287,12 +287,16 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
     cairo_surface_mark_dirty(surface);
 }
 
+}  // namespace
+
 void blurPattern(cairo_pattern_t* pattern, double sigma) {
     cairo_surface_t* surface = nullptr;
     if (cairo_pattern_get_surface(pattern, &surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
         blurSurface(surface, sigma);
 }
+
+namespace {
 
 std::optional<double> blurRadius(const SimLayerBase& layer) {
     for (const auto& f : layer.filterList)
@@ -515,9 +519,49 @@ Rect topLeft(const Rect& bottomLeft, double primaryMaxY) {
                 bottomLeft.height());
 }
 
+void fillRoundedRect(cairo_t* cr, Rect r, double radius, const Color& color) {
+    appendRoundedRect(cr, r, radius);
+    setSource(cr, color);
+    cairo_fill(cr);
+}
+
+// A titled window's title bar over its top 28 pt (top-left coordinates from the window's corner):
+// the three window buttons (the zoom button greyed, the window does not resize; all grey while
+// the window is not key) and the title in the system font, centred.
+void paintTitleBar(cairo_t* cr, const platform::Window& window, double width, bool dark) {
+    const double height = SimWindow::titleBarHeight;
+    cairo_rectangle(cr, 0, 0, width, height);
+    setSource(cr, dark ? Color::sRGB(0.19, 0.19, 0.19) : Color::sRGB(0.91, 0.91, 0.91));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, height - 1, width, 1);
+    setSource(cr, dark ? Color::sRGB(0, 0, 0, 0.6) : Color::sRGB(0, 0, 0, 0.12));
+    cairo_fill(cr);
+    const bool key = window.isKeyWindow();
+    const Color off = dark ? Color::sRGB(0.33, 0.33, 0.33) : Color::sRGB(0.8, 0.8, 0.8);
+    const std::uint64_t style = window.styleMask();
+    const Color buttons[3] = {
+        key && (style & platform::WindowStyle::closable) ? Color::sRGB(1, 0.373, 0.341) : off,
+        key && (style & platform::WindowStyle::miniaturizable) ? Color::sRGB(0.996, 0.737, 0.18)
+                                                               : off,
+        off};
+    for (int i = 0; i < 3; ++i) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 13 + 20 * i, height / 2, 6, 0, 2 * M_PI);
+        setSource(cr, buttons[i]);
+        cairo_fill_preserve(cr);
+        setSource(cr, Color::sRGB(0, 0, 0, 0.12));
+        cairo_set_line_width(cr, 0.5);
+        cairo_stroke(cr);
+    }
+    const double alpha = key ? 0.85 : 0.5;
+    drawLabelText(cr, window.title(), platform::Font{13, platform::FontWeight::bold},
+                  dark ? Color::sRGB(1, 1, 1, alpha) : Color::sRGB(0, 0, 0, alpha),
+                  platform::TextAlignment::center, true, Rect(76, 0, width - 152, height));
+}
+
 // One of the program's windows at `place` (top-left points): its background and view tree, at
 // its alpha.
-void paintWindow(const Painter& painter, const platform::Window& window, Rect place) {
+void paintWindow(const Painter& painter, const platform::Window& window, Rect place, bool dark) {
     const double alpha = window.alphaValue();
     if (alpha <= 0) return;
     cairo_t* cr = painter.cr;
@@ -538,11 +582,154 @@ void paintWindow(const Painter& painter, const platform::Window& window, Rect pl
     }
     if (const auto content = window.contentView())
         if (const SimLayerBase* layer = simLayer(content->layer().get())) painter.drawLayer(*layer);
+    if (window.styleMask() & platform::WindowStyle::titled) {
+        cairo_save(cr);
+        cairo_translate(cr, 0, place.height());
+        cairo_scale(cr, 1, -1);
+        paintTitleBar(cr, window, place.width(), dark);
+        cairo_restore(cr);
+    }
     if (fading) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
+}
+
+std::string keyEquivalentText(const platform::MenuItem& item) {
+    if (item.keyEquivalent.empty()) return {};
+    std::string text;
+    const std::uint64_t m = item.keyEquivalentModifierMask;
+    if (m & platform::EventFlags::control) text += "⌃";
+    if (m & platform::EventFlags::alternate) text += "⌥";
+    if (m & platform::EventFlags::shift) text += "⇧";
+    if (m & platform::EventFlags::command) text += "⌘";
+    std::string key = item.keyEquivalent;
+    for (char& c : key)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text + key;
+}
+
+// An open status menu under its item: its items, separators, check marks and key equivalents.
+void paintStatusMenu(cairo_t* cr, const platform::Menu& menu, Point topLeft, double screenRight,
+                     bool dark) {
+    const platform::Font font{13, platform::FontWeight::regular};
+    constexpr double row = 22, separator = 11, inset = 5;
+    double width = 0, height = 2 * inset;
+    for (const auto& item : menu.items) {
+        height += item.isSeparator ? separator : row;
+        if (!item.isSeparator)
+            width = std::max(width, measureLabelText(item.title, font).width +
+                                        measureLabelText(keyEquivalentText(item), font).width);
+    }
+    width += 22 + 40 + 14;
+    // A menu that would pass the screen's edge opens further left.
+    const Rect box(std::min(topLeft.x, screenRight - width - 4), topLeft.y, width, height);
+    fillRoundedRect(
+        cr, box, 6,
+        dark ? Color::sRGB(0.17, 0.17, 0.17, 0.98) : Color::sRGB(0.97, 0.97, 0.97, 0.98));
+    appendRoundedRect(cr, box.insetBy(0.25, 0.25), 6);
+    setSource(cr, Color::sRGB(0, 0, 0, dark ? 0.6 : 0.15));
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+    const Color text = dark ? Color::sRGB(1, 1, 1, 0.85) : Color::sRGB(0, 0, 0, 0.85);
+    const Color disabled = dark ? Color::sRGB(1, 1, 1, 0.25) : Color::sRGB(0, 0, 0, 0.25);
+    double y = box.minY() + inset;
+    for (const auto& item : menu.items) {
+        if (item.isSeparator) {
+            cairo_rectangle(cr, box.minX() + 10, y + separator / 2, width - 20, 1);
+            setSource(cr, dark ? Color::sRGB(1, 1, 1, 0.1) : Color::sRGB(0, 0, 0, 0.1));
+            cairo_fill(cr);
+            y += separator;
+            continue;
+        }
+        const Color ink = item.enabled ? text : disabled;
+        if (item.state == platform::MenuItemState::on) {
+            cairo_move_to(cr, box.minX() + 9, y + 11);
+            cairo_line_to(cr, box.minX() + 12.5, y + 14.5);
+            cairo_line_to(cr, box.minX() + 18, y + 7.5);
+            setSource(cr, ink);
+            cairo_set_line_width(cr, 1.6);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_stroke(cr);
+        }
+        drawLabelText(cr, item.title, font, ink, platform::TextAlignment::left, true,
+                      Rect(box.minX() + 22, y, width - 36, row));
+        drawLabelText(cr, keyEquivalentText(item), font,
+                      dark ? Color::sRGB(1, 1, 1, 0.45) : Color::sRGB(0, 0, 0, 0.45),
+                      platform::TextAlignment::right, false,
+                      Rect(box.minX() + 22, y, width - 36, row));
+        y += row;
+    }
+}
+
+// An open menu and where it hangs.
+struct OpenMenu {
+    const platform::Menu* menu;
+    Point topLeft;
+    double screenRight;
+};
+
+// The menu bar across the top of the primary screen (the strip above its visible frame): the
+// front application's name, and at the right the program's status items, each with its icon
+// (dimmed while it appears disabled); an open item's menu is drawn later, over every window.
+void paintMenuBar(cairo_t* cr, SimDesktop& desktop, Rect screen, double height, bool dark,
+                  std::vector<OpenMenu>& openMenus) {
+    if (height <= 0) return;
+    cairo_rectangle(cr, screen.minX(), screen.minY(), screen.width(), height);
+    setSource(cr, dark ? Color::sRGB(0.13, 0.13, 0.13, 0.92) : Color::sRGB(0.96, 0.96, 0.96, 0.92));
+    cairo_fill(cr);
+    const Color ink = dark ? Color::sRGB(1, 1, 1, 0.9) : Color::sRGB(0, 0, 0, 0.85);
+    std::string front;
+    if (desktop.frontmostPid) {
+        if (*desktop.frontmostPid == desktop.ownPid)
+            front = "Lumivane";
+        else if (const SimApp* app = desktop.app(*desktop.frontmostPid))
+            front = app->name;
+    }
+    if (!front.empty())
+        drawLabelText(cr, front, platform::Font{13, platform::FontWeight::bold}, ink,
+                      platform::TextAlignment::left, true,
+                      Rect(screen.minX() + 20, screen.minY(), 300, height));
+    double right = screen.maxX() - 12;
+    for (const auto& item : desktop.statusItems()) {
+        if (!item->hasButton) continue;
+        const Size icon = item->image ? item->image->size : Size{};
+        const double titleWidth =
+            item->title.empty()
+                ? 0
+                : measureLabelText(item->title, platform::Font{13, platform::FontWeight::regular})
+                      .width;
+        const double width =
+            icon.width + titleWidth + (icon.width > 0 && titleWidth > 0 ? 4 : 0) + 12;
+        const Rect slot(right - width, screen.minY() + 2, width, height - 4);
+        right -= width + 4;
+        if (item->menuOpen)
+            fillRoundedRect(cr, slot, 4,
+                            dark ? Color::sRGB(1, 1, 1, 0.2) : Color::sRGB(0, 0, 0, 0.1));
+        const double dim = item->appearsDisabled ? 0.5 : 1;
+        if (item->image) {
+            cairo_save(cr);
+            cairo_translate(cr, slot.minX() + 6, slot.midY() - icon.height / 2);
+            for (const auto& shape : item->image->shapes) {
+                // A template image takes the bar's ink; its own alphas shade it.
+                const Color c =
+                    item->image->isTemplate
+                        ? ink.withAlpha(ink.alpha * shape.alpha * dim)
+                        : Color::sRGB(shape.red, shape.green, shape.blue, shape.alpha * dim);
+                fillRoundedRect(cr, shape.rect, shape.cornerRadius, c);
+            }
+            cairo_restore(cr);
+        }
+        if (titleWidth > 0)
+            drawLabelText(cr, item->title, platform::Font{13, platform::FontWeight::regular},
+                          ink.withAlpha(ink.alpha * dim), platform::TextAlignment::left, false,
+                          Rect(slot.minX() + 6 + icon.width + (icon.width > 0 ? 4 : 0),
+                               screen.minY(), titleWidth + 1, height));
+        if (item->menuOpen && item->menu)
+            openMenus.push_back(
+                {&*item->menu, {slot.minX(), screen.minY() + height + 1}, screen.maxX()});
+    }
 }
 
 // The text an application shows, each character where its accessibility answers put it: native
@@ -601,6 +788,13 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     }
 
     SimWindows& windows = desktop_.windows();
+    const bool dark = windows.darkAppearance();
+    std::vector<OpenMenu> openMenus;
+    if (!screens.empty() && !ownWindowsOnly) {
+        const auto& primary = screens.front();
+        paintMenuBar(cr, desktop_, topLeft(primary.frame, primaryMaxY),
+                     primary.frame.maxY() - primary.visibleFrame.maxY(), dark, openMenus);
+    }
     windows.layoutIfNeeded();
     const Painter painter{cr, scale, windows.now()};
     auto programWindows = windows.visibleWindowsBackToFront();
@@ -612,8 +806,10 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     }
     for (const auto& window : programWindows) {
         const Rect f = topLeft(window->frame(), primaryMaxY);
-        if (!f.intersection(area).isEmpty()) paintWindow(painter, *window, f);
+        if (!f.intersection(area).isEmpty()) paintWindow(painter, *window, f, dark);
     }
+    for (const OpenMenu& open : openMenus)
+        paintStatusMenu(cr, *open.menu, open.topLeft, open.screenRight, dark);
     return toImage(surface.get(), area, scale);
 }
 
@@ -645,7 +841,7 @@ ScreenImage Compositor::drawWindow(const platform::Window& window, double scale)
     windows.layoutIfNeeded();
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -f.minX(), -f.minY());
-    paintWindow(Painter{cr, scale, windows.now()}, window, f);
+    paintWindow(Painter{cr, scale, windows.now()}, window, f, windows.darkAppearance());
     return toImage(surface.get(), f, scale);
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/Windows.hpp"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace lv::sim {
 
@@ -18,6 +19,8 @@ class SimDesktop;
 // becomes half that side, as in Core Animation), and a platform path in the context's space.
 void appendRoundedRect(cairo_t* cr, Rect r, double radius);
 void appendPath(cairo_t* cr, const platform::Path& path);
+// Blurs a group's pixels in place (a Gaussian of `sigma` device pixels).
+void blurPattern(cairo_pattern_t* pattern, double sigma);
 
 // Pixels drawn by the compositor: straight (not premultiplied) RGBA, 8 bits a channel, rows top
 // to bottom. `area` is the part of the desktop drawn, in global top-left points.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "Platform/Platform.hpp"
@@ -19,43 +20,38 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Colours and drawing
 
-platform::Color resolve(const Color& c) {
-    platform::Color base;
-    switch (c.name) {
+platform::Color named(NamedColor name, bool dark) {
+    using platform::Color;
+    switch (name) {
         case NamedColor::custom:
-            base = c.rgba;
-            break;
+            return Color::clear();
         case NamedColor::primaryLabel:
-            base = platform::Color::sRGB(0, 0, 0, 0.85);
-            break;
+            return dark ? Color::sRGB(1, 1, 1, 0.85) : Color::sRGB(0, 0, 0, 0.85);
         case NamedColor::secondaryLabel:
-            base = platform::Color::sRGB(0, 0, 0, 0.5);
-            break;
+            return dark ? Color::sRGB(1, 1, 1, 0.55) : Color::sRGB(0, 0, 0, 0.5);
         case NamedColor::accent:
         case NamedColor::blue:
-            base = platform::Color::sRGB(0, 0.478, 1);
-            break;
+            return dark ? Color::sRGB(0.039, 0.518, 1) : Color::sRGB(0, 0.478, 1);
         case NamedColor::white:
+            return Color::white();
         case NamedColor::controlBackground:
-            base = platform::Color::white();
-            break;
+            return dark ? Color::sRGB(0.118, 0.118, 0.118) : Color::white();
         case NamedColor::black:
-            base = platform::Color::black();
-            break;
+            return Color::black();
         case NamedColor::windowBackground:
-            base = platform::Color::sRGB(0.925, 0.925, 0.925);
-            break;
+            return dark ? Color::sRGB(0.196, 0.196, 0.196) : Color::sRGB(0.925, 0.925, 0.925);
         case NamedColor::green:
-            base = platform::Color::sRGB(0.204, 0.780, 0.349);
-            break;
+            return dark ? Color::sRGB(0.188, 0.820, 0.345) : Color::sRGB(0.204, 0.780, 0.349);
         case NamedColor::orange:
-            base = platform::Color::sRGB(1, 0.584, 0);
-            break;
+            return dark ? Color::sRGB(1, 0.624, 0.039) : Color::sRGB(1, 0.584, 0);
         case NamedColor::red:
-            base = platform::Color::sRGB(1, 0.231, 0.188);
-            break;
+            return dark ? Color::sRGB(1, 0.271, 0.227) : Color::sRGB(1, 0.231, 0.188);
     }
-    return base.withAlpha(base.alpha * c.opacity);
+    return Color::clear();
+}
+
+platform::Color resolve(const Color& c, bool dark) {
+    return resolveHostedColor(c, dark);
 }
 
 void setSource(cairo_t* cr, const platform::Color& c) {
@@ -82,57 +78,269 @@ void shapePath(cairo_t* cr, const Node& n, Rect r) {
     }
 }
 
-// System symbols as small sketches: their exact artwork is the system's.
+// System symbols as small vector drawings, one entry each, in a box of side 1 centred at the
+// origin (y down); their exact artwork is the system's. Strokes use the pen set by the caller.
+using SymbolDrawing = void (*)(cairo_t*, const platform::Color&);
+
+void fillWhite(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+}
+
+void checkPath(cairo_t* cr, double k) {
+    cairo_move_to(cr, -0.3 * k, 0.0);
+    cairo_line_to(cr, -0.08 * k, 0.22 * k);
+    cairo_line_to(cr, 0.32 * k, -0.22 * k);
+}
+
+void circlePath(cairo_t* cr, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+}
+
+void shieldPath(cairo_t* cr) {
+    cairo_move_to(cr, 0, -0.44);
+    cairo_curve_to(cr, 0.14, -0.34, 0.28, -0.32, 0.38, -0.32);
+    cairo_curve_to(cr, 0.38, 0.06, 0.28, 0.3, 0, 0.44);
+    cairo_curve_to(cr, -0.28, 0.3, -0.38, 0.06, -0.38, -0.32);
+    cairo_curve_to(cr, -0.28, -0.32, -0.14, -0.34, 0, -0.44);
+    cairo_close_path(cr);
+}
+
+void speakerPath(cairo_t* cr, double x) {
+    cairo_move_to(cr, x - 0.16, -0.12);
+    cairo_line_to(cr, x - 0.04, -0.12);
+    cairo_line_to(cr, x + 0.12, -0.28);
+    cairo_line_to(cr, x + 0.12, 0.28);
+    cairo_line_to(cr, x - 0.04, 0.12);
+    cairo_line_to(cr, x - 0.16, 0.12);
+    cairo_close_path(cr);
+}
+
+void roundedBox(cairo_t* cr, double x, double y, double w, double h, double r) {
+    appendRoundedRect(cr, Rect(x, y, w, h), r);
+}
+
+const std::map<std::string, SymbolDrawing>& symbolDrawings() {
+    static const std::map<std::string, SymbolDrawing> table{
+        {"checkmark",
+         [](cairo_t* cr, const platform::Color&) {
+             checkPath(cr, 1);
+             cairo_stroke(cr);
+         }},
+        {"chevron.down",
+         [](cairo_t* cr, const platform::Color&) {
+             cairo_move_to(cr, -0.3, -0.12);
+             cairo_line_to(cr, 0, 0.16);
+             cairo_line_to(cr, 0.3, -0.12);
+             cairo_stroke(cr);
+         }},
+        {"checkmark.circle.fill",
+         [](cairo_t* cr, const platform::Color&) {
+             circlePath(cr, 0.42);
+             cairo_fill(cr);
+             fillWhite(cr);
+             checkPath(cr, 0.8);
+             cairo_stroke(cr);
+         }},
+        {"minus.circle.fill",
+         [](cairo_t* cr, const platform::Color&) {
+             circlePath(cr, 0.42);
+             cairo_fill(cr);
+             fillWhite(cr);
+             cairo_move_to(cr, -0.2, 0);
+             cairo_line_to(cr, 0.2, 0);
+             cairo_stroke(cr);
+         }},
+        {"xmark.circle",
+         [](cairo_t* cr, const platform::Color&) {
+             circlePath(cr, 0.4);
+             cairo_move_to(cr, -0.15, -0.15);
+             cairo_line_to(cr, 0.15, 0.15);
+             cairo_move_to(cr, 0.15, -0.15);
+             cairo_line_to(cr, -0.15, 0.15);
+             cairo_stroke(cr);
+         }},
+        {"info.circle",
+         [](cairo_t* cr, const platform::Color&) {
+             circlePath(cr, 0.4);
+             cairo_move_to(cr, 0, -0.04);
+             cairo_line_to(cr, 0, 0.22);
+             cairo_stroke(cr);
+             cairo_arc(cr, 0, -0.17, 0.05, 0, 2 * M_PI);
+             cairo_fill(cr);
+         }},
+        {"exclamationmark.triangle.fill",
+         [](cairo_t* cr, const platform::Color&) {
+             cairo_move_to(cr, 0, -0.42);
+             cairo_line_to(cr, 0.46, 0.38);
+             cairo_line_to(cr, -0.46, 0.38);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             fillWhite(cr);
+             cairo_move_to(cr, 0, -0.14);
+             cairo_line_to(cr, 0, 0.12);
+             cairo_move_to(cr, 0, 0.26);
+             cairo_line_to(cr, 0, 0.27);
+             cairo_stroke(cr);
+         }},
+        {"gearshape",
+         [](cairo_t* cr, const platform::Color&) {
+             // Eight teeth around a ring with a hole.
+             for (int i = 0; i < 8; ++i) {
+                 const double a = i * M_PI / 4;
+                 cairo_save(cr);
+                 cairo_rotate(cr, a);
+                 cairo_rectangle(cr, -0.07, -0.44, 0.14, 0.14);
+                 cairo_restore(cr);
+             }
+             cairo_fill(cr);
+             circlePath(cr, 0.3);
+             cairo_stroke(cr);
+             circlePath(cr, 0.1);
+             cairo_stroke(cr);
+         }},
+        {"command",
+         [](cairo_t* cr, const platform::Color&) {
+             // The square in the middle with a loop at each corner.
+             cairo_rectangle(cr, -0.13, -0.13, 0.26, 0.26);
+             for (int sx : {-1, 1})
+                 for (int sy : {-1, 1}) {
+                     cairo_new_sub_path(cr);
+                     cairo_arc(cr, sx * 0.24, sy * 0.24, 0.11, 0, 2 * M_PI);
+                 }
+             cairo_stroke(cr);
+         }},
+        {"bell",
+         [](cairo_t* cr, const platform::Color&) {
+             cairo_move_to(cr, -0.34, 0.22);
+             cairo_curve_to(cr, -0.22, 0.1, -0.26, -0.06, -0.24, -0.14);
+             cairo_curve_to(cr, -0.2, -0.4, 0.2, -0.4, 0.24, -0.14);
+             cairo_curve_to(cr, 0.26, -0.06, 0.22, 0.1, 0.34, 0.22);
+             cairo_close_path(cr);
+             cairo_stroke(cr);
+             cairo_arc(cr, 0, 0.3, 0.08, 0, M_PI);
+             cairo_stroke(cr);
+         }},
+        {"hand.raised",
+         [](cairo_t* cr, const platform::Color&) {
+             // Four fingers and a thumb over the palm.
+             const double xs[4] = {-0.2, -0.07, 0.06, 0.19};
+             const double tops[4] = {-0.26, -0.4, -0.38, -0.28};
+             for (int i = 0; i < 4; ++i)
+                 roundedBox(cr, xs[i] - 0.05, tops[i], 0.1, 0.34 - tops[i] * 0.2, 0.05);
+             cairo_stroke(cr);
+             roundedBox(cr, -0.25, -0.02, 0.49, 0.44, 0.16);
+             cairo_stroke(cr);
+             cairo_move_to(cr, -0.25, 0.12);
+             cairo_line_to(cr, -0.38, 0.0);
+             cairo_stroke(cr);
+         }},
+        {"lock.shield",
+         [](cairo_t* cr, const platform::Color&) {
+             shieldPath(cr);
+             cairo_stroke(cr);
+             roundedBox(cr, -0.13, -0.02, 0.26, 0.2, 0.03);
+             cairo_fill(cr);
+             cairo_arc(cr, 0, -0.04, 0.08, M_PI, 2 * M_PI);
+             cairo_stroke(cr);
+         }},
+        {"checkmark.shield",
+         [](cairo_t* cr, const platform::Color&) {
+             shieldPath(cr);
+             cairo_stroke(cr);
+             checkPath(cr, 0.55);
+             cairo_stroke(cr);
+         }},
+        {"envelope.fill",
+         [](cairo_t* cr, const platform::Color&) {
+             roundedBox(cr, -0.44, -0.3, 0.88, 0.6, 0.08);
+             cairo_fill(cr);
+             fillWhite(cr);
+             cairo_move_to(cr, -0.36, -0.22);
+             cairo_line_to(cr, 0, 0.06);
+             cairo_line_to(cr, 0.36, -0.22);
+             cairo_stroke(cr);
+         }},
+        {"doc.on.doc",
+         [](cairo_t* cr, const platform::Color&) {
+             roundedBox(cr, -0.32, -0.38, 0.46, 0.58, 0.07);
+             cairo_stroke(cr);
+             roundedBox(cr, -0.14, -0.2, 0.46, 0.58, 0.07);
+             cairo_stroke(cr);
+         }},
+        {"cursorarrow.rays",
+         [](cairo_t* cr, const platform::Color&) {
+             cairo_move_to(cr, -0.08, -0.08);
+             cairo_line_to(cr, 0.36, 0.08);
+             cairo_line_to(cr, 0.14, 0.14);
+             cairo_line_to(cr, 0.08, 0.36);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             for (int i = 0; i < 5; ++i) {
+                 const double a = M_PI * (0.75 + 0.25 * i);
+                 cairo_move_to(cr, -0.1 + 0.2 * std::cos(a), -0.1 + 0.2 * std::sin(a));
+                 cairo_line_to(cr, -0.1 + 0.34 * std::cos(a), -0.1 + 0.34 * std::sin(a));
+             }
+             cairo_stroke(cr);
+         }},
+        {"speaker.fill",
+         [](cairo_t* cr, const platform::Color&) {
+             speakerPath(cr, 0.02);
+             cairo_fill(cr);
+         }},
+        {"speaker.wave.3.fill",
+         [](cairo_t* cr, const platform::Color&) {
+             speakerPath(cr, -0.2);
+             cairo_fill(cr);
+             for (double r : {0.1, 0.2, 0.3}) {
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, -0.06, 0, r, -M_PI / 4, M_PI / 4);
+             }
+             cairo_stroke(cr);
+         }},
+        {"arrow.up.arrow.down",
+         [](cairo_t* cr, const platform::Color&) {
+             cairo_move_to(cr, -0.16, 0.36);
+             cairo_line_to(cr, -0.16, -0.34);
+             cairo_move_to(cr, -0.32, -0.18);
+             cairo_line_to(cr, -0.16, -0.36);
+             cairo_line_to(cr, 0.0, -0.18);
+             cairo_move_to(cr, 0.16, -0.36);
+             cairo_line_to(cr, 0.16, 0.34);
+             cairo_move_to(cr, 0.0, 0.18);
+             cairo_line_to(cr, 0.16, 0.36);
+             cairo_line_to(cr, 0.32, 0.18);
+             cairo_stroke(cr);
+         }},
+        {"app.dashed",
+         [](cairo_t* cr, const platform::Color&) {
+             const double dash[] = {0.09, 0.07};
+             cairo_set_dash(cr, dash, 2, 0);
+             roundedBox(cr, -0.38, -0.38, 0.76, 0.76, 0.17);
+             cairo_stroke(cr);
+         }},
+    };
+    return table;
+}
+
 void drawSymbol(cairo_t* cr, const std::string& name, Rect r, const platform::Color& c) {
     const double s = std::min(r.width(), r.height());
-    const double x = r.midX(), y = r.midY();
+    cairo_save(cr);
+    cairo_translate(cr, r.midX(), r.midY());
+    cairo_scale(cr, s, s);
     setSource(cr, c);
-    cairo_set_line_width(cr, std::max(1.0, s / 9));
+    cairo_set_line_width(cr, std::max(1.0, s / 9) / s);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    const auto check = [&](double k) {
-        cairo_move_to(cr, x - 0.3 * s * k, y);
-        cairo_line_to(cr, x - 0.08 * s * k, y + 0.22 * s * k);
-        cairo_line_to(cr, x + 0.32 * s * k, y - 0.22 * s * k);
-    };
-    const bool filled = name.ends_with(".fill");
-    if (name == "checkmark") {
-        check(1);
-        cairo_stroke(cr);
-    } else if (name.starts_with("chevron.down")) {
-        cairo_move_to(cr, x - 0.3 * s, y - 0.12 * s);
-        cairo_line_to(cr, x, y + 0.16 * s);
-        cairo_line_to(cr, x + 0.3 * s, y - 0.12 * s);
-        cairo_stroke(cr);
-    } else if (name.find("triangle") != std::string::npos) {
-        cairo_move_to(cr, x, y - 0.42 * s);
-        cairo_line_to(cr, x + 0.46 * s, y + 0.38 * s);
-        cairo_line_to(cr, x - 0.46 * s, y + 0.38 * s);
-        cairo_close_path(cr);
-        filled ? cairo_fill(cr) : cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_move_to(cr, x, y - 0.14 * s);
-        cairo_line_to(cr, x, y + 0.12 * s);
-        cairo_move_to(cr, x, y + 0.26 * s);
-        cairo_line_to(cr, x, y + 0.27 * s);
-        cairo_stroke(cr);
-    } else if (name.find("circle") != std::string::npos) {
-        cairo_arc(cr, x, y, 0.42 * s, 0, 2 * M_PI);
-        if (filled) {
-            cairo_fill(cr);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            if (name.starts_with("minus")) {
-                cairo_move_to(cr, x - 0.2 * s, y);
-                cairo_line_to(cr, x + 0.2 * s, y);
-            } else {
-                check(0.8);
-            }
-        }
-        cairo_stroke(cr);
+    const auto& table = symbolDrawings();
+    if (auto it = table.find(name); it != table.end()) {
+        it->second(cr, c);
     } else {
-        appendRoundedRect(cr, Rect(x - 0.38 * s, y - 0.38 * s, 0.76 * s, 0.76 * s), 0.15 * s);
-        filled ? cairo_fill(cr) : cairo_stroke(cr);
+        // A symbol this system lacks: its frame, as an empty box.
+        roundedBox(cr, -0.38, -0.38, 0.76, 0.76, 0.15);
+        cairo_stroke(cr);
     }
+    cairo_restore(cr);
 }
 
 // The icon of a file: its own picture when it is a readable PNG, an application's icon from
@@ -173,7 +381,28 @@ cairo_pattern_t* drawGroup(cairo_t* cr, const LaidOutView& v) {
     return cairo_pop_group(cr);
 }
 
+// The overlay scroller's knob, while the content is taller than the view.
+void drawScrollIndicator(cairo_t* cr, const LaidOutView& v) {
+    const Rect f = v.frame;
+    if (v.contentHeight <= f.height() + 0.5) return;
+    constexpr double width = 6, inset = 3, shortest = 24;
+    const double track = f.height() - 2 * inset;
+    const double length = std::max(shortest, track * f.height() / v.contentHeight);
+    const double travel = v.contentHeight - f.height();
+    const double y =
+        f.minY() + inset + (track - length) * std::clamp(v.scrollOffset / travel, 0.0, 1.0);
+    appendRoundedRect(cr, Rect(f.maxX() - inset - width, y, width, length), width / 2);
+    setSource(cr, v.env.dark ? platform::Color::sRGB(1, 1, 1, 0.45)
+                             : platform::Color::sRGB(0, 0, 0, 0.45));
+    cairo_fill(cr);
+}
+
 }  // namespace
+
+platform::Color resolveHostedColor(const Color& c, bool dark) {
+    const platform::Color base = c.name == NamedColor::custom ? c.rgba : named(c.name, dark);
+    return base.withAlpha(base.alpha * c.opacity);
+}
 
 void drawView(cairo_t* cr, const LaidOutView& v) {
     const Node& n = *v.node;
@@ -184,14 +413,15 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
                 v.env.multilineAlignment == HAlign::leading  ? platform::TextAlignment::left
                 : v.env.multilineAlignment == HAlign::center ? platform::TextAlignment::center
                                                              : platform::TextAlignment::right;
-            drawParagraphText(cr, n.text, hostingSystemFont(v.env.font), resolve(v.env.color),
-                              align, v.env.lineSpacing, v.env.lineLimit.value_or(0),
-                              Rect(f.minX(), f.minY(), f.width(), f.height()));
+            drawParagraphText(cr, n.text, hostingSystemFont(v.env.font),
+                              resolve(v.env.color, v.env.dark), align, v.env.lineSpacing,
+                              v.env.lineLimit.value_or(0),
+                              Rect(f.minX(), f.minY(), f.width(), f.height()), v.env.language);
             return;
         }
         case Kind::symbol:
             cairo_save(cr);
-            drawSymbol(cr, n.text, f, resolve(v.env.color));
+            drawSymbol(cr, n.text, f, resolve(v.env.color, v.env.dark));
             cairo_restore(cr);
             return;
         case Kind::image:
@@ -199,7 +429,8 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
             return;
         case Kind::divider:
             cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
-            cairo_set_source_rgba(cr, 0, 0, 0, 0.1);
+            setSource(cr, v.env.dark ? platform::Color::sRGB(1, 1, 1, 0.1)
+                                     : platform::Color::sRGB(0, 0, 0, 0.1));
             cairo_fill(cr);
             return;
         case Kind::shape:
@@ -207,11 +438,11 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
             cairo_new_path(cr);
             shapePath(cr, n, f);
             if (n.fill) {
-                setSource(cr, resolve(*n.fill));
+                setSource(cr, resolve(*n.fill, v.env.dark));
                 cairo_fill_preserve(cr);
             }
             if (n.stroke) {
-                setSource(cr, resolve(*n.stroke));
+                setSource(cr, resolve(*n.stroke, v.env.dark));
                 cairo_set_line_width(cr, n.lineWidth);
                 cairo_stroke_preserve(cr);
             }
@@ -227,10 +458,11 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
             const double x0 = f.minX() + knob / 2, x1 = f.maxX() - knob / 2;
             const double kx = x0 + (x1 - x0) * t;
             appendRoundedRect(cr, Rect(f.minX(), y - 2, f.width(), 4), 2);
-            cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+            setSource(cr, v.env.dark ? platform::Color::sRGB(1, 1, 1, 0.15)
+                                     : platform::Color::sRGB(0, 0, 0, 0.12));
             cairo_fill(cr);
             appendRoundedRect(cr, Rect(f.minX(), y - 2, kx - f.minX(), 4), 2);
-            setSource(cr, resolve(Color::accent()));
+            setSource(cr, resolve(Color::accent(), v.env.dark));
             cairo_fill(cr);
             cairo_arc(cr, kx, y, knob / 2, 0, 2 * M_PI);
             cairo_set_source_rgb(cr, 1, 1, 1);
@@ -274,11 +506,19 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
             return;
         case Kind::shadow: {
             cairo_pattern_t* group = drawGroup(cr, v);
-            cairo_save(cr);
+            // The shade: the content's shape in the shadow colour, moved and blurred by the
+            // radius at the pixels' scale.
+            cairo_push_group(cr);
             cairo_translate(cr, n.offset.width, n.offset.height);
-            setSource(cr, resolve(n.color.value_or(Color::named(NamedColor::black))));
+            setSource(cr, resolve(n.color.value_or(Color::named(NamedColor::black)), v.env.dark));
             cairo_mask(cr, group);
-            cairo_restore(cr);
+            cairo_pattern_t* shade = cairo_pop_group(cr);
+            double scale = 1, unused = 0;
+            cairo_user_to_device_distance(cr, &scale, &unused);
+            if (n.radius > 0) blurPattern(shade, n.radius / 2 * std::abs(scale));
+            cairo_set_source(cr, shade);
+            cairo_paint(cr);
+            cairo_pattern_destroy(shade);
             cairo_set_source(cr, group);
             cairo_paint(cr);
             cairo_pattern_destroy(group);
@@ -289,6 +529,7 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
             cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
             cairo_clip(cr);
             drawChildren(cr, v);
+            drawScrollIndicator(cr, v);
             cairo_restore(cr);
             return;
         default:
@@ -391,6 +632,8 @@ void dumpView(std::ostringstream& out, const LaidOutView& v, int depth) {
             break;
         case Kind::scroll:
             line = "ScrollView";
+            if (v.contentHeight > v.frame.height() + 0.5)
+                line += " content=" + number(v.contentHeight) + " offset=" + number(v.scrollOffset);
             break;
         case Kind::accessibility:
             if (n.text == "hidden") {
@@ -400,6 +643,8 @@ void dumpView(std::ostringstream& out, const LaidOutView& v, int depth) {
                 return;
             }
             line = "Accessibility " + n.text + (n.label.empty() ? "" : " \"" + n.label + "\"");
+            if (n.labelHidden) line += " label-hidden";
+            if (!n.accessibilityValue.empty()) line += " value=" + n.accessibilityValue;
             break;
         default:
             break;

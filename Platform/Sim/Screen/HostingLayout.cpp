@@ -29,18 +29,18 @@ std::pair<double, double> key(const Proposal& p) {
 
 // Text measurements outlive a redraw: the same texts are measured at every one.
 Size measureText(const std::string& text, const ViewEnvironment& env, std::optional<double> width) {
-    using Key = std::tuple<std::string, double, int, double, double, int>;
+    using Key = std::tuple<std::string, double, int, double, double, int, std::string>;
     static std::mutex mutex;
     static std::map<Key, Size> cache;
     const int lines = env.lineLimit.value_or(0);
-    const Key k{text, env.font.size, int(env.font.weight), width.value_or(-1), env.lineSpacing,
-                lines};
+    const Key k{text,  env.font.size, int(env.font.weight), width.value_or(-1), env.lineSpacing,
+                lines, env.language};
     {
         std::lock_guard lock(mutex);
         if (auto it = cache.find(k); it != cache.end()) return it->second;
     }
-    const Size s =
-        measureParagraphText(text, hostingSystemFont(env.font), width, env.lineSpacing, lines);
+    const Size s = measureParagraphText(text, hostingSystemFont(env.font), width, env.lineSpacing,
+                                        lines, env.language);
     std::lock_guard lock(mutex);
     cache.emplace(k, s);
     return s;
@@ -71,9 +71,175 @@ std::optional<double> shrink(std::optional<double> v, double by) {
 // ---------------------------------------------------------------------------------------------
 // Step 1: build the tree of this redraw, with identities and inherited values.
 
-void build(LaidOutView& out, const NodePtr& node, std::string path, ViewEnvironment env,
-           StackAxis axis, bool decoration,
-           const std::function<platform::ui::Interaction(const std::string&)>& interaction) {
+bool sameValue(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool animatable(const Node& n) {
+    switch (n.kind) {
+        case Kind::opacity:
+        case Kind::grayscale:
+        case Kind::offset:
+        case Kind::shape:
+            return true;
+        case Kind::frame:
+            return n.width || n.height;
+        case Kind::environment:
+            return n.color.has_value();
+        default:
+            return false;
+    }
+}
+
+Animatable valuesOf(const Node& n, bool dark) {
+    Animatable a;
+    switch (n.kind) {
+        case Kind::opacity:
+        case Kind::grayscale:
+            a.amount = n.amount;
+            break;
+        case Kind::offset:
+            a.offset = n.offset;
+            break;
+        case Kind::frame:
+            a.width = n.width;
+            a.height = n.height;
+            break;
+        case Kind::shape:
+            if (n.fill) a.fill = resolveHostedColor(*n.fill, dark);
+            if (n.stroke) a.stroke = resolveHostedColor(*n.stroke, dark);
+            break;
+        case Kind::environment:
+            if (n.color) a.color = resolveHostedColor(*n.color, dark);
+            break;
+        default:
+            break;
+    }
+    return a;
+}
+
+double mix(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+std::optional<platform::Color> mix(const std::optional<platform::Color>& a,
+                                   const std::optional<platform::Color>& b, double t) {
+    if (!a || !b) return b;
+    // A spring's overshoot must not take a colour out of range.
+    const auto c = [t](double x, double y) { return std::clamp(mix(x, y, t), 0.0, 1.0); };
+    return platform::Color::sRGB(c(a->red, b->red), c(a->green, b->green), c(a->blue, b->blue),
+                                 c(a->alpha, b->alpha));
+}
+
+template <class T>
+std::optional<T> mixed(const std::optional<T>& a, const std::optional<T>& b, double t) {
+    if (!a || !b) return b;
+    return T(mix(*a, *b, t));
+}
+
+Animatable mix(const Animatable& from, const Animatable& to, double t) {
+    Animatable out = to;
+    if (from.amount && to.amount)
+        out.amount = std::clamp(mix(*from.amount, *to.amount, t), 0.0, 1.0);
+    if (from.offset && to.offset)
+        out.offset = Size{mix(from.offset->width, to.offset->width, t),
+                          mix(from.offset->height, to.offset->height, t)};
+    out.width = mixed(from.width, to.width, t);
+    out.height = mixed(from.height, to.height, t);
+    out.fill = mix(from.fill, to.fill, t);
+    out.stroke = mix(from.stroke, to.stroke, t);
+    out.color = mix(from.color, to.color, t);
+    return out;
+}
+
+platform::ui::Color customColor(const platform::Color& c) {
+    return platform::ui::Color{NamedColor::custom, c, 1};
+}
+
+// The node as it shows now: the declared one, or a copy with the values of the animation that
+// moves it.
+NodePtr presented(const NodePtr& node, const std::string& path, const ViewEnvironment& env,
+                  const HostedBuild& context) {
+    HostedAnimations& a = *context.animations;
+    const Node& n = *node;
+    if (n.kind == Kind::animation) {
+        a.nextWatched[path] = n.changeValue;
+        const auto before = a.watched.find(path);
+        if (before != a.watched.end() && !sameValue(before->second, n.changeValue)) {
+            if (n.animation) {
+                // From what shows now, also when an earlier run is still under way.
+                HostedAnimations::Run run{context.now, *n.animation, {}};
+                const std::string prefix = path + "/";
+                for (auto it = a.presented.lower_bound(prefix);
+                     it != a.presented.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+                     ++it)
+                    run.from.insert(*it);
+                a.runs[path] = std::move(run);
+            } else {
+                a.runs.erase(path);
+            }
+        }
+        return node;
+    }
+    if (!animatable(n)) return node;
+    const Animatable target = valuesOf(n, env.dark);
+    Animatable shown = target;
+    // The innermost run that moves this view.
+    std::size_t depth = 0;
+    for (const auto& [runPath, run] : a.runs) {
+        if (runPath.size() < depth || path.compare(0, runPath.size() + 1, runPath + "/") != 0)
+            continue;
+        const auto from = run.from.find(path);
+        const double elapsed = context.now - run.start;
+        if (from == run.from.end() || run.animation.finished(elapsed)) continue;
+        depth = runPath.size();
+        shown = mix(from->second, target, run.animation.progress(elapsed));
+    }
+    a.nextPresented[path] = shown;
+    if (shown == target) return node;
+    auto copy = std::make_shared<Node>(n);
+    if (shown.amount) copy->amount = *shown.amount;
+    if (shown.offset) copy->offset = *shown.offset;
+    if (n.width) copy->width = shown.width;
+    if (n.height) copy->height = shown.height;
+    if (shown.fill) copy->fill = customColor(*shown.fill);
+    if (shown.stroke) copy->stroke = customColor(*shown.stroke);
+    if (shown.color) copy->color = customColor(*shown.color);
+    return copy;
+}
+
+platform::ui::EnvironmentValues environmentValues(const ViewEnvironment& env) {
+    platform::ui::EnvironmentValues values;
+    values.isEnabled = env.enabled;
+    values.reduceMotion = env.reduceMotion;
+    values.colorScheme =
+        env.dark ? platform::ui::ColorScheme::dark : platform::ui::ColorScheme::light;
+    return values;
+}
+
+// A toggle as the style around it draws it; without one, the label beside the system's switch.
+platform::ui::View toggleView(platform::ui::View label, const platform::ui::Binding<bool>& isOn,
+                              const ViewEnvironment& env) {
+    namespace ui = platform::ui;
+    if (env.toggleStyle) return env.toggleStyle(std::move(label), isOn);
+    const bool on = isOn.get ? isOn.get() : false;
+    return ui::hstack(
+        VAlign::center, 8,
+        {std::move(label), ui::spacer(),
+         ui::button(
+             [isOn] {
+                 if (isOn.get && isOn.set) isOn.set(!isOn.get());
+             },
+             [on](const ui::Interaction&) {
+                 return ui::capsule(on ? Color::accent() : Color::primary().withOpacity(0.2))
+                     .frame(38, 22);
+             })
+             .accessibility("switch", {}, on ? "on" : "off")});
+}
+
+void build(LaidOutView& out, NodePtr node, std::string path, ViewEnvironment env, StackAxis axis,
+           bool decoration, const HostedBuild& context) {
+    if (context.animations) node = presented(node, path, env, context);
     out.node = node.get();
     out.keep = node;
     out.parentAxis = axis;
@@ -87,6 +253,8 @@ void build(LaidOutView& out, const NodePtr& node, std::string path, ViewEnvironm
             if (n.lineSpacing) env.lineSpacing = *n.lineSpacing;
             if (n.multilineAlignment) env.multilineAlignment = *n.multilineAlignment;
             if (n.lineLimit) env.lineLimit = *n.lineLimit;
+            if (n.locale) env.language = *n.locale;
+            if (n.toggleStyle) env.toggleStyle = n.toggleStyle;
             break;
         case Kind::opacity:
             env.opacity *= n.amount;
@@ -97,6 +265,11 @@ void build(LaidOutView& out, const NodePtr& node, std::string path, ViewEnvironm
         case Kind::identity:
             path += "#" + n.text;
             break;
+        case Kind::scroll:
+            if (context.scrollOffsets)
+                if (auto it = context.scrollOffsets->find(path); it != context.scrollOffsets->end())
+                    out.scrollOffset = it->second;
+            break;
         default:
             break;
     }
@@ -105,7 +278,11 @@ void build(LaidOutView& out, const NodePtr& node, std::string path, ViewEnvironm
 
     std::vector<NodePtr> children = n.children;
     if (n.kind == Kind::interactive || n.kind == Kind::button || n.kind == Kind::menu)
-        if (n.builder) children = {n.builder(interaction(path)).node()};
+        if (n.builder) children = {n.builder(context.interaction(path)).node()};
+    if (n.kind == Kind::reader && n.environmentBuilder)
+        children = {n.environmentBuilder(environmentValues(env)).node()};
+    if (n.kind == Kind::toggle && !n.children.empty())
+        children = {toggleView(platform::ui::View(n.children[0]), n.isOn, env).node()};
     const StackAxis childAxis = n.kind == Kind::hstack   ? StackAxis::horizontal
                                 : n.kind == Kind::vstack ? StackAxis::vertical
                                                          : StackAxis::none;
@@ -113,7 +290,7 @@ void build(LaidOutView& out, const NodePtr& node, std::string path, ViewEnvironm
     for (std::size_t i = 0; i < children.size(); ++i) {
         const bool isDecoration = (n.kind == Kind::background || n.kind == Kind::overlay) && i == 1;
         build(out.children[i], children[i], path + "/" + std::to_string(i), env, childAxis,
-              isDecoration, interaction);
+              isDecoration, context);
     }
 }
 
@@ -355,9 +532,16 @@ void place(LaidOutView& v, Point origin, Proposal p) {
             place(v.children[1], aligned(origin, s, sizeOf(v.children[1], q), n.alignment), q);
             return;
         }
-        case Kind::scroll:
-            place(v.children[0], origin, {s.width, std::nullopt});
+        case Kind::scroll: {
+            // The content at its ideal height, moved up by the offset, which never passes
+            // either end of it.
+            const Size content = sizeOf(v.children[0], {s.width, std::nullopt});
+            v.contentHeight = content.height;
+            v.scrollOffset =
+                std::clamp(v.scrollOffset, 0.0, std::max(0.0, content.height - s.height));
+            place(v.children[0], {origin.x, origin.y - v.scrollOffset}, {s.width, std::nullopt});
             return;
+        }
         case Kind::fixedSize:
             place(v.children[0], origin,
                   {n.fixedHorizontal ? std::nullopt : p.width,
@@ -375,10 +559,9 @@ void place(LaidOutView& v, Point origin, Proposal p) {
 
 }  // namespace
 
-void buildHostedTree(
-    LaidOutView& out, const NodePtr& node, ViewEnvironment env,
-    const std::function<platform::ui::Interaction(const std::string&)>& interaction) {
-    build(out, node, "", std::move(env), StackAxis::none, false, interaction);
+void buildHostedTree(LaidOutView& out, const NodePtr& node, ViewEnvironment env,
+                     const HostedBuild& context) {
+    build(out, node, "", std::move(env), StackAxis::none, false, context);
 }
 
 void placeHostedTree(LaidOutView& root, Size size) {

@@ -5,6 +5,7 @@
 // SimHosting.cpp runs the host and takes a person's pointer.
 
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -26,10 +27,18 @@ using Kind = Node::Kind;
 
 platform::Font hostingSystemFont(const platform::ui::Font& f);
 
+// What a redraw's build reads beyond the tree: the pointer's state, the clock, the animations
+// (values shown mid-animation replace the declared ones) and the scroll views' offsets.
+struct HostedBuild {
+    std::function<platform::ui::Interaction(const std::string&)> interaction;
+    double now = 0;
+    HostedAnimations* animations = nullptr;
+    const std::map<std::string, double>* scrollOffsets = nullptr;
+};
+
 // Step 1: the tree of this redraw, with identities and inherited values.
-void buildHostedTree(
-    LaidOutView& out, const platform::ui::NodePtr& node, ViewEnvironment env,
-    const std::function<platform::ui::Interaction(const std::string&)>& interaction);
+void buildHostedTree(LaidOutView& out, const platform::ui::NodePtr& node, ViewEnvironment env,
+                     const HostedBuild& build);
 // Steps 2 and 3: sizes for the proposal of the whole host, then placement from its top-left.
 void placeHostedTree(LaidOutView& root, Size size);
 

@@ -43,10 +43,25 @@ bool takesClicks(const LaidOutView& v) {
 }
 
 const LaidOutView* hit(const LaidOutView& v, Point p) {
+    // What a scroll view has scrolled out of sight takes no clicks.
+    if (v.node->kind == Kind::scroll && !v.frame.contains(p)) return nullptr;
     for (auto it = v.children.rbegin(); it != v.children.rend(); ++it)
         if (const LaidOutView* h = hit(*it, p)) return h;
     if (takesClicks(v) && v.frame.contains(p)) return &v;
     return nullptr;
+}
+
+// Visits each view with the part of the host its scroll views leave in sight.
+template <class F>
+void walkVisible(const LaidOutView& v, Rect visible, F&& f) {
+    if (v.node->kind == Kind::scroll) visible = visible.intersection(v.frame);
+    f(v, visible);
+    for (const auto& c : v.children)
+        walkVisible(c, visible, f);
+}
+
+bool sameValue(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 std::string joinedTexts(const LaidOutView& v) {
@@ -62,8 +77,12 @@ std::string joinedTexts(const LaidOutView& v) {
 // ---------------------------------------------------------------------------------------------
 // The host
 
-SimHosting::SimHosting(std::function<platform::ui::View()> body, Size size)
-    : body_(std::move(body)), size_(size), alive_(std::make_shared<bool>(true)) {
+SimHosting::SimHosting(std::function<platform::ui::View()> body, Size size,
+                       std::shared_ptr<const SystemAppearance> appearance)
+    : body_(std::move(body)),
+      size_(size),
+      alive_(std::make_shared<bool>(true)),
+      appearance_(appearance ? std::move(appearance) : std::make_shared<SystemAppearance>()) {
     std::weak_ptr<bool> alive = alive_;
     auto queued = std::make_shared<std::atomic<bool>>(false);
     // A write by any writer redraws at once: the notification may come from any thread, the
@@ -117,7 +136,9 @@ void SimHosting::runHooks(const LaidOutView& old, const LaidOutView& now) {
         if (it == before.end()) {
             if (node->kind == Kind::appear && node->action) calls.push_back(node->action);
         } else if (node->kind == Kind::change && it->second->kind == Kind::change &&
-                   it->second->changeValue != node->changeValue && node->onChange) {
+                   !sameValue(it->second->changeValue, node->changeValue) && node->onChange) {
+            // Two NaNs are one unchanged value: a stored NaN must not call the handler at
+            // every redraw.
             const double value = node->changeValue;
             calls.push_back([handler = node->onChange, value] { handler(value); });
         }
@@ -127,16 +148,42 @@ void SimHosting::runHooks(const LaidOutView& old, const LaidOutView& now) {
     hooksRan_ = !calls.empty();
 }
 
+ViewEnvironment SimHosting::rootEnvironment() const {
+    ViewEnvironment env;
+    env.dark = appearance_->dark;
+    env.reduceMotion = appearance_->reduceMotion;
+    return env;
+}
+
 const LaidOutView& SimHosting::update() {
     if (updating_ && tree_) return *tree_;
     updating_ = true;
     for (int round = 0; round < 4; ++round) {
         auto fresh = std::make_unique<LaidOutView>();
-        ViewEnvironment env;
-        buildHostedTree(*fresh, body_().node(), env,
-                        [this](const std::string& path) { return interactionAt(path); });
+        HostedBuild context;
+        context.interaction = [this](const std::string& path) { return interactionAt(path); };
+        context.now = platform::dispatch().uptime();
+        context.animations = &animations_;
+        context.scrollOffsets = &scrollOffsets_;
+        animations_.nextWatched.clear();
+        animations_.nextPresented.clear();
+        buildHostedTree(*fresh, body_().node(), rootEnvironment(), context);
+        animations_.watched = std::move(animations_.nextWatched);
+        animations_.presented = std::move(animations_.nextPresented);
+        std::erase_if(animations_.runs, [&](const auto& entry) {
+            return !animations_.watched.count(entry.first) ||
+                   entry.second.animation.finished(context.now - entry.second.start);
+        });
         if (auto view = view_.lock()) size_ = view->bounds().size;
         placeHostedTree(*fresh, size_);
+        // Offsets as placed (kept within the content); a scroll view gone from the tree forgets
+        // its own, so a page shown again starts at the top.
+        std::map<std::string, double> offsets;
+        walk(*fresh, [&](const LaidOutView& v) {
+            if (v.node->kind == Kind::scroll && v.scrollOffset > 0)
+                offsets[v.path] = v.scrollOffset;
+        });
+        scrollOffsets_ = std::move(offsets);
         auto old = std::move(tree_);
         tree_ = std::move(fresh);
         if (tornDown_) break;
@@ -189,22 +236,30 @@ std::optional<LaidOutView> SimHosting::findText(const std::string& text) {
 std::vector<SimHosting::Place> SimHosting::placesOf(const std::string& text) {
     std::vector<Place> out;
     std::vector<const LaidOutView*> around;
-    std::function<void(const LaidOutView&)> visit = [&](const LaidOutView& v) {
+    const auto inSight = [](Rect r, Rect visible) -> std::optional<Rect> {
+        const Rect part = r.intersection(visible);
+        if (part.isNull() || part.width() <= 0 || part.height() <= 0) return std::nullopt;
+        return part;
+    };
+    std::function<void(const LaidOutView&, Rect)> visit = [&](const LaidOutView& v, Rect visible) {
+        if (v.node->kind == Kind::scroll) visible = visible.intersection(v.frame);
         if ((v.node->kind == Kind::text || v.node->kind == Kind::symbol) && v.node->text == text) {
-            Place place{v.frame, v.frame};
-            for (auto it = around.rbegin(); it != around.rend(); ++it)
-                if (takesClicks(**it)) {
-                    place.control = (*it)->frame;
-                    break;
-                }
-            out.push_back(place);
+            if (const auto shown = inSight(v.frame, visible)) {
+                Place place{*shown, *shown};
+                for (auto it = around.rbegin(); it != around.rend(); ++it)
+                    if (takesClicks(**it)) {
+                        place.control = inSight((*it)->frame, visible).value_or(*shown);
+                        break;
+                    }
+                out.push_back(place);
+            }
         }
         around.push_back(&v);
         for (const auto& child : v.children)
-            visit(child);
+            visit(child, visible);
         around.pop_back();
     };
-    visit(update());
+    visit(update(), Rect(0, 0, size_.width, size_.height));
     return out;
 }
 
@@ -225,8 +280,23 @@ const LaidOutView* SimHosting::hitTarget(Point point) const {
     return tree_ ? hit(*tree_, point) : nullptr;
 }
 
+std::optional<Rect> SimHosting::visibleFrameOfText(const std::string& text) {
+    std::optional<Rect> found;
+    bool seen = false;
+    walkVisible(update(), Rect(0, 0, size_.width, size_.height),
+                [&](const LaidOutView& v, Rect visible) {
+                    if (seen || (v.node->kind != Kind::text && v.node->kind != Kind::symbol) ||
+                        v.node->text != text)
+                        return;
+                    seen = true;
+                    const Rect part = v.frame.intersection(visible);
+                    if (!part.isNull() && part.width() > 0 && part.height() > 0) found = part;
+                });
+    return found;
+}
+
 bool SimHosting::click(const std::string& text) {
-    const auto f = frameOfText(text);
+    const auto f = visibleFrameOfText(text);
     return f && clickAt({f->midX(), f->midY()});
 }
 
@@ -269,19 +339,20 @@ void SimHosting::hoverAt(std::optional<Point> point) {
     update();
     std::set<std::string> now;
     if (point)
-        walk(*tree_, [&](const LaidOutView& v) {
-            const Kind k = v.node->kind;
-            if ((k == Kind::interactive || k == Kind::button || k == Kind::menu) &&
-                v.frame.contains(*point))
-                now.insert(v.path);
-        });
+        walkVisible(*tree_, Rect(0, 0, size_.width, size_.height),
+                    [&](const LaidOutView& v, Rect visible) {
+                        const Kind k = v.node->kind;
+                        if ((k == Kind::interactive || k == Kind::button || k == Kind::menu) &&
+                            v.frame.contains(*point) && visible.contains(*point))
+                            now.insert(v.path);
+                    });
     if (now == hovered_) return;
     hovered_ = std::move(now);
     update();
 }
 
 bool SimHosting::hover(const std::string& text) {
-    const auto f = frameOfText(text);
+    const auto f = visibleFrameOfText(text);
     if (!f) return false;
     hoverAt(Point{f->midX(), f->midY()});
     return true;
@@ -306,6 +377,11 @@ std::vector<std::string> SimHosting::menuEntries(const std::string& label) {
         for (const auto& e : m->node->entries)
             out.push_back((e.checked ? "✓ " : "") + e.title);
     return out;
+}
+
+std::vector<platform::ui::MenuEntry> SimHosting::menuItems(const std::string& label) {
+    if (const LaidOutView* m = menuWithLabel(update(), label)) return m->node->entries;
+    return {};
 }
 
 bool SimHosting::chooseMenuItem(const std::string& label, const std::string& entry) {
@@ -348,6 +424,29 @@ bool SimHosting::dragSlider(double value) {
     return true;
 }
 
+bool SimHosting::scrollWheel(Point point, double deltaY) {
+    update();
+    const LaidOutView* target = nullptr;
+    walkVisible(*tree_, Rect(0, 0, size_.width, size_.height),
+                [&](const LaidOutView& v, Rect visible) {
+                    if (v.node->kind == Kind::scroll && visible.contains(point)) target = &v;
+                });
+    if (!target) return false;
+    const double most = std::max(0.0, target->contentHeight - target->frame.height());
+    scrollOffsets_[target->path] = std::clamp(target->scrollOffset - deltaY, 0.0, most);
+    update();
+    return true;
+}
+
+double SimHosting::scrollOffset(std::size_t index) {
+    std::size_t seen = 0;
+    double offset = 0;
+    walk(update(), [&](const LaidOutView& v) {
+        if (v.node->kind == Kind::scroll && seen++ == index) offset = v.scrollOffset;
+    });
+    return offset;
+}
+
 void SimHosting::post(const std::string& notification) {
     std::vector<std::function<void()>> actions;
     walk(update(), [&](const LaidOutView& v) {
@@ -378,9 +477,26 @@ std::shared_ptr<platform::View> SimWindows::makeHostingView(
     Rect frame, std::function<platform::ui::View()> body) {
     auto view = makeView(frame);
     SimLayerBase* layer = simLayer(view->layer().get());
-    layer->hosting = std::make_shared<SimHosting>(std::move(body), frame.size);
+    layer->hosting = std::make_shared<SimHosting>(std::move(body), frame.size, appearance_);
     layer->hosting->setView(view);
     return view;
+}
+
+void SimWindows::redrawHostedViews() {
+    for (const auto& window : visibleWindowsBackToFront())
+        if (const auto content = window->contentView())
+            if (SimHosting* host = simHosting(content.get())) host->update();
+}
+
+void SimWindows::setDarkAppearance(bool dark) {
+    if (appearance_->dark == dark) return;
+    appearance_->dark = dark;
+    redrawHostedViews();
+}
+
+void SimWindows::setReduceMotion(bool reduce) {
+    appearance_->reduceMotion = reduce;
+    redrawHostedViews();
 }
 
 platform::OpenPanelResult SimWindows::runOpenPanel(const platform::OpenPanelOptions& options) {

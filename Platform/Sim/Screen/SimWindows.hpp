@@ -8,6 +8,7 @@
 
 #include "Platform/Screens.hpp"
 #include "Platform/Sim/Desktop/SimDispatch.hpp"
+#include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Platform/Windows.hpp"
 
 namespace lv::sim {
@@ -266,6 +267,13 @@ public:
     // Fault knob: the system offers no Gaussian blur filter.
     bool providesGaussianBlur = true;
 
+    // The system's appearance and reduce-motion preference as declared views read them; a
+    // change redraws the declared views of the windows on screen at once.
+    void setDarkAppearance(bool dark);
+    void setReduceMotion(bool reduce);
+    bool darkAppearance() const { return appearance_->dark; }
+    bool reduceMotion() const { return appearance_->reduceMotion; }
+
     // Windows the program made and still holds, in creation order.
     std::vector<std::shared_ptr<SimWindow>> windows() const;
     // Windows ordered in, back to front (by level, then by ordering).
@@ -294,6 +302,8 @@ private:
     SimDispatch& dispatch_;
     platform::Screens& screens_;
     std::shared_ptr<bool> alive_;  // queued blocks check it: the session may end before them
+    std::shared_ptr<SystemAppearance> appearance_ = std::make_shared<SystemAppearance>();
+    void redrawHostedViews();
     std::vector<std::weak_ptr<SimWindow>> windows_;
     bool implicitDisabled_ = false;
     std::vector<bool> transactions_;  // disable-actions flag of each open transaction

@@ -1,6 +1,7 @@
 #include "Platform/Sim/Text/IcuText.hpp"
 
 #include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -268,6 +269,16 @@ std::int64_t IcuText::characterCount(const std::u16string& text) {
 
 std::int64_t IcuText::characterPrefixLength(const std::u16string& text, std::int64_t count) {
     return walkCharacters(text, count).second;
+}
+
+std::u16string IcuText::canonicallyComposed(const std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return text;
+    const icu::UnicodeString in(false, text.data(), int32_t(text.size()));
+    const icu::UnicodeString out = nfc->normalize(in, status);
+    if (U_FAILURE(status)) return text;
+    return std::u16string(out.getBuffer(), out.getBuffer() + out.length());
 }
 
 }  // namespace lv::sim

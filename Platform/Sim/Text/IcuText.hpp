@@ -15,6 +15,7 @@ public:
     bool isBlank(char16_t unit) override;
     std::int64_t characterCount(const std::u16string& text) override;
     std::int64_t characterPrefixLength(const std::u16string& text, std::int64_t count) override;
+    std::u16string canonicallyComposed(const std::u16string& text) override;
 };
 
 }  // namespace lv::sim

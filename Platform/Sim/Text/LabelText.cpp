@@ -13,7 +13,51 @@ namespace lv::sim {
 
 namespace {
 
-constexpr const char* kFamily = "Liberation Sans, Noto Sans CJK KR, Noto Color Emoji";
+std::string& systemLanguage() {
+    static std::string language;
+    return language;
+}
+
+bool hasPrefix(const std::string& language, const char* prefix) {
+    const std::string p(prefix);
+    return language == p || language.rfind(p + "-", 0) == 0 || language.rfind(p + "_", 0) == 0;
+}
+
+bool isCJK(const std::string& language) {
+    return hasPrefix(language, "ja") || hasPrefix(language, "zh") || hasPrefix(language, "ko");
+}
+
+// The language of the text: its own, else the system's.
+std::string effectiveLanguage(const std::string& language) {
+    return language.empty() ? systemLanguage() : language;
+}
+
+// The language whose Han forms the text takes: its own when CJK, else the system's.
+std::string cjkLanguage(const std::string& language) {
+    return isCJK(language) ? language : systemLanguage();
+}
+
+bool traditional(const std::string& language) {
+    return language.find("Hant") != std::string::npos || language.find("TW") != std::string::npos ||
+           language.find("HK") != std::string::npos;
+}
+
+// The text face first, then the CJK face of the language. No emoji font in the list: listed, it
+// would take digits and spaces too.
+std::string families(const std::string& language) {
+    const std::string lang = cjkLanguage(language);
+    const char* cjk = hasPrefix(lang, "ja")   ? "JP"
+                      : hasPrefix(lang, "zh") ? (traditional(lang) ? "TC" : "SC")
+                                              : "KR";
+    return std::string("Liberation Sans, Noto Sans CJK ") + cjk;
+}
+
+// Pango's name for the language (fontconfig knows "zh-cn", not "zh-Hans").
+std::string pangoLanguageName(const std::string& language) {
+    const std::string lang = effectiveLanguage(language);
+    if (hasPrefix(lang, "zh")) return traditional(lang) ? "zh-tw" : "zh-cn";
+    return lang.empty() ? "en" : lang;
+}
 
 PangoWeight pangoWeight(platform::FontWeight weight) {
     switch (weight) {
@@ -34,7 +78,8 @@ struct GObjectRelease {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, GObjectRelease>;
 
-LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const platform::Font& font) {
+LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const platform::Font& font,
+                     const std::string& language) {
     LayoutPtr layout(pango_cairo_create_layout(cr));
     // Unhinted metrics and unrounded positions: text measures the same at every scale, so a
     // box measured once holds the text wherever it is drawn.
@@ -46,8 +91,10 @@ LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const platform::Font&
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context, FALSE);
+    pango_context_set_language(context,
+                               pango_language_from_string(pangoLanguageName(language).c_str()));
     pango_layout_context_changed(layout.get());
-    PangoFontDescription* desc = pango_font_description_from_string(kFamily);
+    PangoFontDescription* desc = pango_font_description_from_string(families(language).c_str());
     pango_font_description_set_weight(desc, pangoWeight(font.weight));
     pango_font_description_set_size(desc, int(font.size * PANGO_SCALE + 0.5));
     pango_layout_set_font_description(layout.get(), desc);
@@ -77,8 +124,9 @@ PangoAlignment pangoAlignment(platform::TextAlignment alignment) {
 }
 
 LayoutPtr makeParagraph(cairo_t* cr, const std::string& text, const platform::Font& font,
-                        std::optional<double> width, double lineSpacing, int maxLines) {
-    LayoutPtr layout = makeLayout(cr, text, font);
+                        std::optional<double> width, double lineSpacing, int maxLines,
+                        const std::string& language) {
+    LayoutPtr layout = makeLayout(cr, text, font, language);
     pango_layout_set_single_paragraph_mode(layout.get(), FALSE);
     pango_layout_set_spacing(layout.get(), int(lineSpacing * PANGO_SCALE));
     if (width && std::isfinite(*width)) {
@@ -96,10 +144,17 @@ LayoutPtr makeParagraph(cairo_t* cr, const std::string& text, const platform::Fo
 
 }  // namespace
 
-Size measureParagraphText(const std::string& text, const platform::Font& font,
-                          std::optional<double> width, double lineSpacing, int maxLines) {
+void setSystemTextLanguage(std::string language) {
     std::lock_guard lock(pangoMutex());
-    LayoutPtr layout = makeParagraph(measuringContext(), text, font, width, lineSpacing, maxLines);
+    systemLanguage() = std::move(language);
+}
+
+Size measureParagraphText(const std::string& text, const platform::Font& font,
+                          std::optional<double> width, double lineSpacing, int maxLines,
+                          const std::string& language) {
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout =
+        makeParagraph(measuringContext(), text, font, width, lineSpacing, maxLines, language);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     return Size{double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
@@ -107,10 +162,10 @@ Size measureParagraphText(const std::string& text, const platform::Font& font,
 
 void drawParagraphText(cairo_t* cr, const std::string& text, const platform::Font& font,
                        platform::Color color, platform::TextAlignment alignment, double lineSpacing,
-                       int maxLines, Rect box) {
+                       int maxLines, Rect box, const std::string& language) {
     if (text.empty() || box.width() <= 0) return;
     std::lock_guard lock(pangoMutex());
-    LayoutPtr layout = makeParagraph(cr, text, font, box.width(), lineSpacing, maxLines);
+    LayoutPtr layout = makeParagraph(cr, text, font, box.width(), lineSpacing, maxLines, language);
     pango_layout_set_alignment(layout.get(), pangoAlignment(alignment));
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
@@ -119,9 +174,10 @@ void drawParagraphText(cairo_t* cr, const std::string& text, const platform::Fon
     cairo_restore(cr);
 }
 
-Size measureLabelText(const std::string& text, const platform::Font& font) {
+Size measureLabelText(const std::string& text, const platform::Font& font,
+                      const std::string& language) {
     std::lock_guard lock(pangoMutex());
-    LayoutPtr layout = makeLayout(measuringContext(), text, font);
+    LayoutPtr layout = makeLayout(measuringContext(), text, font, language);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     return Size{double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
@@ -129,10 +185,10 @@ Size measureLabelText(const std::string& text, const platform::Font& font) {
 
 void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& font,
                    platform::Color color, platform::TextAlignment alignment, bool truncate,
-                   Rect box) {
+                   Rect box, const std::string& language) {
     if (text.empty() || box.width() <= 0) return;
     std::lock_guard lock(pangoMutex());
-    LayoutPtr layout = makeLayout(cr, text, font);
+    LayoutPtr layout = makeLayout(cr, text, font, language);
     // Half a point of slack: a box measured for the text itself must never cut it.
     pango_layout_set_width(layout.get(),
                            int(std::ceil(box.width() * PANGO_SCALE)) + PANGO_SCALE / 2);
@@ -148,6 +204,26 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
     cairo_move_to(cr, box.minX(), box.minY() + (box.height() - height) / 2);
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
+}
+
+std::vector<std::pair<std::string, std::string>> labelTextFaces(const std::string& text,
+                                                                const platform::Font& font,
+                                                                const std::string& language) {
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeLayout(measuringContext(), text, font, language);
+    std::vector<std::pair<std::string, std::string>> runs;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
+        runs.emplace_back(
+            text.substr(std::size_t(run->item->offset), std::size_t(run->item->length)),
+            pango_font_description_get_family(desc));
+        pango_font_description_free(desc);
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return runs;
 }
 
 }  // namespace lv::sim

@@ -96,7 +96,9 @@ ui::View AboutTabContent::body() {
                                ui::text(copyTitle).font(Font::system(12, FontWeight::medium))})
                 .padding(ui::Insets::hv(10, 5))
                 .background(ui::roundedRectangle(6, fill))
-                .foregroundColor(copied ? green : Color::primary());
+                .foregroundColor(copied ? green : Color::primary())
+                .animation(ui::Animation::easeInOut(0.12), i.hovered ? 1 : 0)
+                .animation(ui::Animation::easeInOut(0.15), copied ? 1 : 0);
         });
     return ui::vstack(ui::HAlign::leading, 24,
                       {header, ui::divider(),

@@ -78,7 +78,12 @@ AppearanceTabContent::AppearanceTabContent(AppLanguage lang)
       soundVolume(ui::storedDouble(DefaultsKey::soundVolume, 0.5)) {}
 
 void AppearanceTabContent::volumeChanged(double volume) {
-    platform::defaults().set(DefaultsKey::soundVolume, volume);
+    // The stored value is written only when it differs: every write redraws the page, and a
+    // value that never equals itself (NaN) written back would redraw it without end.
+    const auto stored = platform::defaults().object(DefaultsKey::soundVolume);
+    const double current = stored ? stored->doubleValue() : NAN;
+    const bool same = stored && (current == volume || (std::isnan(current) && std::isnan(volume)));
+    if (!same) platform::defaults().set(DefaultsKey::soundVolume, volume);
     FeedbackManager& feedback = FeedbackManager::shared();
     if (!feedback.isSoundEnabled()) return;
     const auto player = feedback.player(FeedbackAction::copy);

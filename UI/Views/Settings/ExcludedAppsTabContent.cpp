@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/PreferencesManager.hpp"
+#include "Core/Utf16.hpp"
 #include "Platform/Platform.hpp"
 #include "UI/Views/Settings/SettingsComponents.hpp"
 
@@ -75,9 +76,19 @@ std::vector<platform::RunningApplication> ExcludedAppsTabContent::runningApps() 
         if (own && *app.bundleIdentifier == *own) continue;
         apps.push_back(std::move(app));
     }
-    std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
-        return a.localizedName < b.localizedName;
-    });
+    // By name in plain code-point order once canonically composed, so a name typed with a
+    // combining accent sorts with its composed twin; equal names keep the system's order.
+    auto& text = platform::text();
+    // UTF-8 bytes compare in code-point order.
+    std::vector<std::pair<std::string, platform::RunningApplication>> keyed;
+    for (auto& app : apps)
+        keyed.emplace_back(toUtf8(text.canonicallyComposed(toUtf16(app.localizedName))),
+                           std::move(app));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    apps.clear();
+    for (auto& [key, app] : keyed)
+        apps.push_back(std::move(app));
     return apps;
 }
 
@@ -104,9 +115,11 @@ ui::View ExcludedAppsTabContent::body() {
                             : app.bundleIdentifier     ? *app.bundleIdentifier
                                                        : L10n::pick(kUnknownApp, lang);
         const auto id = app.bundleIdentifier;
-        entries.push_back({std::move(title), false, [self, id] {
+        entries.push_back({std::move(title), false,
+                           [self, id] {
                                if (id) self->addApp(*id);
-                           }});
+                           },
+                           app.bundleURL});
     }
     const std::string addTitle = L10n::pick(kAddRunning, lang);
     const ui::View addMenu = ui::menu(std::move(entries), [addTitle](const ui::Interaction& i) {
@@ -118,7 +131,8 @@ ui::View ExcludedAppsTabContent::body() {
             .padding(ui::Insets::hv(10, 5))
             .background(
                 ui::roundedRectangle(6, Color::primary().withOpacity(i.hovered ? 0.09 : 0.04)))
-            .foregroundColor(Color::primary());
+            .foregroundColor(Color::primary())
+            .animation(ui::Animation::easeInOut(0.12), i.hovered ? 1 : 0);
     });
 
     ui::View list;

@@ -58,12 +58,16 @@ ui::View SettingRow(const std::string& title, const std::optional<std::string>& 
 }
 
 ui::View SettingToggleRow(const std::string& title, const std::optional<std::string>& detail,
-                          ui::Binding<bool> isOn, bool isEnabled) {
-    return SettingRow(title, detail, 46, ToggleSwitchControl(isOn, isEnabled))
-        .contentShape()
-        .onTapGesture([isOn, isEnabled] {
-            if (isEnabled) isOn.set(!isOn.get());
-        });
+                          ui::Binding<bool> isOn) {
+    // Enabled as the part of the page that holds the row is.
+    return ui::environmentReader([title, detail, isOn](const ui::EnvironmentValues& env) {
+        const bool isEnabled = env.isEnabled;
+        return SettingRow(title, detail, 46, ToggleSwitchControl(isOn))
+            .contentShape()
+            .onTapGesture([isOn, isEnabled] {
+                if (isEnabled) isOn.set(!isOn.get());
+            });
+    });
 }
 
 SwitchKnob switchKnob(bool isOn, bool pressed) {
@@ -75,26 +79,38 @@ SwitchKnob switchKnob(bool isOn, bool pressed) {
     return k;
 }
 
-ui::View ToggleSwitchButtonStyle(bool isOn, bool pressed) {
+std::optional<ui::Animation> switchAnimation(bool reduceMotion) {
+    if (reduceMotion) return std::nullopt;
+    return ui::Animation::spring(0.28, 0.72, 0);
+}
+
+ui::View ToggleSwitchButtonStyle(bool isOn, bool pressed, bool reduceMotion) {
     const SwitchKnob k = switchKnob(isOn, pressed);
+    const Color black = Color::named(ui::NamedColor::black);
     return ui::zstack(ui::Alignment::leading(),
                       {ui::capsule(primaryAt(0.18)).frame(34, 20),
                        ui::capsule(Color::accent()).opacity(k.onTrackOpacity).frame(34, 20),
                        ui::capsule(Color::named(ui::NamedColor::white))
                            .frame(k.width, 16)
-                           .shadow(Color::named(ui::NamedColor::black).withOpacity(0.18), 1.5, 0, 1)
+                           .shadow(black.withOpacity(0.18), 1.5, 0, 1)
+                           .shadow(black.withOpacity(0.06), 0.5, 0, 0.5)
                            .offset(k.leadingOffset, 0)})
-        .frame(34, 20, ui::Alignment::leading());
+        .frame(34, 20, ui::Alignment::leading())
+        .animation(switchAnimation(reduceMotion), isOn ? 1 : 0)
+        .animation(switchAnimation(reduceMotion), pressed ? 1 : 0);
 }
 
-ui::View ToggleSwitchControl(ui::Binding<bool> isOn, bool isEnabled) {
-    return ui::button([isOn] { isOn.set(!isOn.get()); },
-                      [isOn](const ui::Interaction& i) {
-                          return ToggleSwitchButtonStyle(isOn.get(), i.pressed);
-                      })
-        .disabled(!isEnabled)
-        .accessibility("switch", isOn.get() ? "on" : "off")
-        .opacity(isEnabled ? 1 : 0.45);
+ui::View ToggleSwitchControl(ui::Binding<bool> isOn) {
+    return ui::environmentReader([isOn](const ui::EnvironmentValues& env) {
+        const bool reduceMotion = env.reduceMotion;
+        // Assistive technologies see the system's switch on the same value, with no label.
+        return ui::button([isOn] { isOn.set(!isOn.get()); },
+                          [isOn, reduceMotion](const ui::Interaction& i) {
+                              return ToggleSwitchButtonStyle(isOn.get(), i.pressed, reduceMotion);
+                          })
+            .accessibility("switch", "", isOn.get() ? "on" : "off", true)
+            .opacity(env.isEnabled ? 1 : 0.45);
+    });
 }
 
 ui::View CompactSwitchStyle(ui::View label, ui::Binding<bool> isOn) {
@@ -109,7 +125,9 @@ ui::View SubtleHoverButton(const std::string& title, std::function<void()> actio
             .font(Font::system(12, FontWeight::medium))
             .foregroundColor(Color::primary())
             .padding(Insets::hv(10, 5))
-            .background(ui::roundedRectangle(6, primaryAt(fill)));
+            .background(ui::roundedRectangle(6, primaryAt(fill)))
+            .animation(ui::Animation::easeInOut(0.12), i.hovered ? 1 : 0)
+            .animation(ui::Animation::easeInOut(0.1), i.pressed ? 1 : 0);
     });
 }
 
@@ -140,7 +158,8 @@ ui::View LanguageSelector(ui::Binding<std::string> appLanguage) {
                                .foregroundColor(i.hovered ? Color::primary() : Color::secondary())})
             .padding(Insets::hv(8, 4))
             .background(ui::roundedRectangle(6, primaryAt(i.hovered ? 0.08 : 0.04)))
-            .foregroundColor(Color::primary());
+            .foregroundColor(Color::primary())
+            .animation(ui::Animation::easeInOut(0.12), i.hovered ? 1 : 0);
     });
 }
 
@@ -148,27 +167,37 @@ ui::View LanguageSelector(ui::Binding<std::string> appLanguage) {
 // Gesture pictures
 
 ui::View KeycapBadge(const std::string& text) {
-    Font font = Font::system(11.5, FontWeight::medium);
-    font.rounded = true;
-    const Color white = Color::named(ui::NamedColor::white);
-    const Color black = Color::named(ui::NamedColor::black);
-    return ui::text(text)
-        .font(font)
-        .foregroundColor(Color::primary())
-        .fixedSize()
-        .padding(Insets::hv(7, 3))
-        .background(ui::roundedRectangle(5, white).shadow(black.withOpacity(0.08), 1.5, 0, 1))
-        .overlay(ui::roundedRectangle(5, std::nullopt, black.withOpacity(0.12), 1));
+    return ui::environmentReader([text](const ui::EnvironmentValues& env) {
+        const bool dark = env.colorScheme == ui::ColorScheme::dark;
+        Font font = Font::system(11.5, FontWeight::medium);
+        font.rounded = true;
+        const Color white = Color::named(ui::NamedColor::white);
+        const Color black = Color::named(ui::NamedColor::black);
+        return ui::text(text)
+            .font(font)
+            .foregroundColor(Color::primary())
+            .fixedSize()
+            .padding(Insets::hv(7, 3))
+            .background(ui::roundedRectangle(5, dark ? white.withOpacity(0.14) : white)
+                            .shadow(black.withOpacity(dark ? 0.25 : 0.08), 1.5, 0, 1))
+            .overlay(ui::roundedRectangle(
+                5, std::nullopt, dark ? white.withOpacity(0.15) : black.withOpacity(0.12), 1));
+    });
 }
 
 namespace {
 
+Color mouseFill(bool dark) {
+    const Color white = Color::named(ui::NamedColor::white);
+    return dark ? white.withOpacity(0.14) : white;
+}
+
 // The mouse picture, 14 x 20 pt, with the part the gesture uses lit in the accent colour.
-ui::View mouseBody(MouseHighlight highlight) {
+ui::View mouseBody(MouseHighlight highlight, bool dark) {
     const Color accent = Color::accent();
     const Color outline = primaryAt(0.35);
     std::vector<ui::View> layers{
-        ui::roundedRectangle(4, Color::named(ui::NamedColor::white)).frame(14, 20),
+        ui::roundedRectangle(4, mouseFill(dark)).frame(14, 20),
         ui::roundedRectangle(4, std::nullopt, outline, 1.2).frame(14, 20),
     };
     platform::Path split;
@@ -206,34 +235,40 @@ ui::View mouseBody(MouseHighlight highlight) {
     return ui::zstack(ui::Alignment::center(), std::move(layers));
 }
 
-ui::View mouseWithBacking() {
-    return mouseBody(MouseHighlight::left)
-        .background(ui::roundedRectangle(4, Color::named(ui::NamedColor::white)));
+ui::View mouseWithBacking(bool dark) {
+    return mouseBody(MouseHighlight::left, dark)
+        .background(ui::roundedRectangle(4, mouseFill(dark)));
 }
 
 }  // namespace
 
 ui::View MouseBadge(MouseHighlight highlight) {
-    if (highlight == MouseHighlight::repeated) {
-        // The back mouse first, the front one lower and to the left over it.
-        return ui::zstack(ui::Alignment::topLeading(),
-                          {mouseWithBacking().offset(7, 0), mouseWithBacking().offset(0, 4)})
-            .frame(21, 24)
-            .accessibility("hidden");
-    }
-    if (highlight == MouseHighlight::drag) {
-        const Color blue = Color::named(ui::NamedColor::blue);
-        return ui::zstack(
-                   ui::Alignment::topLeading(),
-                   {ui::roundedRectangle(4, blue.withOpacity(0.08))
-                        .overlay(ui::roundedRectangle(4, std::nullopt, blue.withOpacity(0.7), 1))
-                        .frame(31, 19)
-                        .offset(0, 2),
-                    mouseWithBacking().offset(25, 14)})
-            .frame(44, 36)
-            .accessibility("hidden");
-    }
-    return mouseBody(highlight);
+    return ui::environmentReader([highlight](const ui::EnvironmentValues& env) {
+        const bool dark = env.colorScheme == ui::ColorScheme::dark;
+        if (highlight == MouseHighlight::repeated) {
+            // The back mouse first, the front one lower and to the left over it.
+            return ui::zstack(ui::Alignment::topLeading(), {mouseWithBacking(dark).offset(7, 0),
+                                                            mouseWithBacking(dark).offset(0, 4)})
+                .frame(21, 24)
+                .accessibility("hidden");
+        }
+        if (highlight == MouseHighlight::drag) {
+            const Color blue = Color::named(ui::NamedColor::blue);
+            // The outline glows: two soft blue shadows around it.
+            const ui::View outline = ui::roundedRectangle(4, std::nullopt, blue.withOpacity(0.7), 1)
+                                         .shadow(blue.withOpacity(0.4), 3, 0, 0)
+                                         .shadow(blue.withOpacity(0.18), 6, 0, 0);
+            return ui::zstack(ui::Alignment::topLeading(),
+                              {ui::roundedRectangle(4, blue.withOpacity(0.08))
+                                   .overlay(outline)
+                                   .frame(31, 19)
+                                   .offset(0, 2),
+                               mouseWithBacking(dark).offset(25, 14)})
+                .frame(44, 36)
+                .accessibility("hidden");
+        }
+        return mouseBody(highlight, dark);
+    });
 }
 
 ui::View StepActionRow(const std::string& keycap, MouseHighlight mouseIcon,

@@ -17,13 +17,13 @@ ui::View FormGroup(const std::string& title, double verticalPadding, ui::View co
 ui::View SettingRow(const std::string& title, const std::optional<std::string>& detail,
                     double height, ui::View control);
 
-// A setting row whose control is a switch; a click anywhere in the row flips the value.
-// `isEnabled` is the enabled flag of the page part that holds the row.
+// A setting row whose control is a switch; a click anywhere in the row flips the value, unless
+// the part of the page that holds the row is disabled.
 ui::View SettingToggleRow(const std::string& title, const std::optional<std::string>& detail,
-                          ui::Binding<bool> isOn, bool isEnabled = true);
+                          ui::Binding<bool> isOn);
 
-// The compact switch: a button drawn by ToggleSwitchButtonStyle, dimmed when disabled.
-ui::View ToggleSwitchControl(ui::Binding<bool> isOn, bool isEnabled = true);
+// The compact switch: a button drawn by ToggleSwitchButtonStyle, dimmed where disabled.
+ui::View ToggleSwitchControl(ui::Binding<bool> isOn);
 
 // Where the knob lies and how the track shows for a switch state.
 struct SwitchKnob {
@@ -33,8 +33,8 @@ struct SwitchKnob {
 };
 SwitchKnob switchKnob(bool isOn, bool pressed);
 
-// The switch picture, 34 x 20 pt.
-ui::View ToggleSwitchButtonStyle(bool isOn, bool pressed);
+// The switch picture, 34 x 20 pt; its changes spring into place unless motion is reduced.
+ui::View ToggleSwitchButtonStyle(bool isOn, bool pressed, bool reduceMotion);
 
 // A plain toggle's label with the switch on the right.
 ui::View CompactSwitchStyle(ui::View label, ui::Binding<bool> isOn);

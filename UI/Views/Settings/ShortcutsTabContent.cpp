@@ -152,7 +152,8 @@ ui::View ShortcutsTabContent::body() const {
                                                  .foregroundColor(Color::secondary()),
                                              MouseBadge(MouseHighlight::right)})
                                      .opacity(rightClick ? 1 : 0.25)
-                                     .grayscale(rightClick ? 0 : 1);
+                                     .grayscale(rightClick ? 0 : 1)
+                                     .animation(ui::Animation::easeInOut(0.28), rightClick ? 1 : 0);
     const ui::View pasteRow =
         ui::hstack(
             ui::VAlign::center, 12,
