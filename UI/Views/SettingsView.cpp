@@ -79,7 +79,9 @@ ui::View SettingsView::frame(ui::View sidebar, ui::View detail) {
                                   ui::Alignment::topLeading())
                            .background(controlBackground())})
         .toggleStyle(CompactSwitchStyle)
-        .frame(width, height);
+        .frame(width, height)
+        // Under the divider: the window's own control background, in either appearance.
+        .background(controlBackground());
 }
 
 ui::View SettingsView::sidebar(AppLanguage lang) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -374,6 +375,35 @@ void drawChildren(cairo_t* cr, const LaidOutView& v) {
         drawView(cr, c);
 }
 
+// Takes the colour out of a group's pixels: each moves towards its luminance by `amount`.
+void desaturate(cairo_pattern_t* pattern, double amount) {
+    cairo_surface_t* surface = nullptr;
+    if (amount <= 0 || cairo_pattern_get_surface(pattern, &surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            if ((p >> 24) == 0) continue;
+            // Premultiplied channels: the luminance is premultiplied too.
+            const double r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            const auto mixTo = [&](double c) {
+                return std::uint32_t(std::clamp(c + (luma - c) * amount, 0.0, 255.0) + 0.5);
+            };
+            row[x] = (p & 0xff000000u) | (mixTo(r) << 16) | (mixTo(g) << 8) | mixTo(b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 // Draws into a group, hands it over as a pattern.
 cairo_pattern_t* drawGroup(cairo_t* cr, const LaidOutView& v) {
     cairo_push_group(cr);
@@ -485,14 +515,8 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
         }
         case Kind::grayscale: {
             cairo_pattern_t* group = drawGroup(cr, v);
-            cairo_push_group(cr);
+            desaturate(group, std::clamp(n.amount, 0.0, 1.0));
             cairo_set_source(cr, group);
-            cairo_paint(cr);
-            // Saturation taken from a grey, only where the content is.
-            cairo_set_operator(cr, CAIRO_OPERATOR_HSL_SATURATION);
-            cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, std::clamp(n.amount, 0.0, 1.0));
-            cairo_mask(cr, group);
-            cairo_pop_group_to_source(cr);
             cairo_paint(cr);
             cairo_pattern_destroy(group);
             return;
