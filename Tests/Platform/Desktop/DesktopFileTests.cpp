@@ -116,7 +116,7 @@ TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {
 TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     const fs::path file = write("desktop.json", R"({
         "screens": [{"frame": [0, 0, 1440, 900]}],
-        "axLatency": 0.002,
+        "axLatency": 0.002, "appearance": "dark", "reduceMotion": true,
         "globalDefaults": {"com.apple.swipescrolldirection": false},
         "defaults": {"excludedAppBundleIDs": ["com.apple.TextEdit"], "feedback": false},
         "applications": [{"name": "TextEdit", "windows": [{"frame": [0, 0, 500, 300],
@@ -124,6 +124,8 @@ TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     std::string error;
     ASSERT_TRUE(sim::loadDesktopFile(sim(), file, error)) << error;
     EXPECT_EQ(sim().axLatency, 0.002);
+    EXPECT_TRUE(sim().windows().darkAppearance());
+    EXPECT_TRUE(sim().windows().reduceMotion());
     EXPECT_FALSE(sim().naturalScrolling());
     EXPECT_EQ(sim().storedDefault("feedback"), platform::PropertyValue(false));
     EXPECT_EQ(sim().storedDefault("excludedAppBundleIDs"),
@@ -146,6 +148,8 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedWithAMessage) {
     const std::string screen = R"("screens": [{"frame": [0, 0, 1440, 900]}])";
     const Case cases[] = {
         {"not JSON", "{\"screens\": [", "parse error"},
+        {"an appearance of its own", "{" + screen + R"(, "appearance": "sepia"})",
+         "\"appearance\" is \"light\" or \"dark\""},
         {"a list at the top", "[]", "the desktop is not an object"},
         {"no screen", R"({"trusted": true})", "a desktop needs a screen"},
         {"empty screen list", R"({"screens": []})", "a desktop needs a screen"},
