@@ -145,6 +145,18 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
             throw std::runtime_error("\"appearance\" is \"light\" or \"dark\"");
         desktop.windows().setDarkAppearance(appearance == "dark");
         desktop.windows().setReduceMotion(j.value("reduceMotion", false));
+        // Applications on disk: what the workspace finds by identifier, with their names; an
+        // icon is the bundle's Contents/Resources/AppIcon.png.
+        for (const json& i : listAt(j, "installedApplications")) {
+            objectIn(i, "an installed application");
+            SimDesktop::InstalledApp installed;
+            installed.url = i.at("url").get<std::string>();
+            if (installed.url.is_relative()) installed.url = base / installed.url;
+            if (i.contains("bundleIdentifier"))
+                installed.bundleIdentifier = i["bundleIdentifier"].get<std::string>();
+            if (i.contains("name")) installed.localizedName = i["name"].get<std::string>();
+            desktop.installedApps.push_back(std::move(installed));
+        }
         for (const json& a : listAt(j, "applications")) {
             objectIn(a, "an application");
             std::optional<std::string> bundle;

@@ -23,6 +23,9 @@ namespace lv::sim {
 //                                                 "frame": [110, 130, 580, 360],
 //                                                 "value": "Some text."}]}]}]}
 //
+// "installedApplications" lists bundles on disk, [{"url": "Notes.app", "bundleIdentifier": …,
+// "name": …}]: the workspace finds them by identifier, a running application with the same
+// identifier has that bundle (and its Contents/Resources/AppIcon.png as its icon).
 // "axLatency" is the time every accessibility call takes, in seconds (default 0). "appearance"
 // is "light" (the default) or "dark", "reduceMotion" the accessibility preference (false).
 // Screen frames use window coordinates (origin bottom left); window and element frames global

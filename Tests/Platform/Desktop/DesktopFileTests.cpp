@@ -117,6 +117,8 @@ TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     const fs::path file = write("desktop.json", R"({
         "screens": [{"frame": [0, 0, 1440, 900]}],
         "axLatency": 0.002, "appearance": "dark", "reduceMotion": true,
+        "installedApplications": [{"url": "Apps/TextEdit.app", "bundleIdentifier": "com.apple.TextEdit",
+                                   "name": "TextEdit"}],
         "globalDefaults": {"com.apple.swipescrolldirection": false},
         "defaults": {"excludedAppBundleIDs": ["com.apple.TextEdit"], "feedback": false},
         "applications": [{"name": "TextEdit", "windows": [{"frame": [0, 0, 500, 300],
@@ -126,6 +128,10 @@ TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     EXPECT_EQ(sim().axLatency, 0.002);
     EXPECT_TRUE(sim().windows().darkAppearance());
     EXPECT_TRUE(sim().windows().reduceMotion());
+    const auto url = platform::workspace().urlForApplication("com.apple.TextEdit");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(*url, file.parent_path() / "Apps/TextEdit.app");
+    EXPECT_EQ(platform::workspace().localizedName(*url), "TextEdit");
     EXPECT_FALSE(sim().naturalScrolling());
     EXPECT_EQ(sim().storedDefault("feedback"), platform::PropertyValue(false));
     EXPECT_EQ(sim().storedDefault("excludedAppBundleIDs"),
