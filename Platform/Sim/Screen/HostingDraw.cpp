@@ -224,16 +224,21 @@ const std::map<std::string, SymbolDrawing>& symbolDrawings() {
          }},
         {"hand.raised",
          [](cairo_t* cr, const platform::Color&) {
-             // Four fingers and a thumb over the palm.
+             // One outline: four fingers up from the palm, the thumb out to the left.
              const double xs[4] = {-0.2, -0.07, 0.06, 0.19};
-             const double tops[4] = {-0.26, -0.4, -0.38, -0.28};
-             for (int i = 0; i < 4; ++i)
-                 roundedBox(cr, xs[i] - 0.05, tops[i], 0.1, 0.34 - tops[i] * 0.2, 0.05);
-             cairo_stroke(cr);
-             roundedBox(cr, -0.25, -0.02, 0.49, 0.44, 0.16);
-             cairo_stroke(cr);
-             cairo_move_to(cr, -0.25, 0.12);
-             cairo_line_to(cr, -0.38, 0.0);
+             const double tops[4] = {-0.22, -0.36, -0.34, -0.24};
+             cairo_move_to(cr, -0.25, 0.02);
+             for (int i = 0; i < 4; ++i) {
+                 cairo_line_to(cr, xs[i] - 0.05, tops[i] + 0.05);
+                 cairo_arc(cr, xs[i], tops[i] + 0.05, 0.05, M_PI, 2 * M_PI);
+                 cairo_line_to(cr, xs[i] + 0.05, -0.04);
+             }
+             cairo_line_to(cr, 0.24, 0.18);
+             cairo_curve_to(cr, 0.24, 0.36, 0.12, 0.44, -0.02, 0.44);
+             cairo_curve_to(cr, -0.16, 0.44, -0.24, 0.36, -0.3, 0.24);
+             cairo_line_to(cr, -0.42, 0.04);
+             cairo_curve_to(cr, -0.46, -0.04, -0.36, -0.08, -0.3, -0.02);
+             cairo_line_to(cr, -0.25, 0.06);
              cairo_stroke(cr);
          }},
         {"lock.shield",
