@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "App/AppDelegate.hpp"
+#include "App/SettingsWindowManager.hpp"
+#include "Core/FeedbackManager.hpp"
+#include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv {
@@ -28,6 +31,17 @@ struct Session {
         delegate->applicationDidFinishLaunching();
         desktop->dispatch().runUntilIdle();
     }
+    // The process-wide managers the launch made hold this session's windows and players: they
+    // go with it, before its services do.
+    ~Session() {
+        delegate.reset();
+        desktop->dispatch().runUntilIdle();
+        AreaCaptureManager::resetSharedForTesting();
+        SettingsWindowManager::resetSharedForTesting();
+        FeedbackManager::resetSharedForTesting();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 };
 
 // The tap callback for a pointer move with no modifier held and nothing shown: the common case,
