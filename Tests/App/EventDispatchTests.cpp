@@ -365,8 +365,8 @@ TEST_F(EventDispatchTest, APressActsOnTheHighlightWithin8By6OrItsUnionWithin12By
     const struct {
         double dx, dy;
         bool lookedUp;
-    } cases[] = {{7.9, 0, false}, {11.9, 0, false}, {12.1, 0, true}, {0, 9.9, false},
-                 {0, 10.1, true}};
+    } cases[] = {
+        {7.9, 0, false}, {11.9, 0, false}, {12.1, 0, true}, {0, 9.9, false}, {0, 10.1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         hoverSentence(u"third");
@@ -391,7 +391,6 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
         bool consumed;
         const char* pasteboard;
         int beeps;
-        const char16_t* fieldText;  // nullptr: unchanged
     } cases[] = {
         {"Shift-click on a paragraph of a native field goes to the field",
          [this] {
@@ -399,13 +398,13 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
              moveTo(at(u"second"));
              sim().dispatch().advance(0.3);
          },
-         false, "", 0, nullptr},
+         false, "", 0},
         {"Shift-click on a read-only paragraph copies it",
          [this] {
              hold(shift);
              moveTo(at(u"Then"));
          },
-         true, "Read this first. Then read on.", 0, nullptr},
+         true, "Read this first. Then read on.", 0},
         {"a paragraph copy empties the collection",
          [this] {
              hoverSentence(u"Read this");
@@ -417,7 +416,7 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
              moveTo(at(u"second"));
              sim().dispatch().advance(0.3);
          },
-         true, "A second sentence follows it.", 0, nullptr},
+         true, "A second sentence follows it.", 0},
         {"the target's application is no longer in front",
          [this] {
              hoverSentence(u"quick");
@@ -425,17 +424,16 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
              sim().activate(other->pid);
              sim().dispatch().runUntilIdle();
          },
-         false, "", 0, nullptr},
+         false, "", 0},
         {"during an expansion a press that selects no unit takes the last one",
          [this] {
              hoverSentence(u"quick");
              send(wheel(1));
              hold(command | shift);
          },
-         true, "The quick brown fox jumps. A second sentence follows it.", 0, nullptr},
+         true, "The quick brown fox jumps. A second sentence follows it.", 0},
         {"Command-Option-click on read-only text goes to the application",
-         [this] { hoverSentence(u"Read this", command | alternate); }, false,
-         "", 0, nullptr},
+         [this] { hoverSentence(u"Read this", command | alternate); }, false, "", 0},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -448,9 +446,10 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
         EXPECT_EQ(consumed, c.consumed);
         EXPECT_EQ(pasteboard(), c.pasteboard);
         EXPECT_EQ(sim().beepCount(), c.beeps);
-        EXPECT_EQ(field->value(), c.fieldText ? std::u16string(c.fieldText)
-                                              : u"The quick brown fox jumps. A second sentence "
-                                                u"follows it. And a third one ends here.");
+        // Nothing here cuts.
+        EXPECT_EQ(field->value(),
+                  u"The quick brown fox jumps. A second sentence follows it. And "
+                  u"a third one ends here.");
     }
 }
 
@@ -479,7 +478,10 @@ TEST_F(EventDispatchTest, ACutInFlight) {
          [this] { sim().frontmostPid = other->pid; }, whole, 1},
         {"the application ignored the Command-X: the failure beeps", true, [] {}, whole, 1},
         {"a failure after the modifiers went up is silent", true,
-         [this] { deliver(Event{EventType::flagsChanged, 0}); }, whole, 0},
+         [this] {
+             deliver(Event{EventType::flagsChanged, 0});
+         },
+         whole, 0},
     };
     bool first = true;
     for (const Case& c : cases) {
