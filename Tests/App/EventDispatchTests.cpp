@@ -390,7 +390,6 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
         std::function<void()> before;  // up to the press, which is the pointer's
         bool consumed;
         const char* pasteboard;
-        int beeps;
     } cases[] = {
         {"Shift-click on a paragraph of a native field goes to the field",
          [this] {
@@ -398,13 +397,13 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
              moveTo(at(u"second"));
              sim().dispatch().advance(0.3);
          },
-         false, "", 0},
+         false, ""},
         {"Shift-click on a read-only paragraph copies it",
          [this] {
              hold(shift);
              moveTo(at(u"Then"));
          },
-         true, "Read this first. Then read on.", 0},
+         true, "Read this first. Then read on."},
         {"a paragraph copy empties the collection",
          [this] {
              hoverSentence(u"Read this");
@@ -416,7 +415,7 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
              moveTo(at(u"second"));
              sim().dispatch().advance(0.3);
          },
-         true, "A second sentence follows it.", 0},
+         true, "A second sentence follows it."},
         {"the target's application is no longer in front",
          [this] {
              hoverSentence(u"quick");
@@ -424,16 +423,16 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
              sim().activate(other->pid);
              sim().dispatch().runUntilIdle();
          },
-         false, "", 0},
+         false, ""},
         {"during an expansion a press that selects no unit takes the last one",
          [this] {
              hoverSentence(u"quick");
              send(wheel(1));
              hold(command | shift);
          },
-         true, "The quick brown fox jumps. A second sentence follows it.", 0},
+         true, "The quick brown fox jumps. A second sentence follows it."},
         {"Command-Option-click on read-only text goes to the application",
-         [this] { hoverSentence(u"Read this", command | alternate); }, false, "", 0},
+         [this] { hoverSentence(u"Read this", command | alternate); }, false, ""},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -445,8 +444,8 @@ TEST_F(EventDispatchTest, ClickActionsThroughTheTap) {
         send(Event{EventType::leftMouseUp});
         EXPECT_EQ(consumed, c.consumed);
         EXPECT_EQ(pasteboard(), c.pasteboard);
-        EXPECT_EQ(sim().beepCount(), c.beeps);
-        // Nothing here cuts.
+        // Nothing here cuts or beeps.
+        EXPECT_EQ(sim().beepCount(), 0);
         EXPECT_EQ(field->value(),
                   u"The quick brown fox jumps. A second sentence follows it. And "
                   u"a third one ends here.");
