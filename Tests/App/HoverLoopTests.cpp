@@ -101,8 +101,9 @@ TEST_F(HoverLoopTest, ReleaseClearsAndALookupFinishingAfterItShowsNothing) {
     EXPECT_FALSE(delegate->target);
     EXPECT_FALSE(delegate->timer);
 
-    // The first lookup of a hover is still running when the modifier goes up; nothing was shown
-    // yet, so the release moves no generation on.
+    // The first lookup of a hover is still running when the modifier goes up (set here on the
+    // session, without the dispatcher): what it finds lands with nothing held and never shows.
+    // The dispatcher's own release makes it stale as well (EventDispatchTests).
     hold(kCommand);
     moveTo(at(u"Cats are cute too"));
     hold(0);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/AppDelegate.hpp"
@@ -35,6 +40,15 @@ protected:
         return desktop.dispatch().runMainQueueUntil(done, 10.0);
     }
     Point at(std::u16string_view text) { return page->centerOfText(text).value_or(Point{}); }
+    // Waits, without running the main queue, until another thread makes `done` true; false
+    // when it never does.
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 10'000; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
 
     sim::SimDesktop desktop;
     pid_t pid = 0;
@@ -71,13 +85,41 @@ TEST_F(HoverThreadTest, LookupsOnTheWorkerThreadNeverShowStaleResults) {
     ASSERT_TRUE(drainUntil([&] { return !delegate->busy; }));
     EXPECT_TRUE(delegate->overlay->visibleRects().empty());
 
-    // The delegate goes while a lookup runs: the job finishes on its own and nothing is left.
-    desktop.modifierFlags = platform::EventFlags::command;
-    delegate->tick(sentences[1].first);
-    std::weak_ptr<AppDelegate> weak = delegate;
     delegate.reset();
-    EXPECT_TRUE(weak.expired());
-    desktop.dispatch().runMainQueueUntil([] { return false; }, 0.3);  // what comes back
+}
+
+// Nothing on the worker holds the delegate: it goes at once while its lookup is queued behind
+// other work, while the lookup runs, and while the answer waits on the main queue.
+TEST_F(HoverThreadTest, TheDelegateGoesWhateverStageItsLookupIsAt) {
+    enum class Stage { queued, running, answered };
+    for (const Stage stage : {Stage::queued, Stage::running, Stage::answered}) {
+        SCOPED_TRACE(int(stage));
+        auto delegate = std::make_shared<AppDelegate>();
+        const auto worker = delegate->worker;
+        std::promise<void> gate;
+        std::atomic<bool> passed{false};
+        if (stage == Stage::queued) worker->async([&gate] { gate.get_future().wait(); });
+        desktop.axLatency = stage == Stage::running ? 0.02 : 0;
+        desktop.modifierFlags = platform::EventFlags::command;
+        const auto callsBefore = desktop.callTotal();
+        delegate->tick(at(u"Cats are cute too"));
+        if (stage == Stage::running) {
+            ASSERT_TRUE(waitFor([&] { return desktop.callTotal() > callsBefore; }));
+        } else if (stage == Stage::answered) {
+            worker->async([&passed] { passed = true; });
+            ASSERT_TRUE(waitFor([&] { return passed.load(); }));  // the answer is queued
+        }
+        std::weak_ptr<AppDelegate> weak = delegate;
+        delegate.reset();
+        ASSERT_TRUE(weak.expired());
+        if (stage == Stage::queued) gate.set_value();
+        // The work in flight finishes on its own, and its answer finds nobody.
+        worker->async([&passed] { passed = true; });
+        ASSERT_TRUE(waitFor([&] { return passed.load(); }));
+        desktop.dispatch().runMainQueueUntil([] { return false; }, 0.05);
+        desktop.axLatency = 0;
+        passed = false;
+    }
 }
 
 }  // namespace

@@ -140,6 +140,25 @@ TEST_F(LaunchTest, TheDockMenuTogglesTheProgramInTheCurrentLanguage) {
     EXPECT_FALSE(sim().openDockMenu());
 }
 
+TEST_F(LaunchTest, TheStatusMenusSwitchTurnsTheProgramOffAndOnAgain) {
+    ASSERT_TRUE(delegate->tap);
+    EXPECT_EQ(statusToggleState(), "on");
+    ASSERT_TRUE(sim().statusItems().front()->click("Enable Lumivane"));
+    sim().dispatch().runUntilIdle();
+    EXPECT_FALSE(PreferencesManager::shared().cachedEnabled.load());
+    EXPECT_EQ(sim().storedDefault("enabled"), platform::PropertyValue(false));
+    EXPECT_EQ(statusToggleState(), "off");
+    EXPECT_EQ(sim().statusItems().front()->image, MenuBarController::iconImage(false));
+    sim().activationPolicy = platform::ActivationPolicy::regular;
+    EXPECT_EQ(sim().openDockMenu()->items[0].state, platform::MenuItemState::off);
+
+    ASSERT_TRUE(sim().statusItems().front()->click("Enable Lumivane"));
+    sim().dispatch().runUntilIdle();
+    EXPECT_TRUE(PreferencesManager::shared().cachedEnabled.load());
+    EXPECT_EQ(statusToggleState(), "on");
+    EXPECT_EQ(sim().statusItems().front()->image, MenuBarController::iconImage(true));
+}
+
 TEST(RequestedSettingsTab, TheNameAfterTabInAnyCaseElseGeneral) {
     using V = std::vector<std::string>;
     const struct {
@@ -162,15 +181,23 @@ TEST(RequestedSettingsTab, TheNameAfterTabInAnyCaseElseGeneral) {
 class FirstLaunchTest : public SimTest {
 protected:
     ~FirstLaunchTest() override { tearDownDelegate(delegate, sim()); }
-    // Launches and answers the page shown just before and just after `delay`.
-    std::pair<std::optional<SettingsTab>, std::optional<SettingsTab>> launchAndWatch(double delay) {
+    struct Watched {
+        std::optional<SettingsTab> before, after, later;
+    };
+    // Launches and answers the page shown just before and just after `delay`, and at 0.25 s,
+    // when every delayed opening has happened.
+    Watched launchAndWatch(double delay) {
         delegate = std::make_shared<AppDelegate>();
         platform::application().setDelegate(delegate.get());
         delegate->applicationDidFinishLaunching();
+        Watched w;
         sim().dispatch().advance(delay - 0.01);
-        const auto before = settingsPage();
+        w.before = settingsPage();
         sim().dispatch().advance(0.02);
-        return {before, settingsPage()};
+        w.after = settingsPage();
+        sim().dispatch().advance(0.25 - (delay + 0.01));
+        w.later = settingsPage();
+        return w;
     }
     std::shared_ptr<AppDelegate> delegate;
 };
@@ -216,9 +243,10 @@ TEST_F(FirstLaunchTest, TheSettingsWindowOpensWhenAskedForOrNeeded) {
         sim().arguments = c.args;
         sim().trusted = c.trusted;
         platform::defaults().set("hasSeenWelcome", platform::PropertyValue(c.seen));
-        const auto [before, after] = launchAndWatch(c.delay);
-        EXPECT_EQ(before, std::nullopt);
-        EXPECT_EQ(after, c.page);
+        const auto watched = launchAndWatch(c.delay);
+        EXPECT_EQ(watched.before, std::nullopt);
+        EXPECT_EQ(watched.after, c.page);
+        EXPECT_EQ(watched.later, c.page);
         platform::application().setDelegate(nullptr);
         delegate.reset();
     }
@@ -226,8 +254,7 @@ TEST_F(FirstLaunchTest, TheSettingsWindowOpensWhenAskedForOrNeeded) {
 
 TEST_F(FirstLaunchTest, ClosingTheWindowAfterGrantingThePermissionStartsTheTap) {
     sim().trusted = false;
-    const auto [before, after] = launchAndWatch(0.2);
-    ASSERT_EQ(after, SettingsTab::accessibility);
+    ASSERT_EQ(launchAndWatch(0.2).after, SettingsTab::accessibility);
     EXPECT_FALSE(delegate->tap);
     EXPECT_EQ(sim().statusItems().front()->image, MenuBarController::iconImage(false));
     sim().trusted = true;

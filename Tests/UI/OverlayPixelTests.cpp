@@ -77,6 +77,56 @@ TEST_F(OverlayPixelTest, TheGlowShowsAroundTheBodyAndNeverInsideIt) {
     EXPECT_NE(shown.at({line.midX(), line.minY() - 5}), bare.at({line.midX(), line.minY() - 5}));
 }
 
+TEST_F(OverlayPixelTest, TheGlowFadesOutWellInsideItsMask) {
+    const Rect line(200, 300, 160, 16);
+    overlay.show({line}, "k", ActionMode::copy);
+    const Rect body = line.insetBy(-4, -2);
+    const auto shown = compositor.drawArea(body.insetBy(-70, -70), 1);
+    // On every side: 12 pt beyond the body the blurred glow still tints the desktop, so the
+    // mask does not cut it short; 40 pt beyond it, still inside the mask's 60 pt margin, the
+    // glow has faded away and the desktop shows unchanged.
+    for (const auto& [dx, dy] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0},
+                                 std::pair{1, 0}}) {
+        const auto beyond = [&](double d) {
+            return Point{dx < 0 ? body.minX() - d : dx > 0 ? body.maxX() + d : body.midX(),
+                         dy < 0 ? body.minY() - d : dy > 0 ? body.maxY() + d : body.midY()};
+        };
+        SCOPED_TRACE(testing::Message() << dx << "," << dy);
+        EXPECT_GE(shown.at(beyond(12)).blue - desktop.blue, 4);
+        expectNear(shown.at(beyond(40)), desktop, 1);
+    }
+}
+
+TEST_F(OverlayPixelTest, TheCompositorHonoursLayerOpacityDownTheTree) {
+    // White squares on the overlay's own layer: one at opacity 0.5, one at 0.5 inside a parent
+    // at 0.5.
+    const auto& host = overlay.screenOverlays()[0]->containerView->layer();
+    auto& windows = platform::windows();
+    auto half = windows.makeLayer();
+    half->setFrame(Rect(100, 500, 40, 40));  // bottom-left: top-left y 360
+    half->setBackgroundColor(platform::Color::white());
+    half->setOpacity(0.5);
+    host->addSublayer(half);
+    auto parent = windows.makeLayer();
+    parent->setFrame(Rect(200, 500, 40, 40));
+    parent->setOpacity(0.5);
+    auto quarter = windows.makeLayer();
+    quarter->setFrame(Rect(0, 0, 40, 40));
+    quarter->setBackgroundColor(platform::Color::white());
+    quarter->setOpacity(0.5);
+    parent->addSublayer(quarter);
+    host->addSublayer(parent);
+    const auto image = compositor.drawArea(Rect(0, 300, 400, 200), 1);
+    const auto mix = [&](double white) {
+        return Pixel{int(std::lround(desktop.red + (255 - desktop.red) * white)),
+                     int(std::lround(desktop.green + (255 - desktop.green) * white)),
+                     int(std::lround(desktop.blue + (255 - desktop.blue) * white)), 255};
+    };
+    expectNear(image.at({120, 380}), mix(0.5));
+    expectNear(image.at({220, 380}), mix(0.25));
+    expectNear(image.at({320, 380}), desktop);
+}
+
 TEST_F(OverlayPixelTest, CopyIsBlueAndCutRedOrangeAtTheBodysBorder) {
     const Rect line(200, 300, 160, 16);
     struct Case {
@@ -203,6 +253,32 @@ TEST_F(OverlayPixelTest, PillBodyAndLabelColourPerStyle) {
     }
 }
 
+TEST_F(OverlayPixelTest, ThePillsLabelIsCentredOnItsBody) {
+    auto& feedback = overlay.feedbackController();
+    for (const char* text : {"Copied", "Already Copied", "Ausgeschnitten"}) {
+        SCOPED_TRACE(text);
+        feedback.showPillAtScreen(Rect(500, 500, 100, 20), text, PillStyle::standard, false);
+        sim().dispatch().runUntilIdle();
+        const auto& window = *feedback.pillWindow();
+        const auto image = compositor.drawWindow(window, 2);
+        const double s = feedback.copiedPill()->scale();
+        const Rect body =
+            Rect(0, 0, window.frame().width(), window.frame().height()).insetBy(24 * s, 24 * s);
+        // The white of the letters, over the opaque body: its extent across and down.
+        Rect ink = Rect::null();
+        for (double x = body.minX(); x < body.maxX(); x += 0.5)
+            for (double y = body.minY(); y < body.maxY(); y += 0.5) {
+                const Pixel p = local(image, {x, y});
+                if (std::min({p.red, p.green, p.blue}) > 200)
+                    ink = ink.unionWith(Rect(x, y, 0.5, 0.5));
+            }
+        ASSERT_FALSE(ink.isNull());
+        EXPECT_NEAR(ink.midX(), body.midX(), 1.0);
+        // Down, the letters sit on the baseline of a centred line: within 2 pt of the middle.
+        EXPECT_NEAR(ink.midY(), body.midY(), 2.0);
+    }
+}
+
 TEST_F(OverlayPixelTest, ALoadingPillShowsATurningSpinnerAndNoText) {
     auto& feedback = overlay.feedbackController();
     feedback.showPillAtScreen(Rect(500, 500, 100, 20), "", PillStyle::standard, true);
@@ -278,6 +354,7 @@ TEST_F(OverlayPixelTest, TheSelfCheckPagesWrappedSentenceInBothModes) {
         }
     }
 }
+
 
 }  // namespace
 }  // namespace lv

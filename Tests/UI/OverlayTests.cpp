@@ -97,6 +97,47 @@ TEST_F(OverlayTest, RepeatedShowTouchesNoViewAndModeRecolours) {
     EXPECT_TRUE(glow->implicitAnimations.empty()) << glow->implicitAnimations.front();
 }
 
+// Both modes' colours, as a person sees them named: the glow's two colours and its opacity, the
+// fill's three stops and the border's two colours. Going back to copy restores every one.
+TEST_F(OverlayTest, EachModeHasItsGlowFillAndBorderColours) {
+    using platform::Color;
+    const Color blue = BlueGlassHighlightView::defaultAccentColor;
+    const Color red = BlueGlassHighlightView::cutAccentColor;
+    const Color orange = BlueGlassHighlightView::cutSecondaryColor;
+    const Color white = Color::white();
+    const struct {
+        ActionMode mode;
+        std::vector<Color> glow;
+        double glowOpacity;
+        std::vector<Color> fill;
+        std::vector<Color> border;
+    } table[] = {
+        {ActionMode::copy,
+         {blue, blue},
+         0.55,
+         {white.withAlpha(0.15), blue.withAlpha(0.06), blue.withAlpha(0.01)},
+         {white.withAlpha(0.7), white.withAlpha(0.1)}},
+        {ActionMode::cut,
+         {orange, red},
+         0.6,
+         {white.withAlpha(0.18), red.withAlpha(0.08), red.withAlpha(0.02)},
+         {white.withAlpha(0.85), orange.withAlpha(0.4)}},
+    };
+    BlueGlassHighlightView view(Rect(0, 0, 200, 20));
+    // A new view, then cut, then back to copy.
+    for (const auto* row : {&table[0], &table[1], &table[0]}) {
+        SCOPED_TRACE(row->mode == ActionMode::copy ? "copy" : "cut");
+        view.configure(row->mode);
+        EXPECT_EQ(view.currentMode(), row->mode);
+        EXPECT_EQ(view.gradientGlowLayer()->colors(), row->glow);
+        EXPECT_DOUBLE_EQ(view.gradientGlowLayer()->opacity(), row->glowOpacity);
+        EXPECT_EQ(view.backgroundGradientLayer()->colors(), row->fill);
+        EXPECT_EQ(view.backgroundGradientLayer()->locations(), (std::vector<double>{0, 0.4, 1}));
+        EXPECT_EQ(view.gradientBorderLayer()->colors(), row->border);
+        EXPECT_DOUBLE_EQ(view.borderMaskLayer()->lineWidth(), 1);
+    }
+}
+
 TEST_F(OverlayTest, UpdateModeOnlyRecoloursWhatIsShown) {
     overlay->updateMode(ActionMode::cut);
     EXPECT_EQ(overlay->visibleMode(), ActionMode::copy);

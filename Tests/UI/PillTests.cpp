@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Core/Localization.hpp"
 #include "Platform/Sim/Screen/SimLayers.hpp"
 #include "Support/SimTest.hpp"
@@ -99,6 +101,58 @@ TEST_F(PillTest, TextsAndColoursPerLanguageAndStyle) {
               CopiedPillView::cutAccentColor);
 }
 
+TEST_F(PillTest, ThePastePreviewSitsAboveTheCaret) {
+    // A caret 16 pt high whose top is at y 200 top-left, 700 bottom-left.
+    feedback().showPastePreview("abc", Point{900, 500}, Rect(400, 200, 2, 16));
+    const auto& preview = *feedback().pastePreviewWindow();
+    const double s = HighlightOverlayController::pillScale;
+    // Centred on the caret, the body's lower edge 14 pt above its top; the pointer plays no part.
+    EXPECT_NEAR(preview.frame().midX(), 401, 1e-9);
+    EXPECT_NEAR(preview.frame().minY() + 24 * s, 714, 1e-9);
+    EXPECT_EQ(feedback().lastPreviewPoint(), (Point{400, 700}));
+    // A paste pill that follows at once is anchored at the caret's top-left corner.
+    feedback().showPillAtScreen(Rect(0, 0, 0, 0), "Pasted", PillStyle::paste, false);
+    EXPECT_NEAR(bodyCorner().x, 400 - 8, 1e-9);
+    EXPECT_NEAR(bodyCorner().y, 700 + 8, 1e-9);
+}
+
+TEST_F(PillTest, EveryPillTextInEveryLanguage) {
+    using platform::Color;
+    const Color blue = CopiedPillView::defaultAccentColor;
+    const Color red = CopiedPillView::cutAccentColor;
+    const Color green = CopiedPillView::pasteAccentColor;
+    const char* languages[] = {"ko", "en", "ja", "zh-Hans", "de"};
+    const struct {
+        const char* entry;
+        std::function<void(Overlay&)> show;
+        Color colour;
+        const char* texts[5];
+    } table[] = {
+        {"copied", [](Overlay& o) { o.copied(Point{100, 100}, {}); }, blue,
+         {"복사됨", "Copied", "コピー完了", "已复制", "Kopiert"}},
+        {"cut", [](Overlay& o) { o.cut(Point{100, 100}, {}); }, red,
+         {"잘라냄", "Cut", "切り取り完了", "已剪切", "Ausgeschnitten"}},
+        {"pasted", [](Overlay& o) { o.pasted(Point{100, 100}); }, green,
+         {"붙여넣음", "Pasted", "貼り付け完了", "已粘贴", "Eingefügt"}},
+        {"no text", [](Overlay& o) { o.noTextFound(Point{100, 100}, {}); }, red,
+         {"텍스트 없음", "No Text", "テキストなし", "无文本", "Kein Text"}},
+        {"cancelled", [](Overlay& o) { o.cancelled(Point{100, 100}); }, red,
+         {"취소됨", "Cancelled", "キャンセル", "已取消", "Abgebrochen"}},
+        {"already collected", [](Overlay& o) { o.alreadyCollected(Point{100, 100}); }, red,
+         {"이미 복사됨", "Already Copied", "すでにコピー済み", "已复制过", "Bereits kopiert"}},
+    };
+    for (std::size_t l = 0; l < 5; ++l) {
+        platform::defaults().set("appLanguage", platform::PropertyValue(std::string(languages[l])));
+        for (const auto& row : table) {
+            SCOPED_TRACE(testing::Message() << row.entry << " in " << languages[l]);
+            row.show(*overlay);
+            EXPECT_EQ(pillText(), row.texts[l]);
+            EXPECT_EQ(pillColour(), row.colour);
+            EXPECT_TRUE(pill().isVisible());
+        }
+    }
+}
+
 TEST_F(PillTest, BaseWidthStaysBetween88And360AndLongTextIsCut) {
     overlay->cut(Point{100, 100}, {});
     EXPECT_EQ(feedback().copiedPill()->baseWidth(), 88);
@@ -179,9 +233,11 @@ TEST_F(PillTest, PasteGateAndPreview) {
     sim().mouseLocation = Point{50, 850};  // bottom-left (50, 50)
     feedback().showPillAtScreen(Rect(0, 0, 0, 0), "Pasted", PillStyle::paste, false);
     EXPECT_NEAR(bodyCorner().x, 700 - 8, 1e-9);
+    EXPECT_NEAR(bodyCorner().y, 600 + 8, 1e-9);
     feedback().showPillAtScreen(Rect(0.5, 0, 0, 0), "Pasted", PillStyle::paste, false);
     // (The body keeps 8 pt from the screen's left edge.)
     EXPECT_NEAR(bodyCorner().x, 8 + 88 * s, 1e-9);
+    EXPECT_NEAR(bodyCorner().y, 50 + 8, 1e-9);
 }
 
 TEST_F(PillTest, PastedSetsTheGateEvenWithoutAScreen) {

@@ -1,5 +1,6 @@
 #include "Platform/Sim/Screen/SimCapture.hpp"
 
+#include <dlfcn.h>
 #include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
@@ -108,6 +109,18 @@ using ModelsPtr = std::shared_ptr<Models>;
 class Engine {
 public:
     static Engine& shared() {
+        // Tesseract keeps the word lists of every model in a cache of its own, a static it
+        // makes during its first load. Made first, here, it outlives the engine: at exit the
+        // engine waits for a load still running and ends its models while the cache is there.
+        // (The cache's accessor is exported but not in the installed headers.)
+        static const bool cacheFirst = [] {
+            using Accessor = void* (*)();
+            if (auto accessor = reinterpret_cast<Accessor>(
+                    dlsym(RTLD_DEFAULT, "_ZN9tesseract4Dict15GlobalDawgCacheEv")))
+                accessor();
+            return true;
+        }();
+        (void)cacheFirst;
         static Engine engine;
         return engine;
     }
@@ -141,10 +154,12 @@ private:
         std::string key = correction ? "dict" : "";
         for (const auto& language : languages)
             key += "+" + language;
+        std::shared_future<ModelsPtr> replaced;  // waits for its load as it goes, unlocked
         const std::lock_guard<std::mutex> lock(mutex_);
         if (key_ != key || !models_.valid()) {
             key_ = key;
             ++loads_;
+            replaced = std::move(models_);
             models_ = std::async(std::launch::async, [this, languages, correction] {
                           {
                               const std::lock_guard<std::mutex> lock(mutex_);
