@@ -2,8 +2,8 @@
 // stderr and status 2; a real-time run ends cleanly on a signal. Each run has a generous
 // time-out, so a hang fails instead of stalling the suite.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,10 +149,16 @@ TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
             _exit(127);
         }
         close(err[1]);
+        // The notice's line; a sanitizer may print lines of its own before it.
+        const std::string notice = "lumivane: no --script";
         std::string said;
         char c;
-        while (said.find('\n') == std::string::npos && read(err[0], &c, 1) == 1)
+        while (read(err[0], &c, 1) == 1) {
             said += c;
+            if (c != '\n') continue;
+            if (said.rfind(notice, 0) == 0) break;
+            said.clear();
+        }
         EXPECT_EQ(said,
                   "lumivane: no --script: the simulated desktop runs in real time until "
                   "interrupted (Ctrl-C)\n");

@@ -85,8 +85,16 @@ void recogniseOnThisThreadOnly() {
     omp_set_max_active_levels(0);
 }
 
+// Tesseract keeps its parameters in process-wide variables that loading a model writes and its
+// printing reads, so every call into it, on whichever thread, goes under this one lock.
+std::recursive_mutex& tesseractMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 struct EngineDeleter {
     void operator()(tesseract::TessBaseAPI* api) const {
+        const std::lock_guard<std::recursive_mutex> lock(tesseractMutex());
         api->End();
         delete api;
     }
@@ -116,8 +124,10 @@ public:
         static const bool cacheFirst = [] {
             using Accessor = void* (*)();
             if (auto accessor = reinterpret_cast<Accessor>(
-                    dlsym(RTLD_DEFAULT, "_ZN9tesseract4Dict15GlobalDawgCacheEv")))
+                    dlsym(RTLD_DEFAULT, "_ZN9tesseract4Dict15GlobalDawgCacheEv"))) {
+                const std::lock_guard<std::recursive_mutex> lock(tesseractMutex());
                 accessor();
+            }
             return true;
         }();
         (void)cacheFirst;
@@ -135,7 +145,7 @@ public:
     template <typename Job>
     auto run(const std::vector<std::string>& languages, bool correction, Job&& job) {
         const ModelsPtr models = loading(languages, correction).get();
-        const std::lock_guard<std::mutex> oneJob(jobMutex_);
+        const std::lock_guard<std::recursive_mutex> oneJob(tesseractMutex());
         return job(models.get());
     }
 
@@ -172,6 +182,7 @@ private:
     }
 
     static ModelsPtr load(const std::vector<std::string>& languages, bool correction) {
+        const std::lock_guard<std::recursive_mutex> lock(tesseractMutex());
         recogniseOnThisThreadOnly();
         auto models = std::make_shared<Models>();
         for (const auto& language : languages) {
@@ -201,7 +212,6 @@ private:
     std::shared_future<ModelsPtr> models_;
     int loads_ = 0;
     std::optional<std::thread::id> loadThread_;
-    std::mutex jobMutex_;
 };
 
 struct PixDeleter {
@@ -418,8 +428,8 @@ struct Piece {
 std::vector<Piece> pieces(const std::vector<Word>& words, const Box& band) {
     std::vector<Piece> out;
     for (const Word& word : words) {
-        const bool split = !out.empty() && word.box.left - out.back().box.right >
-                                               band.height() * 3 / 2;
+        const bool split =
+            !out.empty() && word.box.left - out.back().box.right > band.height() * 3 / 2;
         if (out.empty() || split) {
             out.push_back(Piece{word.text, word.box});
         } else {
