@@ -19,8 +19,12 @@ build/werror/lumivane_tests --gtest_shuffle
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -DLV_SANITIZE=ON \
   -DLV_BENCHMARKS=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+asan_env=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+          UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+env "${asan_env[@]}" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+# Whole and shuffled here too: a memory fault that only shows after another test ran is seen
+# by AddressSanitizer alone.
+env "${asan_env[@]}" build/sanitize/lumivane_tests --gtest_shuffle --gtest_brief=1
 
 # Warnings are the GCC build's gate; clang's own warnings do not stop its sanitizer runs.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

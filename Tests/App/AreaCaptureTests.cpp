@@ -12,6 +12,7 @@
 #include "Platform/Sim/Session/ProgramScreen.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/TapEvents.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv::test {
@@ -60,14 +61,7 @@ protected:
     bool capturing() { return AreaCaptureManager::shared().isCapturing; }
 
     // Answers whether the program consumed the event.
-    bool send(Event e) {
-        if (e.type == EventType::flagsChanged)
-            sim().eventStream().setHeldFlags(e.flags);
-        else
-            e.flags = sim().eventStream().heldFlags();
-        e.location = sim().eventStream().pointer();
-        return AppDelegate::tapCallback(nullptr, e.type, e, delegate.get()) == nullptr;
-    }
+    bool send(Event e) { return deliverToTap(sim(), delegate.get(), std::move(e)); }
     bool key(std::int64_t code, std::uint64_t flags, bool autorepeat = false) {
         send(Event{EventType::flagsChanged, flags});
         Event e{EventType::keyDown};

@@ -11,6 +11,7 @@
 #include "Platform/KeyCodes.hpp"
 #include "Platform/Platform.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/TapEvents.hpp"
 #include "UI/Overlay/Overlay.hpp"
 
 namespace lv::test {
@@ -71,14 +72,7 @@ protected:
 
     // Hands an event to the tap as the system would, without letting queued work run; answers
     // whether the program consumed it.
-    bool deliver(Event e) {
-        if (e.type == EventType::flagsChanged)
-            sim().eventStream().setHeldFlags(e.flags);
-        else
-            e.flags = sim().eventStream().heldFlags();
-        e.location = sim().eventStream().pointer();
-        return AppDelegate::tapCallback(nullptr, e.type, e, delegate.get()) == nullptr;
-    }
+    bool deliver(Event e) { return deliverToTap(sim(), delegate.get(), std::move(e)); }
     // The same, then everything queued (lookups, their results, a cut) runs.
     bool send(Event e) {
         const bool consumed = deliver(std::move(e));

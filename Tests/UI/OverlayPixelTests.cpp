@@ -85,11 +85,16 @@ TEST_F(OverlayPixelTest, TheGlowFadesOutWellInsideItsMask) {
     // On every side: 12 pt beyond the body the blurred glow still tints the desktop, so the
     // mask does not cut it short; 40 pt beyond it, still inside the mask's 60 pt margin, the
     // glow has faded away and the desktop shows unchanged.
-    for (const auto& [dx, dy] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0},
-                                 std::pair{1, 0}}) {
+    for (const auto& side :
+         {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}}) {
+        const int dx = side.first, dy = side.second;
         const auto beyond = [&](double d) {
-            return Point{dx < 0 ? body.minX() - d : dx > 0 ? body.maxX() + d : body.midX(),
-                         dy < 0 ? body.minY() - d : dy > 0 ? body.maxY() + d : body.midY()};
+            return Point{dx < 0   ? body.minX() - d
+                         : dx > 0 ? body.maxX() + d
+                                  : body.midX(),
+                         dy < 0   ? body.minY() - d
+                         : dy > 0 ? body.maxY() + d
+                                  : body.midY()};
         };
         SCOPED_TRACE(testing::Message() << dx << "," << dy);
         EXPECT_GE(shown.at(beyond(12)).blue - desktop.blue, 4);
@@ -354,7 +359,6 @@ TEST_F(OverlayPixelTest, TheSelfCheckPagesWrappedSentenceInBothModes) {
         }
     }
 }
-
 
 }  // namespace
 }  // namespace lv
