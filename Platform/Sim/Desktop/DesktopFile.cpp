@@ -73,6 +73,16 @@ TextStyle fontFrom(const json& f) {
     return style;
 }
 
+// A screen's pixels per point: a Retina display's 2 unless the file says 1, as the displays a
+// Mac drives are one or the other.
+double backingScaleFrom(const json& screen) {
+    if (!screen.contains("backingScaleFactor")) return 2;
+    const json& scale = screen["backingScaleFactor"];
+    if (!scale.is_number() || (scale.get<double>() != 1 && scale.get<double>() != 2))
+        throw std::runtime_error("\"backingScaleFactor\" is 1 or 2");
+    return scale.get<double>();
+}
+
 void addWindow(SimApp& app, const json& w, const std::filesystem::path& base) {
     objectIn(w, "a window");
     const Rect frame = rectFrom(w.at("frame"));
@@ -124,9 +134,11 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
             const Rect frame = rectFrom(objectIn(s, "a screen").at("frame"));
             if (frame.width() <= 0 || frame.height() <= 0)
                 throw std::runtime_error("a screen needs a positive width and height");
-            desktop.addScreen(frame, s.contains("visibleFrame")
-                                         ? std::optional<Rect>(rectFrom(s["visibleFrame"]))
-                                         : std::nullopt);
+            desktop.addScreen(frame,
+                              s.contains("visibleFrame")
+                                  ? std::optional<Rect>(rectFrom(s["visibleFrame"]))
+                                  : std::nullopt,
+                              backingScaleFrom(s));
         }
         desktop.trusted = j.value("trusted", true);
         desktop.axLatency = j.value("axLatency", desktop.axLatency);

@@ -312,11 +312,14 @@ void SessionRunner::execute(const ScriptCommand& c) {
             return;
         }
         case Kind::snapshot: {
-            // Every screen as a person sees it now, at the backing scale of a Retina display.
+            // Every screen as a person sees it now, at the densest screen's backing scale.
             std::error_code ec;
             std::filesystem::create_directories(outDir_, ec);
             const auto file = outDir_ / (c.text + ".png");
-            if (!Compositor(desktop_).drawAllScreens(2).writePng(file))
+            double scale = 1;
+            for (const auto& screen : desktop_.services().screens->screens())
+                scale = std::max(scale, screen.backingScaleFactor);
+            if (!Compositor(desktop_).drawAllScreens(scale).writePng(file))
                 fail(c, "cannot write " + file.string());
             return;
         }

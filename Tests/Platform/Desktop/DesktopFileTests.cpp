@@ -59,7 +59,7 @@ TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {
     EXPECT_EQ(services.screens->screens(),
               (std::vector<platform::Screen>{
                   {Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)},
-                  {Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1080)},
+                  {Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1080), 1},
               }));
     EXPECT_TRUE(sim().trusted);
     EXPECT_EQ(sim().preferredLanguages, (std::vector<std::string>{"de-DE", "en-US"}));
@@ -165,6 +165,13 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedWithAMessage) {
          "a screen needs a positive width and height"},
         {"screen without a frame", R"({"screens": [{"visibleFrame": [0, 0, 1, 1]}]})", "frame"},
         {"frame of words", R"({"screens": [{"frame": ["a", 0, 1440, 900]}]})", "number"},
+        // Macs drive displays at one or two pixels a point.
+        {"backing scale of three",
+         R"({"screens": [{"frame": [0, 0, 1440, 900], "backingScaleFactor": 3}]})",
+         "\"backingScaleFactor\" is 1 or 2"},
+        {"backing scale as a word",
+         R"({"screens": [{"frame": [0, 0, 1440, 900], "backingScaleFactor": "2"}]})",
+         "\"backingScaleFactor\" is 1 or 2"},
         // Geometry no screen or window can have: every position derived from it would overflow.
         {"screen far beyond any display",
          R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [-2e7, 0, 10, 10]}]})",
