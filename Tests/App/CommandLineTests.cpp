@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
     const std::string manyClicks = quoted(write("clicks.session", "click 2000000000\n"));
     const std::string notJson = quoted(write("broken.json", "{\"screens\": ["));
     const std::string aFile = quoted(write("a-file", ""));
+    const std::string pipe = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::string args;
         std::string message;  // the whole of stderr
@@ -99,6 +102,17 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
              ": No such file or directory\n"},
         {"--script " + copy + " --out " + aFile,
          "lumivane: --out " + (dir / "a-file").string() + " is not a folder\n"},
+        // Files that are no files would never end, or never begin.
+        {"--script /dev/zero", "lumivane: --script /dev/zero is not a regular file\n"},
+        {"--desktop /dev/zero", "lumivane: --desktop /dev/zero is not a regular file\n"},
+        {"--script " + quoted(pipe), "lumivane: --script " + pipe + " is not a regular file\n"},
+        {"--desktop " + quoted(pipe), "lumivane: --desktop " + pipe + " is not a regular file\n"},
+        // A folder that cannot take the pictures is found before anything plays (/proc refuses
+        // even root).
+        {"--script " + copy + " --out /proc",
+         "lumivane: --out /proc cannot be written: No such file or directory\n"},
+        {"--script " + copy + " --out /proc/lumivane",
+         "lumivane: --out /proc/lumivane cannot be made: No such file or directory\n"},
         {"--verify-chrome --script " + copy,
          "lumivane: --verify-chrome runs the self-check on its own; it does not take --script\n"},
         {"--script " + badLine, (dir / "bad.session").string() + ":2: unknown command \"wiat\"\n"},
@@ -129,25 +143,44 @@ TEST_F(CommandLine, HelpNamesTheFlagsThePagesAndTheScriptLanguage) {
         EXPECT_NE(o.output.find(part), std::string::npos) << part;
 }
 
+// A real-time run of the program at the settings' About page, its stderr on `err`.
+pid_t startRealTime(int err) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    dup2(err, 2);
+    // Only calls that are safe between fork and exec in a threaded process.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1);
+    execl(kBinary.c_str(), kBinary.c_str(), "--settings", "--tab", "about",
+          static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The status the run ended with; a run that ignores the signal fails here instead of hanging.
+int statusAfter(pid_t pid, int signal) {
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1200 && done == 0; ++i) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the run did not end on signal " << signal;
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << signal;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Without a script the desktop runs in real time and says so; SIGINT and SIGTERM end it with
 // status 0.
 TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
     for (int signal : {SIGINT, SIGTERM}) {
         int err[2];
         ASSERT_EQ(pipe(err), 0);
-        const pid_t pid = fork();
+        const pid_t pid = startRealTime(err[1]);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(err[1], 2);
-            close(err[0]);
-            close(err[1]);
-            // Only calls that are safe between fork and exec in a threaded process.
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, 1);
-            execl(kBinary.c_str(), kBinary.c_str(), "--settings", "--tab", "about",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
         close(err[1]);
         // The notice's line; a sanitizer may print lines of its own before it.
         const std::string notice = "lumivane: no --script";
@@ -163,21 +196,30 @@ TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
                   "lumivane: no --script: the simulated desktop runs in real time until "
                   "interrupted (Ctrl-C)\n");
         kill(pid, signal);
-        int status = 0;
-        pid_t done = 0;
-        // A generous bound: a run that ignores the signal fails here instead of hanging.
-        for (int i = 0; i < 1200 && done == 0; ++i) {
-            done = waitpid(pid, &status, WNOHANG);
-            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (done == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the run did not end on signal " << signal;
-        }
+        EXPECT_EQ(statusAfter(pid, signal), 0) << signal;
         close(err[0]);
-        EXPECT_TRUE(WIFEXITED(status)) << signal;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+    }
+}
+
+// A signal while the desktop is still being built ends the run the same way: it is sent as
+// soon as the process catches it, long before the desktop stands.
+TEST_F(CommandLine, ASignalDuringStartUpEndsARealTimeRunCleanly) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        const int null = open("/dev/null", O_WRONLY);
+        const pid_t pid = startRealTime(null);
+        ASSERT_GE(pid, 0);
+        close(null);
+        const unsigned long bit = 1ul << (signal - 1);
+        for (int i = 0; i < 100000; ++i) {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            std::string line;
+            unsigned long caught = 0;
+            while (std::getline(status, line))
+                if (line.rfind("SigCgt:", 0) == 0) caught = std::stoul(line.substr(7), nullptr, 16);
+            if (caught & bit) break;
+        }
+        kill(pid, signal);
+        EXPECT_EQ(statusAfter(pid, signal), 0) << signal;
     }
 }
 

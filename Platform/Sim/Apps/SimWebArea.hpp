@@ -272,9 +272,10 @@ private:
 
 // Opens a page in a new browser window of the application: an "AXWindow" (titled after the page)
 // holding an "AXScrollArea" below the toolbar, holding the "AXWebArea". Nothing when the file
-// cannot be read.
+// cannot be read or is no regular file of at most kMostPageBytes, with the reason in `why`.
 std::shared_ptr<SimWebArea> loadWebPage(SimApp& app, const std::filesystem::path& html,
-                                        Rect windowFrame, WebPageOptions options = {});
+                                        Rect windowFrame, WebPageOptions options = {},
+                                        std::string* why = nullptr);
 std::shared_ptr<SimWebArea> loadWebPageFromString(SimApp& app, std::string_view html,
                                                   Rect windowFrame, WebPageOptions options = {});
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Apps/WebLayout.hpp"
+#include "Platform/Sim/Desktop/InputFile.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 namespace lv::sim {
@@ -555,17 +555,20 @@ std::shared_ptr<SimWebArea> loadWebPageFromString(SimApp& app, std::string_view 
 }
 
 std::shared_ptr<SimWebArea> loadWebPage(SimApp& app, const std::filesystem::path& html,
-                                        Rect windowFrame, WebPageOptions options) {
-    std::ifstream in(html, std::ios::binary);
-    if (!in) return nullptr;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+                                        Rect windowFrame, WebPageOptions options,
+                                        std::string* why) {
+    std::string reason;
+    const auto text = readInputFile(html, kMostPageBytes, reason);
+    if (!text) {
+        if (why) *why = reason;
+        return nullptr;
+    }
     if (!options.url) {
         std::error_code ec;
         auto absolute = std::filesystem::absolute(html, ec);
         options.url = "file://" + (ec ? html : absolute).generic_string();
     }
-    return loadWebPageFromString(app, buffer.str(), windowFrame, std::move(options));
+    return loadWebPageFromString(app, *text, windowFrame, std::move(options));
 }
 
 }  // namespace lv::sim

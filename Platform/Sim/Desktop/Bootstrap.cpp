@@ -1,18 +1,21 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "Platform/Application.hpp"
 #include "Platform/Sim/Desktop/DataFolders.hpp"
 #include "Platform/Sim/Desktop/DesktopFile.hpp"
+#include "Platform/Sim/Desktop/InputFile.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Session/SessionRunner.hpp"
 
@@ -27,7 +30,8 @@ std::unique_ptr<sim::SimDesktop> gDesktop;
 std::unique_ptr<sim::SessionRunner> gSession;
 volatile std::sig_atomic_t gInterrupted = 0;
 
-constexpr const char* kUsage = R"(usage: lumivane [--desktop DESKTOP.json] [--script SESSION.session [--out DIR]]
+constexpr const char* kUsage =
+    R"(usage: lumivane [--desktop DESKTOP.json] [--script SESSION.session [--out DIR]]
                 [--settings [--tab PAGE]]
        lumivane --verify-chrome [--desktop DESKTOP.json]
        lumivane --help
@@ -66,19 +70,51 @@ std::string valueAfter(int& i, int argc, char** argv, const char* what) {
 
 // The whole of a file the person named, or one clear line and status 2.
 std::string readNamedFile(const std::string& file, const char* flag, const char* what) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec))
-        refuse(std::string(flag) + " " + file + " is a folder, not " + what);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) refuse(std::string(flag) + " " + file + ": " + std::strerror(errno));
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) refuse(std::string(flag) + " " + file + ": cannot be read");
-    return text.str();
+    std::string why;
+    auto text = sim::readInputFile(file, sim::kMostScriptBytes, why);
+    if (!text) {
+        const std::string named = std::string(flag) + " " + file;
+        if (why == "is a folder") refuse(named + " is a folder, not " + what);
+        refuse(named + (why.rfind("is ", 0) == 0 ? " " : ": ") + why);
+    }
+    return std::move(*text);
 }
 
-void onSignal(int) {
-    gInterrupted = 1;
+// Snapshots are written long after the start; a folder that cannot take them is found before
+// anything plays.
+void checkWritableFolder(const std::string& folder) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
+        refuse("--out " + folder + " is not a folder");
+    std::filesystem::create_directories(folder, ec);
+    if (ec) refuse("--out " + folder + " cannot be made: " + ec.message());
+    std::string probe = (std::filesystem::path(folder) / ".lumivane-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) refuse("--out " + folder + " cannot be written: " + std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+void onSignal(int signal) {
+    gInterrupted = signal;
+}
+
+// A signal that comes while the session is still being built is held until the run loop can
+// see it, so a real-time run always ends the same way.
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// A script run stops on a signal as any command-line program does; one that came meanwhile is
+// delivered now.
+void restoreStopSignals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (gInterrupted) std::raise(gInterrupted);
 }
 }  // namespace
 
@@ -88,6 +124,7 @@ void onSignal(int) {
 // ("--verify-chrome", "--settings", "--tab") go on to the program; anything else is refused
 // before anything starts.
 void bootstrap(int argc, char** argv) {
+    catchStopSignals();
     std::string desktopFile, scriptFile, outDir = ".";
     bool verify = false, haveOut = false;
     std::vector<std::string> arguments;
@@ -120,9 +157,6 @@ void bootstrap(int argc, char** argv) {
     }
     if (verify && !scriptFile.empty())
         refuse("--verify-chrome runs the self-check on its own; it does not take --script");
-    std::error_code ec;
-    if (haveOut && std::filesystem::exists(outDir, ec) && !std::filesystem::is_directory(outDir, ec))
-        refuse("--out " + outDir + " is not a folder");
 
     // A script that cannot be read stops everything before the session exists.
     std::vector<sim::ScriptCommand> commands;
@@ -135,13 +169,19 @@ void bootstrap(int argc, char** argv) {
             std::exit(2);
         }
         commands = std::move(std::get<std::vector<sim::ScriptCommand>>(parsed));
+        restoreStopSignals();
+        const bool snapshots = std::any_of(commands.begin(), commands.end(), [](const auto& c) {
+            return c.kind == sim::ScriptCommand::Kind::snapshot;
+        });
+        if (haveOut || snapshots) checkWritableFolder(outDir);
     }
     if (!desktopFile.empty()) readNamedFile(desktopFile, "--desktop", "a desktop file");
     std::optional<sim::DataFolders> data =
         sim::DataFolders::find(sim::DataFolders::runningExecutable(), LV_SOURCE_DIR);
     if (!data)
-        refuse("cannot find its data (share/lumivane beside the installed program, or the "
-               "source tree it was built from)");
+        refuse(
+            "cannot find its data (share/lumivane beside the installed program, or the "
+            "source tree it was built from)");
 
     sim::SimDesktop::Options options;
     options.mode =
@@ -165,18 +205,14 @@ void bootstrap(int argc, char** argv) {
         gDesktop->session = [] { return gSession->run(); };
         return;
     }
-    // Real time: Ctrl-C or a termination request ends the run loop, and the program returns
-    // normally (the log's queue drains as the session goes).
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // Real time: Ctrl-C or a termination request, caught since the start, ends the run loop,
+    // and the program returns normally (the log's queue drains as the session goes).
     gDesktop->dispatch().stopSignal = &gInterrupted;
     if (!verify)
-        std::fputs("lumivane: no --script: the simulated desktop runs in real time until "
-                   "interrupted (Ctrl-C)\n",
-                   stderr);
+        std::fputs(
+            "lumivane: no --script: the simulated desktop runs in real time until "
+            "interrupted (Ctrl-C)\n",
+            stderr);
 }
 
 }  // namespace lv::platform

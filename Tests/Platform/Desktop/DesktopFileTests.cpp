@@ -1,6 +1,7 @@
 #include "Platform/Sim/Desktop/DesktopFile.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "Accessibility/ChromeVerification.hpp"
 #include "Core/Utf16.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Desktop/InputFile.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -137,91 +139,156 @@ TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     EXPECT_EQ(sim().storedDefault("excludedAppBundleIDs"),
               platform::PropertyValue(platform::PropertyValue::Array{"com.apple.TextEdit"}));
     EXPECT_EQ(sim().applications().at(0)->windows().at(0)->children.at(0)->fieldId, "notes");
-
-    const fs::path bad = write("bad.json", R"({"screens": [{"frame": [0, 0, 9, 9]}],
-        "defaults": {"x": {"nested": 1}}})");
-    EXPECT_FALSE(sim::loadDesktopFile(sim(), bad, error));
-    EXPECT_NE(error.find("a default is a Boolean, a number, a text or a list of them"),
-              std::string::npos);
 }
 
-TEST_F(DesktopFileTest, MalformedFilesAreRefusedWithAMessage) {
+TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
     struct Case {
         const char* name;
         std::string json;
-        std::string message;  // a part of the message
+        std::string message;  // the message after the file's name, or its start
     };
     const std::string screen = R"("screens": [{"frame": [0, 0, 1440, 900]}])";
+    const std::string window = "{" + screen + R"(, "applications": [{"windows": [)";
+    const std::string element =
+        window +
+        R"({"frame": [0, 0, 9, 9]}, {"frame": [0, 0, 9, 9], "elements": [{"frame": [0, 0, 9, 9]}, )";
     const Case cases[] = {
-        {"not JSON", "{\"screens\": [", "parse error"},
         {"an appearance of its own", "{" + screen + R"(, "appearance": "sepia"})",
-         "\"appearance\" is \"light\" or \"dark\""},
-        {"a list at the top", "[]", "the desktop is not an object"},
+         "appearance: \"appearance\" is \"light\" or \"dark\""},
+        {"a list at the top", "[]", "an object is needed, found a list"},
         {"no screen", R"({"trusted": true})", "a desktop needs a screen"},
         {"empty screen list", R"({"screens": []})", "a desktop needs a screen"},
         {"screen frame of three numbers", R"({"screens": [{"frame": [0, 0, 1440]}]})",
-         "a frame is [x, y, width, height]"},
+         "screens[0].frame: a frame is [x, y, width, height]"},
         {"screen without a size", R"({"screens": [{"frame": [0, 0, 0, 900]}]})",
-         "a screen needs a positive width and height"},
-        {"screen without a frame", R"({"screens": [{"visibleFrame": [0, 0, 1, 1]}]})", "frame"},
-        {"frame of words", R"({"screens": [{"frame": ["a", 0, 1440, 900]}]})", "number"},
+         "screens[0].frame: a screen needs a positive width and height"},
+        {"screen without a frame", R"({"screens": [{"visibleFrame": [0, 0, 1, 1]}]})",
+         "screens[0]: a screen needs \"frame\""},
+        {"frame of words", R"({"screens": [{"frame": ["a", 0, 1440, 900]}]})",
+         "screens[0].frame: a frame holds four numbers"},
         // Macs drive displays at one or two pixels a point.
         {"backing scale of three",
          R"({"screens": [{"frame": [0, 0, 1440, 900], "backingScaleFactor": 3}]})",
-         "\"backingScaleFactor\" is 1 or 2"},
+         "screens[0].backingScaleFactor: \"backingScaleFactor\" is 1 or 2"},
         {"backing scale as a word",
          R"({"screens": [{"frame": [0, 0, 1440, 900], "backingScaleFactor": "2"}]})",
-         "\"backingScaleFactor\" is 1 or 2"},
+         "screens[0].backingScaleFactor: \"backingScaleFactor\" is 1 or 2"},
         // Geometry no screen or window can have: every position derived from it would overflow.
         {"screen far beyond any display",
          R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [-2e7, 0, 10, 10]}]})",
-         "a frame's numbers lie within ±10000000"},
-        {"window 7e19 wide",
-         "{" + screen + R"(, "applications": [{"windows": [{"frame": [0, 0, 7e19, 100]}]}]})",
-         "a frame's numbers lie within ±10000000"},
-        {"element 1e30 tall",
-         "{" + screen +
-             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": [)"
-             R"({"frame": [0, 0, 100, 1e30], "value": "x"}]}]}]})",
-         "a frame's numbers lie within ±10000000"},
-        {"element of negative width",
-         "{" + screen +
-             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": [)"
-             R"({"frame": [0, 0, -5, 10], "value": "x"}]}]}]})",
-         "a frame's width and height are not negative"},
+         "screens[0].visibleFrame: a frame's numbers lie within ±10000000"},
+        {"window 7e19 wide", window + R"({"frame": [0, 0, 7e19, 100]}]}]})",
+         "applications[0].windows[0].frame: a frame's numbers lie within ±10000000"},
+        {"element 1e30 tall", element + R"({"frame": [0, 0, 100, 1e30]}]}]}]})",
+         "applications[0].windows[1].elements[1].frame: a frame's numbers lie within ±10000000"},
+        {"element without a frame", element + R"({"value": "x"}]}]}]})",
+         "applications[0].windows[1].elements[1]: an element needs \"frame\""},
+        {"element of negative width", element + R"({"frame": [0, 0, -5, 10]}]}]}]})",
+         "applications[0].windows[1].elements[1].frame: a frame's width and height are not "
+         "negative"},
         {"applications as an object", "{" + screen + R"(, "applications": {"a": {}}})",
-         "\"applications\" is not a list"},
+         "applications: a list is needed, found an object"},
         {"application as a word", "{" + screen + R"(, "applications": ["TextEdit"]})",
-         "an application is not an object"},
-        {"trust as a word", "{" + screen + R"(, "trusted": "yes"})", "boolean"},
-        {"window without a frame",
-         "{" + screen + R"(, "applications": [{"windows": [{"title": "W"}]}]})", "frame"},
-        {"elements as a word",
-         "{" + screen +
-             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": "x"}]}]})",
-         "\"elements\" is not a list"},
-        {"font size of zero",
-         "{" + screen +
-             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "elements": [)"
-             R"({"frame": [0, 0, 9, 9], "font": {"size": 0}}]}]}]})",
-         "a font size is a number of points above 0 and at most 2000"},
-        {"missing page",
-         "{" + screen +
-             R"(, "applications": [{"windows": [{"frame": [0, 0, 9, 9], "html": "nope.html"}]}]})",
-         "cannot read the page " + (dir / "nope.html").string()},
+         "applications[0]: an object is needed, found a string"},
+        {"trust as a word", "{" + screen + R"(, "trusted": "yes"})",
+         "trusted: true or false is needed, found a string"},
+        {"window without a frame", window + R"({"title": "W"}]}]})",
+         "applications[0].windows[0]: a window needs \"frame\""},
+        {"elements as a word", window + R"({"frame": [0, 0, 9, 9], "elements": "x"}]}]})",
+         "applications[0].windows[0].elements: a list is needed, found a string"},
+        {"a value of the wrong kind",
+         element + R"({"frame": [0, 0, 9, 9]}, {"frame": [0, 0, 9, 9], "value": 3}]}]}]})",
+         "applications[0].windows[1].elements[2].value: a string is needed, found a number"},
+        {"font size of zero", element + R"({"frame": [0, 0, 9, 9], "font": {"size": 0}}]}]}]})",
+         "applications[0].windows[1].elements[1].font.size: a font size is a number of points "
+         "above 0 and at most 2000"},
+        {"a default of an object", "{" + screen + R"(, "defaults": {"x": [1, {"n": 1}]}})",
+         "defaults.x[1]: a default is a Boolean, a number, a text or a list of them"},
+        {"a language of a number", "{" + screen + R"(, "preferredLanguages": ["en", 7]})",
+         "preferredLanguages[1]: a string is needed, found a number"},
+        // An accessibility call that takes longer would be a hung application; a word is no
+        // duration at all.
+        {"latency of a billion seconds", "{" + screen + R"(, "axLatency": 1e9})",
+         "axLatency: a number from 0 to 10 seconds is needed, found 1000000000.0"},
+        {"negative latency", "{" + screen + R"(, "axLatency": -0.1})",
+         "axLatency: a number from 0 to 10 seconds is needed, found -0.1"},
+        {"latency as a word", "{" + screen + R"(, "axLatency": "fast"})",
+         "axLatency: a number is needed, found a string"},
+        // A misspelt key at any level is named where it stands rather than doing nothing.
+        {"unknown key at the top", "{" + screen + R"(, "axLatancy": 0})",
+         "axLatancy: unknown key (a desktop has screens, trusted, axLatency, globalDefaults, "
+         "defaults, preferredLanguages, appearance, reduceMotion, installedApplications, "
+         "applications)"},
+        {"unknown key of a screen", R"({"screens": [{"frame": [0, 0, 9, 9], "scale": 2}]})",
+         "screens[0].scale: unknown key (a screen has frame, visibleFrame, backingScaleFactor)"},
+        {"unknown key of an application", "{" + screen + R"(, "applications": [{"front": true}]})",
+         "applications[0].front: unknown key"},
+        {"unknown key of a window", window + R"({"frame": [0, 0, 9, 9], "titel": "W"}]}]})",
+         "applications[0].windows[0].titel: unknown key"},
+        {"elements in a page window",
+         window + R"({"frame": [0, 0, 9, 9], "html": "p.html", "elements": []}]}]})",
+         "applications[0].windows[0].elements: unknown key (a page window has title, frame, "
+         "html, url)"},
+        {"unknown key of an element", element + R"({"frame": [0, 0, 9, 9], "vlaue": "x"}]}]}]})",
+         "applications[0].windows[1].elements[1].vlaue: unknown key"},
+        {"unknown key of a font",
+         element + R"({"frame": [0, 0, 9, 9], "font": {"weight": 700}}]}]}]})",
+         "applications[0].windows[1].elements[1].font.weight: unknown key"},
+        {"unknown key of an installed application",
+         "{" + screen + R"(, "installedApplications": [{"url": "A.app", "icon": "x"}]})",
+         "installedApplications[0].icon: unknown key"},
+        {"nesting without end",
+         "{" + screen + R"(, "defaults": {"x": )" + std::string(40, '[') + std::string(40, ']') +
+             "}}",
+         "nested deeper than 32 levels"},
+        {"missing page", window + R"({"frame": [0, 0, 9, 9], "html": "nope.html"}]}]})",
+         "applications[0].windows[0].html: cannot read the page " + (dir / "nope.html").string() +
+             ": No such file or directory"},
+        {"page that never ends", window + R"({"frame": [0, 0, 9, 9], "html": "/dev/zero"}]}]})",
+         "applications[0].windows[0].html: cannot read the page /dev/zero: is not a regular "
+         "file"},
+        {"page that is a folder", window + R"({"frame": [0, 0, 9, 9], "html": "/etc"}]}]})",
+         "applications[0].windows[0].html: cannot read the page /etc: is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = write("desktop.json", c.json);
         std::string error;
         EXPECT_FALSE(sim::loadDesktopFile(sim(), file, error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.rfind(file.string() + ": " + c.message, 0), 0u) << error;
     }
 
     std::string error;
     EXPECT_FALSE(sim::loadDesktopFile(sim(), dir / "absent.json", error));
-    EXPECT_EQ(error, "cannot open " + (dir / "absent.json").string());
+    EXPECT_EQ(error,
+              "cannot open " + (dir / "absent.json").string() + ": No such file or directory");
+    EXPECT_FALSE(sim::loadDesktopFile(sim(), write("bad.json", "{\"screens\": ["), error));
+    EXPECT_NE(error.find("parse error"), std::string::npos) << error;
+}
+
+// Files that are not files: a device or a pipe would never end or never begin, a folder has no
+// text, and a file past its bound would be read whole.
+TEST_F(DesktopFileTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    {
+        std::ofstream big(dir / "big.json");
+        big << "{\"screens\": [{\"frame\": [0, 0, 9, 9]}], \"defaults\": {\"x\": \""
+            << std::string(sim::kMostDesktopBytes, 'x') << "\"}}";
+    }
+    struct Case {
+        fs::path file;
+        std::string why;
+    };
+    const Case cases[] = {{"/dev/zero", "is not a regular file"},
+                          {dir / "pipe", "is not a regular file"},
+                          {dir, "is a folder"},
+                          {dir / "big.json", "is larger than 16 MB"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::string error;
+        EXPECT_FALSE(sim::loadDesktopFile(sim(), c.file, error));
+        EXPECT_EQ(error, "cannot open " + c.file.string() + ": " + c.why);
+    }
 }
 
 }  // namespace
