@@ -134,6 +134,21 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
     EXPECT_EQ(std::count(broken.output.begin(), broken.output.end(), '\n'), 1);
 }
 
+// The virtual clock has an end: a run that would pass 100 years stops there with one line and
+// status 2 instead of wrapping or standing still.
+TEST_F(CommandLine, ARunStopsBeforeItsClockPassesAHundredYears) {
+    std::string script;
+    for (int day = 0; day < 36530; ++day)
+        script += "wait 86400\n";
+    const Outcome o = run("--script " + quoted(write("century.session", script)), true);
+    EXPECT_EQ(o.status, 2);
+    const auto last = o.output.rfind('\n', o.output.size() - 2);
+    EXPECT_NE(o.output.find(": the virtual clock would pass 100 years; the run stops\n", last),
+              std::string::npos)
+        << o.output.substr(last == std::string::npos ? 0 : last);
+    EXPECT_EQ(o.output.find("end: "), std::string::npos);
+}
+
 TEST_F(CommandLine, HelpNamesTheFlagsThePagesAndTheScriptLanguage) {
     const Outcome o = run("--help", true);
     EXPECT_EQ(o.status, 0);

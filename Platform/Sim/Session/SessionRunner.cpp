@@ -173,6 +173,16 @@ int SessionRunner::run() {
     // what is due now runs before the next command), and a quit ends the run.
     for (const auto& c : commands_) {
         if (dispatch.halted()) break;
+        // The clock has an end; a run that would pass it stops rather than wrap or stand still.
+        const double after =
+            dispatch.uptime() + (c.kind == ScriptCommand::Kind::wait ? c.seconds : 0);
+        if (after > kLongestRunSeconds) {
+            say("line " + std::to_string(c.line) +
+                ": the virtual clock would pass 100 years; the run stops");
+            dispatch.afterEachBlock = nullptr;
+            dispatch.finishBlocksInFlight();
+            return 2;
+        }
         execute(c);
         dispatch.runUntilIdle();
         observe();
@@ -277,8 +287,8 @@ void SessionRunner::execute(const ScriptCommand& c) {
             for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
                 if ((*it)->title().empty() || !(*it)->contentView()) continue;
                 SimHosting* hosting = simHosting((*it)->contentView().get());
-                const auto places = hosting ? hosting->placesOf(c.text)
-                                            : std::vector<SimHosting::Place>{};
+                const auto places =
+                    hosting ? hosting->placesOf(c.text) : std::vector<SimHosting::Place>{};
                 if (places.size() < std::size_t(c.count)) {
                     fail(c, "no control " + inQuotes(c.text) + nthText(c.count) + " in " +
                                 inQuotes((*it)->title()));
@@ -339,9 +349,9 @@ bool SessionRunner::check(const ScriptCommand& c, std::string& found) {
     switch (c.kind) {
         case Kind::expectPasteboard: {
             auto text = desktop_.pasteboardString();
-            if (text && *text == c.text) return true;
-            found = "expected pasteboard " + inQuotes(c.text) + ", found " +
-                    (text ? inQuotes(*text) : std::string("nothing"));
+            if (c.none ? !text : text && *text == c.text) return true;
+            found = "expected pasteboard " + (c.none ? std::string("none") : inQuotes(c.text)) +
+                    ", found " + (text ? inQuotes(*text) : std::string("nothing"));
             return false;
         }
         case Kind::expectText: {

@@ -26,8 +26,12 @@ public:
     SessionRunner(const SessionRunner&) = delete;
     SessionRunner& operator=(const SessionRunner&) = delete;
 
-    // Plays the whole script; 0 when every command and check held, 1 otherwise.
+    // Plays the whole script; 0 when every command and check held, 1 otherwise, 2 when the
+    // clock would pass kLongestRunSeconds.
     int run();
+
+    // 100 years of virtual time: far beyond any session, well before the clock's own end.
+    static constexpr double kLongestRunSeconds = 100 * 365.25 * 24 * 60 * 60;
 
 private:
     struct Seen;

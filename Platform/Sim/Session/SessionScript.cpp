@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lv::sim {
@@ -76,6 +77,12 @@ double number(const Token& t, const char* what) {
     double value = 0;
     const char* end = t.text.data() + t.text.size();
     auto [ptr, ec] = std::from_chars(t.text.data(), end, value);
+    if (!t.quoted && ec == std::errc::result_out_of_range && ptr == end) {
+        // Beyond a double at the large end; at the small end it is as good as 0.
+        if (std::isinf(std::strtod(t.text.c_str(), nullptr)))
+            throw LineError(std::string(what) + " is too big: " + t.text);
+        return 0;
+    }
     if (t.quoted || ec != std::errc() || ptr != end || !std::isfinite(value))
         throw LineError(std::string(what) + " is not a number: " + t.text);
     return value;
@@ -85,6 +92,8 @@ int whole(const Token& t, const char* what) {
     int value = 0;
     const char* end = t.text.data() + t.text.size();
     auto [ptr, ec] = std::from_chars(t.text.data(), end, value);
+    if (!t.quoted && ec == std::errc::result_out_of_range && ptr == end)
+        throw LineError(std::string(what) + " is too big: " + t.text);
     if (t.quoted || ec != std::errc() || ptr != end)
         throw LineError(std::string(what) + " is not a whole number: " + t.text);
     return value;
@@ -236,7 +245,10 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         const std::string& what = tokens[1].text;
         if (what == "pasteboard") {
             c.kind = Kind::expectPasteboard;
-            c.text = text(tokens, 2, "the pasteboard's text").text;
+            if (tokens.size() >= 3 && !tokens[2].quoted && tokens[2].text == "none")
+                c.none = true;
+            else
+                c.text = text(tokens, 2, "the pasteboard's text (or none)").text;
             noMore(tokens, 3);
         } else if (what == "highlight") {
             c.kind = Kind::expectHighlight;

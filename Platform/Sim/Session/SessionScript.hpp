@@ -40,11 +40,12 @@ struct ScriptCommand {
     std::string source;  // the line as written, without its comment
 
     std::optional<Point> to;  // move, drag to a point
-    std::string text;  // point, drag to a text, menu, tap, grant/revoke, snapshot name, expectations
-    std::string field;        // expect text: the field's id
-    int count = 1;            // the N-th place of a text, clicks, wheel notches, rectangles
-    bool right = false;       // click right
-    bool none = false;        // expect pill none
+    std::string
+        text;  // point, drag to a text, menu, tap, grant/revoke, snapshot name, expectations
+    std::string field;                // expect text: the field's id
+    int count = 1;                    // the N-th place of a text, clicks, wheel notches, rectangles
+    bool right = false;               // click right
+    bool none = false;                // expect pill none, expect pasteboard none
     std::optional<std::string> mode;  // expect highlight: "copy" or "cut"
     std::vector<SimKey> keys;         // hold, release (empty: everything held), key
     double seconds = 0;               // wait

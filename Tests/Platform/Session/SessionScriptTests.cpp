@@ -35,11 +35,12 @@ revoke screen-recording
 wait 86400
 click 100
 wheel -100
+expect pasteboard none
 )";
     auto parsed = parseSessionScript(script);
     ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed));
     const auto& c = std::get<std::vector<ScriptCommand>>(parsed);
-    ASSERT_EQ(c.size(), 24u);
+    ASSERT_EQ(c.size(), 25u);
     EXPECT_EQ(c[0].line, 2);
     EXPECT_EQ(c[0].to, (Point{10, 20.5}));
     EXPECT_EQ(c[1].text, "a \"quoted\" text");
@@ -68,6 +69,9 @@ wheel -100
     EXPECT_EQ(c[21].seconds, 86400);
     EXPECT_EQ(c[22].count, 100);
     EXPECT_EQ(c[23].count, -100);
+    EXPECT_EQ(c[24].kind, ScriptCommand::Kind::expectPasteboard);
+    EXPECT_TRUE(c[24].none);
+    EXPECT_FALSE(c[12].none);
 }
 
 TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
@@ -101,7 +105,12 @@ TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
         {"wait 1000000000", "wait at most one day (86400 seconds)"},
         {"click 101", "at most 100 clicks at once"},
         {"click 2000000000", "at most 100 clicks at once"},
-        {"click 99999999999", "the number of clicks is not a whole number: 99999999999"},
+        {"click 99999999999", "the number of clicks is too big: 99999999999"},
+        {"point \"x\" 99999999999999999999", "the place is too big: 99999999999999999999"},
+        {"wheel -99999999999999999999", "the number of notches is too big: -99999999999999999999"},
+        {"move 1e400 0", "X is too big: 1e400"},
+        {"expect pasteboard nothing",
+         "the pasteboard's text (or none) in double quotes is missing"},
         {"wheel -101", "at most 100 notches at once"},
         {"tap \"General\" 0", "the place counts from 1"},
         {"tap \"\"", "the control's label is empty"},
