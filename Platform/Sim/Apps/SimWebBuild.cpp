@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "Platform/Sim/Apps/HtmlNesting.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Apps/WebLayout.hpp"
 #include "Platform/Sim/Desktop/InputFile.hpp"
@@ -137,26 +138,51 @@ std::vector<std::string> splitClasses(const char* text) {
     return out;
 }
 
+const GumboNode* childAt(const GumboNode* node, unsigned i) {
+    return static_cast<const GumboNode*>(node->v.element.children.data[i]);
+}
+
+bool hasChildren(const GumboNode* node) {
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+// Visits the nodes under `node` in document order without recursion, however deep the page;
+// `enter` answers whether to go into an element's children.
+template <typename Enter>
+void walkNodes(const GumboNode* node, Enter enter) {
+    std::vector<std::pair<const GumboNode*, unsigned>> stack{{node, 0}};
+    while (!stack.empty()) {
+        auto& [parent, next] = stack.back();
+        if (!hasChildren(parent) || next >= parent->v.element.children.length) {
+            stack.pop_back();
+            continue;
+        }
+        const GumboNode* child = childAt(parent, next++);
+        if (enter(child) && hasChildren(child)) stack.push_back({child, 0});
+    }
+}
+
+bool isText(const GumboNode* node) {
+    return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+           node->type == GUMBO_NODE_CDATA;
+}
+
 std::string textContent(const GumboNode* node) {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
-        node->type == GUMBO_NODE_CDATA)
-        return node->v.text.text;
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return {};
     std::string out;
-    const GumboVector& children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        out += textContent(static_cast<const GumboNode*>(children.data[i]));
+    walkNodes(node, [&](const GumboNode* n) {
+        if (isText(n)) out += n->v.text.text;
+        return true;
+    });
     return out;
 }
 
-const GumboNode* findElement(const GumboNode* node, GumboTag tag) {
-    if (node->type != GUMBO_NODE_ELEMENT) return nullptr;
-    if (node->v.element.tag == tag) return node;
-    const GumboVector& children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        if (auto* found = findElement(static_cast<const GumboNode*>(children.data[i]), tag))
-            return found;
-    return nullptr;
+const GumboNode* findElement(const GumboNode* root, GumboTag tag) {
+    const GumboNode* found = nullptr;
+    walkNodes(root, [&](const GumboNode* n) {
+        if (!found && n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == tag) found = n;
+        return !found && n->type == GUMBO_NODE_ELEMENT;
+    });
+    return found;
 }
 
 bool isCollapsibleSpace(char16_t c) {
@@ -205,7 +231,7 @@ public:
         auto root = std::make_unique<WebBox>();
         root->insetLeft = root->insetRight = root->insetTop = root->insetBottom = kBodyMargin;
         root->style = pageStyle();
-        visit(output.root, Context{root.get(), area_.get(), false, root->style});
+        visit(output.root, Context{root.get(), area_.get(), false, root->style, 0});
         finish(*root);
         area_->root_ = std::move(root);
     }
@@ -218,6 +244,7 @@ private:
         SimElement* axParent;
         bool pre;
         TextStyle style;
+        int depth = 0;  // of the element being built, the root's children at 1
     };
 
     template <typename T>
@@ -270,6 +297,7 @@ private:
             case GUMBO_NODE_CDATA:
                 addRun(toUtf16(node->v.text.text), ctx);
                 return;
+
             case GUMBO_NODE_ELEMENT:
                 element(node, ctx);
                 return;
@@ -278,15 +306,32 @@ private:
         }
     }
 
+    // An element a browser does not render or exposes to no one.
+    static bool isHidden(const GumboElement& g, const std::string& tag, const Style& style) {
+        if (skippedTags().count(tag) || style.hidden || attr(g, "hidden")) return true;
+        const char* ariaHidden = attr(g, "aria-hidden");
+        return ariaHidden && lower(ariaHidden) == "true";
+    }
+
+    // Past the deepest element a page may have, what is inside an element attaches to its
+    // deepest allowed ancestor: its text stays, in order, and no deeper node is made.
+    void flatten(const GumboNode* node, const Context& ctx) {
+        walkNodes(node, [&](const GumboNode* n) {
+            if (isText(n)) addRun(toUtf16(n->v.text.text), ctx);
+            if (n->type != GUMBO_NODE_ELEMENT) return false;
+            const std::string tag = tagName(n->v.element);
+            if (isHidden(n->v.element, tag, parseStyle(attr(n->v.element, "style")))) return false;
+            if (tag == "br") addRun(u"\n", ctx, true);
+            return true;
+        });
+    }
+
     void element(const GumboNode* node, const Context& ctx) {
         const GumboElement& g = node->v.element;
         const std::string tag = tagName(g);
-        if (skippedTags().count(tag)) return;
         const Style style = parseStyle(attr(g, "style"));
-        if (style.hidden || attr(g, "hidden")) return;
-        if (const char* ariaHidden = attr(g, "aria-hidden");
-            ariaHidden && lower(ariaHidden) == "true")
-            return;
+        if (isHidden(g, tag, style)) return;
+        if (ctx.depth >= kDeepestPageElement) return flatten(node, ctx);
         const bool pre = ctx.pre || style.pre || tag == "pre";
         TextStyle font = ctx.style;
         if (const double scale = headingScale(tag); scale > 0) font.size *= scale, font.bold = true;
@@ -304,7 +349,8 @@ private:
         if (style.fontSize && *style.fontSize > 0) font.size = *style.fontSize;
         if (style.lineHeight && *style.lineHeight > 0) font.lineHeight = style.lineHeight;
         if (tag == "html" || tag == "body")
-            return visitChildren(node, Context{ctx.box, ctx.axParent, ctx.pre, font});
+            return visitChildren(node,
+                                 Context{ctx.box, ctx.axParent, ctx.pre, font, ctx.depth + 1});
         if (tag == "br") {
             addRun(u"\n", ctx, true);
             return;
@@ -335,7 +381,7 @@ private:
             if (tag == "hr") box->height = 2;
             WebBox* boxPtr = box.get();
             ctx.box->items.emplace_back(std::move(box));
-            return visitChildren(node, Context{boxPtr, el, pre, font});
+            return visitChildren(node, Context{boxPtr, el, pre, font, ctx.depth + 1});
         }
         // Inline content: links, buttons, editable spans and elements given a role are nodes of
         // their own; other inline elements (b, span, em...) only carry their text.
@@ -343,13 +389,14 @@ private:
         if (isLink) role = "AXLink";
         if (tag == "button") role = "AXButton";
         if (isEditable || attr(g, "data-ax-role")) role = role.empty() ? "AXGroup" : role;
-        if (role.empty()) return visitChildren(node, Context{ctx.box, ctx.axParent, pre, font});
+        if (role.empty())
+            return visitChildren(node, Context{ctx.box, ctx.axParent, pre, font, ctx.depth + 1});
         auto e = std::make_shared<SimWebElement>(role, "", WebKind::inlineElement);
         auto* el = attach(e, ctx);
         if (isEditable) el->contentEditable = true, el->subrole = "AXContentEditable";
         if (isLink) el->url = attr(g, "href");
         describeElement(*el, g, tag);
-        visitChildren(node, Context{ctx.box, el, pre, font});
+        visitChildren(node, Context{ctx.box, el, pre, font, ctx.depth + 1});
     }
 
     void image(const GumboElement& g, const std::string& tag, const Style& style,
@@ -535,7 +582,12 @@ std::shared_ptr<SimWebArea> loadWebPageFromString(SimApp& app, std::string_view 
                                                   Rect windowFrame, WebPageOptions options) {
     auto area = std::make_shared<SimWebArea>();
     area->pageURL = options.url.value_or("about:blank");
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    // The parser's time grows with the depth of its open elements, so the page reaches it
+    // capped, at twice the tree's own cap: the elements just past that one still reach the
+    // builder with their attributes (hidden ones stay hidden).
+    const std::string capped = capHtmlNesting(html, 2 * kDeepestPageElement);
+    GumboOutput* output =
+        gumbo_parse_with_options(&kGumboDefaultOptions, capped.data(), capped.size());
     WebBuilder builder(area);
     builder.build(*output);
     gumbo_destroy_output(&kGumboDefaultOptions, output);
