@@ -24,7 +24,7 @@ constexpr std::string_view kDesktopKeys[] = {
     "screens",        "trusted",      "axLatency",
     "globalDefaults", "defaults",     "preferredLanguages",
     "appearance",     "reduceMotion", "installedApplications",
-    "applications"};
+    "openPanel",      "applications"};
 constexpr std::string_view kScreenKeys[] = {"frame", "visibleFrame", "backingScaleFactor"};
 constexpr std::string_view kInstalledAppKeys[] = {"url", "bundleIdentifier", "name"};
 constexpr std::string_view kApplicationKeys[] = {"bundleIdentifier", "name", "frontmost",
@@ -310,6 +310,19 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
                 installed.bundleIdentifier = i.at("bundleIdentifier").text();
             if (i.has("name")) installed.localizedName = i.at("name").text();
             desktop.installedApps.push_back(std::move(installed));
+        }
+        // What the person answers when the program runs an open panel: an application
+        // bundle, which the panel lets them choose, or "cancel" (the answer without the key).
+        if (top.has("openPanel")) {
+            const Field field = top.at("openPanel");
+            const std::string answer = field.text();
+            std::filesystem::path bundle = answer;
+            if (answer != "cancel" && bundle.extension() != ".app")
+                field.fail("\"cancel\" or an application bundle (a path ending in \".app\") is "
+                           "needed");
+            if (bundle.is_relative()) bundle = base / bundle;
+            desktop.openPanelAnswer = answer == "cancel" ? platform::OpenPanelResult{}
+                                                         : platform::OpenPanelResult{true, bundle};
         }
         for (const Field& a : top.list("applications")) {
             a.object(kApplicationKeys, "an application");

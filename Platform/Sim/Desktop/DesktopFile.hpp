@@ -26,6 +26,8 @@ namespace lv::sim {
 // "installedApplications" lists bundles on disk, [{"url": "Notes.app", "bundleIdentifier": …,
 // "name": …}]: the workspace finds them by identifier, a running application with the same
 // identifier has that bundle (and its Contents/Resources/AppIcon.png as its icon).
+// "openPanel" is the person's answer to an open panel: an application bundle ("Notes.app", the
+// panel offers applications only) or "cancel", the answer when the key is absent.
 // "axLatency" is the time every accessibility call takes, in seconds (default 0). "appearance"
 // is "light" (the default) or "dark", "reduceMotion" the accessibility preference (false).
 // Screen frames use window coordinates (origin bottom left); window and element frames global

@@ -78,6 +78,8 @@ SimDesktop::SimDesktop(Options options)
 // Queue threads may still run blocks that reach the services: they stop before any service goes.
 SimDesktop::~SimDesktop() {
     dispatch_->stopQueues();
+    // An open menu leaves with the session, while the services its views read still stand.
+    windows().closeMenu();
     platform::uninstall(services());
 }
 

@@ -248,6 +248,9 @@ public:
     // real application's menu takes it: "performClose:" closes the key window, "terminate:"
     // quits; false when no item has that key.
     bool performKeyEquivalent(const platform::Event& event);
+    // The pointer over the program's windows: the one under it shows its hover states, the
+    // others lose theirs; while a menu is open, it alone follows the pointer.
+    void pointerMoved(Point point);
     // Whether the wheel scrolls naturally: the global "com.apple.swipescrolldirection", on when
     // absent.
     bool naturalScrolling();
@@ -353,7 +356,7 @@ private:
     std::vector<std::pair<double, std::function<void()>>> actions_;
     std::vector<std::weak_ptr<SimStatusItem>> statusItems_;
     std::unique_ptr<SimEventStream> eventStream_;
-    std::shared_ptr<SimElement> pressed_;  // where the left button went down
+    std::shared_ptr<SimElement> pressed_;      // where the left button went down
     std::weak_ptr<SimWindow> programPressed_;  // the program's window the button went down in
     std::int64_t pressIndex_ = 0;
     std::mutex activationMutex_;

@@ -125,11 +125,34 @@ bool SimDesktop::performKeyEquivalent(const Event& event) {
     return true;
 }
 
+void SimDesktop::pointerMoved(Point point) {
+    const double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    const auto under = programWindowAt(point);
+    const auto menu = windows().menuWindow();
+    for (const auto& window : windows().visibleWindowsBackToFront()) {
+        if (menu && window != menu) continue;
+        if (auto* hosting = hostingOf(*window))
+            hosting->hoverAt(window == under
+                                 ? std::optional<Point>(inContent(*window, point, primaryHeight))
+                                 : std::nullopt);
+    }
+}
+
 void SimDesktop::receive(const Event& event) {
     // The program's own windows take the button where they lie; the click brings it forward.
     const double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    const auto menu = windows().menuWindow();
     switch (event.type) {
+        case EventType::mouseMoved:
+            pointerMoved(event.location);
+            break;
         case EventType::leftMouseDown:
+            if (menu && programWindowAt(event.location) != menu) {
+                // A click outside an open menu closes it and goes no further.
+                windows().closeMenu();
+                pointerMoved(event.location);
+                return;
+            }
             if (auto window = programWindowAt(event.location)) {
                 pressed_.reset();
                 programPressed_ = window;
@@ -143,16 +166,36 @@ void SimDesktop::receive(const Event& event) {
         case EventType::leftMouseDragged:
         case EventType::leftMouseUp:
             if (auto window = programPressed_.lock()) {
-                if (event.type == EventType::leftMouseUp) {
-                    programPressed_.reset();
-                    if (auto* hosting = hostingOf(*window))
-                        hosting->releaseAt(inContent(*window, event.location, primaryHeight));
+                const Point at = inContent(*window, event.location, primaryHeight);
+                if (event.type == EventType::leftMouseDragged) {
+                    if (auto* hosting = hostingOf(*window)) hosting->dragTo(at);
+                    if (menu) pointerMoved(event.location);
+                    return;
                 }
+                programPressed_.reset();
+                if (menu && window != menu && programWindowAt(event.location) == menu) {
+                    // Pressed on a pop-up control and let go over its menu: the item there is
+                    // chosen.
+                    if (auto* items = hostingOf(*menu))
+                        items->clickAt(inContent(*menu, event.location, primaryHeight));
+                } else if (auto* hosting = hostingOf(*window)) {
+                    hosting->releaseAt(at);
+                }
+                pointerMoved(event.location);
                 return;
             }
             break;
         case EventType::keyDown:
             if (frontmostPid == ownPid) {
+                if (menu) {
+                    // An open menu takes the keys; Esc closes it.
+                    if (event.field(platform::EventField::keyboardEventKeycode) ==
+                        platform::keyCode::escape) {
+                        windows().closeMenu();
+                        pointerMoved(event.location);
+                    }
+                    return;
+                }
                 performKeyEquivalent(event);
                 return;
             }

@@ -434,6 +434,30 @@ void drawScrollIndicator(cairo_t* cr, const LaidOutView& v) {
 
 }  // namespace
 
+double snapSliderValue(const Node& n, double x) {
+    if (!std::isfinite(x)) x = n.lower;
+    x = std::clamp(x, n.lower, n.upper);
+    if (n.step > 0)
+        x = std::clamp(n.lower + std::round((x - n.lower) / n.step) * n.step, n.lower, n.upper);
+    return x;
+}
+
+// The knob's centre travels between half a knob from either end of the track.
+double sliderKnobX(const LaidOutView& v, double value) {
+    const Node& n = *v.node;
+    const double t =
+        n.upper > n.lower ? std::clamp((value - n.lower) / (n.upper - n.lower), 0.0, 1.0) : 0;
+    const double x0 = v.frame.minX() + kSliderKnob / 2, x1 = v.frame.maxX() - kSliderKnob / 2;
+    return x0 + (x1 - x0) * (std::isfinite(t) ? t : 0);
+}
+
+double sliderValueAt(const LaidOutView& v, double x) {
+    const Node& n = *v.node;
+    const double x0 = v.frame.minX() + kSliderKnob / 2, x1 = v.frame.maxX() - kSliderKnob / 2;
+    const double t = x1 > x0 ? std::clamp((x - x0) / (x1 - x0), 0.0, 1.0) : 0;
+    return snapSliderValue(n, n.lower + t * (n.upper - n.lower));
+}
+
 platform::Color resolveHostedColor(const Color& c, bool dark) {
     const platform::Color base = c.name == NamedColor::custom ? c.rgba : named(c.name, dark);
     return base.withAlpha(base.alpha * c.opacity);
@@ -485,13 +509,8 @@ void drawView(cairo_t* cr, const LaidOutView& v) {
             cairo_restore(cr);
             return;
         case Kind::slider: {
-            const double value = n.value.get ? n.value.get() : n.lower;
-            const double t = n.upper > n.lower
-                                 ? std::clamp((value - n.lower) / (n.upper - n.lower), 0.0, 1.0)
-                                 : 0;
-            const double knob = 16, y = f.midY();
-            const double x0 = f.minX() + knob / 2, x1 = f.maxX() - knob / 2;
-            const double kx = x0 + (x1 - x0) * t;
+            const double knob = kSliderKnob, y = f.midY();
+            const double kx = sliderKnobX(v, n.value.get ? n.value.get() : n.lower);
             appendRoundedRect(cr, Rect(f.minX(), y - 2, f.width(), 4), 2);
             setSource(cr, v.env.dark ? platform::Color::sRGB(1, 1, 1, 0.15)
                                      : platform::Color::sRGB(0, 0, 0, 0.12));

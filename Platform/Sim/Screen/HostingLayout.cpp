@@ -568,4 +568,8 @@ void placeHostedTree(LaidOutView& root, Size size) {
     place(root, {0, 0}, {size.width, size.height});
 }
 
+Size idealHostedSize(LaidOutView& root) {
+    return sizeOf(root, {});
+}
+
 }  // namespace lv::sim

@@ -42,6 +42,16 @@ void buildHostedTree(LaidOutView& out, const platform::ui::NodePtr& node, ViewEn
 // Steps 2 and 3: sizes for the proposal of the whole host, then placement from its top-left.
 void placeHostedTree(LaidOutView& root, Size size);
 
+// The size the laid-out tree takes when offered no bounds in either axis.
+Size idealHostedSize(LaidOutView& root);
+
+// A slider's stops: a value kept within its range and moved to the nearest step; where its
+// knob's centre lies for the value shown, and the value whose knob centre lies at `x`.
+double snapSliderValue(const Node& slider, double value);
+double sliderKnobX(const LaidOutView& slider, double value);
+double sliderValueAt(const LaidOutView& slider, double x);
+constexpr double kSliderKnob = 16;
+
 void drawView(cairo_t* cr, const LaidOutView& v);
 // One view per line, indented by depth, with its frame.
 void dumpView(std::ostringstream& out, const LaidOutView& v, int depth);

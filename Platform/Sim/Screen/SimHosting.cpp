@@ -259,7 +259,8 @@ std::vector<SimHosting::Place> SimHosting::placesOf(const std::string& text) {
             visit(child, visible);
         around.pop_back();
     };
-    visit(update(), Rect(0, 0, size_.width, size_.height));
+    const LaidOutView& root = update();  // which may take the view's new size
+    visit(root, Rect(0, 0, size_.width, size_.height));
     return out;
 }
 
@@ -283,7 +284,8 @@ const LaidOutView* SimHosting::hitTarget(Point point) const {
 std::optional<Rect> SimHosting::visibleFrameOfText(const std::string& text) {
     std::optional<Rect> found;
     bool seen = false;
-    walkVisible(update(), Rect(0, 0, size_.width, size_.height),
+    const LaidOutView& root = update();
+    walkVisible(root, Rect(0, 0, size_.width, size_.height),
                 [&](const LaidOutView& v, Rect visible) {
                     if (seen || (v.node->kind != Kind::text && v.node->kind != Kind::symbol) ||
                         v.node->text != text)
@@ -304,18 +306,70 @@ bool SimHosting::clickAt(Point point) {
     return pressAt(point) && releaseAt(point);
 }
 
+namespace {
+
+const LaidOutView* viewAtPath(const LaidOutView& root, const std::string& path) {
+    const LaidOutView* found = nullptr;
+    walk(root, [&](const LaidOutView& v) {
+        if (!found && v.path == path) found = &v;
+    });
+    return found;
+}
+
+}  // namespace
+
 bool SimHosting::pressAt(Point point) {
     update();
     const LaidOutView* target = hitTarget(point);
     if (!target) return false;
-    if (target->node->kind == Kind::button) {
-        pressed_ = target->path;
+    switch (target->node->kind) {
+        case Kind::button:
+            pressed_ = target->path;
+            update();
+            break;
+        case Kind::menu:
+            // A pop-up control opens its menu as the button goes down, under the control; a
+            // release elsewhere in the view acts on nothing.
+            pressed_ = target->path;
+            if (menuOpener_)
+                menuOpener_({target->node->entries, target->frame, target->env.language});
+            break;
+        case Kind::slider: {
+            // Taken by the knob, the knob keeps its place under the pointer; anywhere else on
+            // the track, the knob jumps there.
+            const double value = target->node->value.get ? target->node->value.get() : 0;
+            const double knobX = sliderKnobX(*target, value);
+            grab_ = std::abs(point.x - knobX) <= kSliderKnob / 2 ? point.x - knobX : 0;
+            sliding_ = target->path;
+            dragTo(point);
+            break;
+        }
+        default:
+            break;
+    }
+    return true;
+}
+
+bool SimHosting::dragTo(Point point) {
+    if (!sliding_) return false;
+    const LaidOutView* s = viewAtPath(update(), *sliding_);
+    if (!s || !s->env.enabled || !s->node->value.get || !s->node->value.set) return true;
+    const NodePtr keep = s->keep;
+    const double value = sliderValueAt(*s, point.x - grab_);
+    // A drag reports a value only when the knob reaches another stop.
+    if (value != snapSliderValue(*keep, keep->value.get())) {
+        keep->value.set(value);
         update();
     }
     return true;
 }
 
 bool SimHosting::releaseAt(Point point) {
+    if (sliding_) {
+        dragTo(point);
+        sliding_.reset();
+        return true;
+    }
     update();
     const LaidOutView* target = hitTarget(point);
     const std::optional<std::string> pressed = std::exchange(pressed_, std::nullopt);
@@ -405,12 +459,7 @@ bool SimHosting::dragSlider(double value) {
     if (!s || !s->env.enabled || !s->node->value.get) return false;
     const NodePtr keep = s->keep;
     const Node& n = *keep;
-    const auto snap = [&](double x) {
-        x = std::clamp(x, n.lower, n.upper);
-        if (n.step > 0)
-            x = std::clamp(n.lower + std::round((x - n.lower) / n.step) * n.step, n.lower, n.upper);
-        return x;
-    };
+    const auto snap = [&](double x) { return snapSliderValue(n, x); };
     const double target = snap(value);
     double current = snap(n.value.get());
     // Each stop the knob passes is reported, as a drag reports it.
@@ -447,6 +496,11 @@ double SimHosting::scrollOffset(std::size_t index) {
     return offset;
 }
 
+Size SimHosting::idealSize() {
+    update();
+    return idealHostedSize(*tree_);
+}
+
 void SimHosting::post(const std::string& notification) {
     std::vector<std::function<void()>> actions;
     walk(update(), [&](const LaidOutView& v) {
@@ -479,6 +533,21 @@ std::shared_ptr<platform::View> SimWindows::makeHostingView(
     SimLayerBase* layer = simLayer(view->layer().get());
     layer->hosting = std::make_shared<SimHosting>(std::move(body), frame.size, appearance_);
     layer->hosting->setView(view);
+    std::weak_ptr<platform::View> weakView = view;
+    layer->hosting->setMenuOpener([this, weakView](const SimHosting::MenuRequest& request) {
+        const auto shown = weakView.lock();
+        const auto* window =
+            shown ? dynamic_cast<const SimWindow*>(simView(shown.get())->windowOfView()) : nullptr;
+        if (!window) return;
+        // From the content's top-left corner to the screen's.
+        const auto screens = screens_.screens();
+        const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
+        const Rect frame = window->frame();
+        const Rect r = request.control;
+        openMenu(request, Rect(frame.minX() + r.minX(),
+                               primaryHeight - (frame.minY() + window->contentHeight()) + r.minY(),
+                               r.width(), r.height()));
+    });
     return view;
 }
 
@@ -500,7 +569,11 @@ void SimWindows::setReduceMotion(bool reduce) {
 }
 
 platform::OpenPanelResult SimWindows::runOpenPanel(const platform::OpenPanelOptions& options) {
-    return openPanelHandler ? openPanelHandler(options) : platform::OpenPanelResult{};
+    const auto answer = openPanelHandler ? openPanelHandler(options) : platform::OpenPanelResult{};
+    MenuNotice notice{MenuNotice::Kind::openPanel, {}, {}};
+    if (answer.ok && answer.url) notice.text = answer.url->string();
+    notices_.push_back(std::move(notice));
+    return answer;
 }
 
 bool SimWindows::canLoadImage(const std::filesystem::path& file) {

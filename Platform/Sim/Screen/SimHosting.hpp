@@ -136,6 +136,9 @@ public:
     // The mouse button goes down and up: the button under it shows pressed in between.
     bool pressAt(Point point);
     bool releaseAt(Point point);
+    // The left button moves while held: a slider it went down on follows the pointer, stop by
+    // stop; false when the press took no slider.
+    bool dragTo(Point point);
     // The pointer over a point, or away from the view.
     void hoverAt(std::optional<Point> point);
     bool hover(const std::string& text);
@@ -155,6 +158,19 @@ public:
     bool scrollWheel(Point point, double deltaY);
     // How far the n-th scroll view (drawing order) is scrolled from its top; 0 without one.
     double scrollOffset(std::size_t index = 0);
+
+    // A pop-up menu the button opened on a menu control: its entries, the control's frame in
+    // this view and the language of its texts. The window system shows it as a menu window.
+    struct MenuRequest {
+        std::vector<platform::ui::MenuEntry> entries;
+        Rect control;
+        std::string language;
+    };
+    void setMenuOpener(std::function<void(const MenuRequest&)> opener) {
+        menuOpener_ = std::move(opener);
+    }
+    // The size the tree takes when offered no bounds.
+    Size idealSize();
 
     // Delivers a notification to the views that listen for it.
     void post(const std::string& notification);
@@ -176,6 +192,10 @@ private:
     std::unique_ptr<LaidOutView> tree_;
     std::set<std::string> hovered_;
     std::optional<std::string> pressed_;
+    // The slider the button went down on, and where on its knob it was taken.
+    std::optional<std::string> sliding_;
+    double grab_ = 0;
+    std::function<void(const MenuRequest&)> menuOpener_;
     std::weak_ptr<platform::View> view_;
     bool hooksRan_ = false;
     bool updating_ = false;

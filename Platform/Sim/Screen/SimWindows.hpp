@@ -264,6 +264,24 @@ public:
     // The open panel's answers (set by the desktop).
     std::function<platform::OpenPanelResult(const platform::OpenPanelOptions&)> openPanelHandler;
 
+    // Pop-up menus, one open at a time in a menu window over every other window. `control` is
+    // the control's frame in global top-left points; the menu opens under it.
+    void openMenu(const SimHosting::MenuRequest& request, Rect control);
+    void chooseMenuItem(std::size_t index);
+    void closeMenu();
+    std::shared_ptr<SimWindow> menuWindow() const;
+
+    // What the window server showed a person besides the program's windows, in order: menus
+    // opening (their items, checked or not), an item chosen, menus closing, and the open
+    // panel's answer (the bundle chosen, or none: cancelled).
+    struct MenuNotice {
+        enum class Kind { opened, chosen, closed, openPanel };
+        Kind kind = Kind::opened;
+        std::vector<std::pair<std::string, bool>> items;
+        std::optional<std::string> text;
+    };
+    const std::vector<MenuNotice>& notices() const { return notices_; }
+
     // Fault knob: the system offers no Gaussian blur filter.
     bool providesGaussianBlur = true;
 
@@ -304,6 +322,9 @@ private:
     std::shared_ptr<bool> alive_;  // queued blocks check it: the session may end before them
     std::shared_ptr<SystemAppearance> appearance_ = std::make_shared<SystemAppearance>();
     void redrawHostedViews();
+    struct OpenMenu;
+    std::shared_ptr<OpenMenu> menu_, retiredMenu_;
+    std::vector<MenuNotice> notices_;
     std::vector<std::weak_ptr<SimWindow>> windows_;
     bool implicitDisabled_ = false;
     std::vector<bool> transactions_;  // disable-actions flag of each open transaction

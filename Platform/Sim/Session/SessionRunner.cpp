@@ -122,6 +122,29 @@ std::string windowText(const ProgramWindow& w) {
     return "window " + inQuotes(w.title);
 }
 
+// A menu opening with its items ("✓" before a checked one), an item chosen, a menu closing, the
+// open panel's answer.
+std::string noticeText(const SimWindows::MenuNotice& n) {
+    using Kind = SimWindows::MenuNotice::Kind;
+    switch (n.kind) {
+        case Kind::opened: {
+            std::string line = "menu opens:";
+            for (std::size_t i = 0; i < n.items.size(); ++i)
+                line += std::string(i ? ", " : " ") + (n.items[i].second ? "✓ " : "") +
+                        inQuotes(n.items[i].first);
+            return line;
+        }
+        case Kind::chosen:
+            return "menu item " + inQuotes(n.text.value_or("")) + " chosen";
+        case Kind::closed:
+            return "menu closes";
+        case Kind::openPanel:
+            return n.text ? "open panel: " + inQuotes(*n.text) + " chosen"
+                          : std::string("open panel: cancelled");
+    }
+    return {};
+}
+
 std::string rangeText(Range r) {
     if (r.length == 0) return "caret " + std::to_string(r.location);
     return "selection " + std::to_string(r.location) + "+" + std::to_string(r.length);
@@ -148,6 +171,7 @@ struct SessionRunner::Seen {
     std::map<const void*, std::string> statusItems;
     std::map<const void*, bool> taps;
     ProgramScreen screen;
+    std::size_t notices = 0;
     int quits = 0;
     bool started = false;
 };
@@ -281,8 +305,18 @@ void SessionRunner::execute(const ScriptCommand& c) {
             return;
         }
         case Kind::tap: {
-            // The program's front titled window: the N-th control showing the label takes a
-            // click at its centre, through the event stream like any click.
+            // The open menu's items first, then the program's front titled window: the N-th
+            // control showing the label takes a click at its centre, through the event stream
+            // like any click (outside an open menu, the click closes the menu).
+            if (const auto menu = desktop_.windows().menuWindow()) {
+                const auto places = simHosting(menu->contentView().get())->placesOf(c.text);
+                if (places.size() >= std::size_t(c.count)) {
+                    const Rect r = places[std::size_t(c.count - 1)].control;
+                    moveTo(globalInContent(*menu, Point{r.midX(), r.midY()}));
+                    click(false, 1);
+                    return;
+                }
+            }
             const auto windows = desktop_.windows().visibleWindowsBackToFront();
             for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
                 if ((*it)->title().empty() || !(*it)->contentView()) continue;
@@ -592,6 +626,11 @@ void SessionRunner::observe() {
     const bool quiet = !s.started;  // the first look only learns what is there
     s.started = true;
 
+    // Menus and panels first: what a chosen item brings about comes after it.
+    const auto& notices = desktop_.windows().notices();
+    for (std::size_t i = s.notices; i < notices.size() && !quiet; ++i)
+        say(noticeText(notices[i]));
+    s.notices = notices.size();
     for (const auto& tap : desktop_.eventStream().taps()) {
         const bool live = tap->inRunLoop() && tap->isEnabled();
         auto [it, added] = s.taps.try_emplace(tap.get(), live);

@@ -119,6 +119,7 @@ TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     const fs::path file = write("desktop.json", R"({
         "screens": [{"frame": [0, 0, 1440, 900]}],
         "axLatency": 0.002, "appearance": "dark", "reduceMotion": true,
+        "openPanel": "Apps/TextEdit.app",
         "installedApplications": [{"url": "Apps/TextEdit.app", "bundleIdentifier": "com.apple.TextEdit",
                                    "name": "TextEdit"}],
         "globalDefaults": {"com.apple.swipescrolldirection": false},
@@ -134,6 +135,8 @@ TEST_F(DesktopFileTest, SettingsLatencyAndFieldIdsForSessions) {
     ASSERT_TRUE(url);
     EXPECT_EQ(*url, file.parent_path() / "Apps/TextEdit.app");
     EXPECT_EQ(platform::workspace().localizedName(*url), "TextEdit");
+    // The person picks that bundle in the open panel.
+    EXPECT_EQ(platform::windows().runOpenPanel({}).url, *url);
     EXPECT_FALSE(sim().naturalScrolling());
     EXPECT_EQ(sim().storedDefault("feedback"), platform::PropertyValue(false));
     EXPECT_EQ(sim().storedDefault("excludedAppBundleIDs"),
@@ -155,6 +158,9 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
     const Case cases[] = {
         {"an appearance of its own", "{" + screen + R"(, "appearance": "sepia"})",
          "appearance: \"appearance\" is \"light\" or \"dark\""},
+        {"an open panel answer that is no application",
+         "{" + screen + R"(, "openPanel": "/Users/me/notes.txt"})",
+         "openPanel: \"cancel\" or an application bundle (a path ending in \".app\") is needed"},
         {"a list at the top", "[]", "an object is needed, found a list"},
         {"no screen", R"({"trusted": true})", "a desktop needs a screen"},
         {"empty screen list", R"({"screens": []})", "a desktop needs a screen"},
