@@ -224,7 +224,7 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
         {"unknown key at the top", "{" + screen + R"(, "axLatancy": 0})",
          "axLatancy: unknown key (a desktop has screens, trusted, axLatency, globalDefaults, "
          "defaults, preferredLanguages, appearance, reduceMotion, installedApplications, "
-         "applications)"},
+         "openPanel, applications)"},
         {"unknown key of a screen", R"({"screens": [{"frame": [0, 0, 9, 9], "scale": 2}]})",
          "screens[0].scale: unknown key (a screen has frame, visibleFrame, backingScaleFactor)"},
         {"unknown key of an application", "{" + screen + R"(, "applications": [{"front": true}]})",
