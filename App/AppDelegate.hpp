@@ -79,6 +79,7 @@ public:
     double lastSelectionCheck = kDistantPast;
     double targetUpdatedAt = kDistantPast;
     bool consumeLeftUp = false;
+    bool consumeRightUp = false;  // the release of a right-button paste
     ActionMode currentMode = ActionMode::copy;
     double lastPasteTime = kDistantPast;
     bool pasteSuppressHover = false;
@@ -157,8 +158,8 @@ public:
 
     // Option-click over an editable field: posts a tagged Command-V for the frontmost application
     // to paste at its caret, confirms it and keeps the highlight off for a moment. Consumes the
-    // press (always answers true).
-    bool optionClickPaste(Point location, pid_t frontPID);
+    // press (always answers true) and its release: the right button's with `rightButton`.
+    bool optionClickPaste(Point location, pid_t frontPID, bool rightButton = false);
 
     // --- Screen capture --------------------------------------------------------------------------
 
@@ -182,6 +183,7 @@ private:
     void handlePointerMoved(const platform::Event& event);
     bool handleScrollWheel(const platform::Event& event);
     bool handleLeftMouseDown(const platform::Event& event);
+    bool handleRightMouseDown(const platform::Event& event);
     // The text a press acts on: the highlighted target when the press falls on it, otherwise
     // one looked up now. `suppressed`: a Shift-click that belongs to a native field.
     std::optional<TextTarget> clickTarget(Point location, const SelectionUnit& unit, pid_t frontPID,

@@ -86,6 +86,15 @@ bool AppDelegate::handle(EventType type, const Event& event) {
                 return true;
             }
             break;
+        case EventType::rightMouseDown:
+            consumeRightUp = false;
+            break;
+        case EventType::rightMouseUp:
+            if (consumeRightUp) {
+                consumeRightUp = false;
+                return true;
+            }
+            break;
         case EventType::leftMouseDragged:
             if (capture.isCapturing) {
                 capture.updateDrag(event.location);
@@ -137,6 +146,8 @@ bool AppDelegate::handle(EventType type, const Event& event) {
                 return true;
             }
             return handleLeftMouseDown(event);
+        case EventType::rightMouseDown:
+            return handleRightMouseDown(event);
         default:
             return false;
     }

@@ -19,13 +19,13 @@ void postTagged(std::optional<platform::Event> event, std::uint64_t flags) {
 }
 }  // namespace
 
-bool AppDelegate::optionClickPaste(Point location, pid_t frontPID) {
+bool AppDelegate::optionClickPaste(Point location, pid_t frontPID, bool rightButton) {
     const auto caret = reader->caretPosition(frontPID, location);
     LVLog::write([location, caret] {
         return "[eventTap] -> TRIGGERED PASTE at " + logfmt::point(location) +
                ", caret=" + (caret ? "Optional(" + logfmt::rect(*caret) + ")" : "nil");
     });
-    consumeLeftUp = true;
+    (rightButton ? consumeRightUp : consumeLeftUp) = true;
     lastPasteTime = platform::dispatch().uptime();
     pasteSuppressHover = true;
     overlay->hidePastePreviewImmediately();
@@ -51,6 +51,23 @@ bool AppDelegate::optionClickPaste(Point location, pid_t frontPID) {
     }
     FeedbackManager::shared().playPaste();
     return true;
+}
+
+// With "rightClickPaste" on, a right-button press with Option alone over an editable field
+// pastes as the Option-click does. Any other right click is the application's, context menu
+// included, so the switch never takes a gesture the person did not mean as a paste.
+bool AppDelegate::handleRightMouseDown(const platform::Event& event) {
+    if (!preferences.cachedRightClickPasteEnabled ||
+        (event.flags & ModifierMask::all) != platform::EventFlags::alternate)
+        return false;
+    const auto front = frontmostApp();
+    const pid_t frontPID = front ? front->processIdentifier : 0;
+    const bool isFieldEditable = reader->isEditableElement(event.location, frontPID);
+    LVLog::write([&] {
+        return "[eventTap] rightMouseDown flags=" + std::to_string(event.flags) +
+               ", isFieldEditable=" + logfmt::boolean(isFieldEditable);
+    });
+    return isFieldEditable && optionClickPaste(event.location, frontPID, true);
 }
 
 }  // namespace lv

@@ -270,6 +270,58 @@ TEST_F(EventDispatchTest, APasteDuringAnExpansionEndsItSoTheNextClickCopiesWhatI
     EXPECT_EQ(pasteboard(), "And a third one ends here.");
 }
 
+// With "rightClickPaste" on, a right-button press with Option alone over an editable field is
+// the Option-click's paste; every other right click reaches the application (its context menu).
+TEST_F(EventDispatchTest, ARightClickPastesOnlyWhenSwitchedOnWithOptionAloneOverAField) {
+    const struct {
+        const char* name;
+        bool switchedOn;
+        std::uint64_t flags;
+        const char* place;
+        bool pastes;
+    } cases[] = {
+        {"switched on, Option over the field", true, alternate, "third", true},
+        {"switched off", false, alternate, "third", false},
+        {"no modifier", true, 0, "third", false},
+        {"Option with Shift", true, alternate | shift, "third", false},
+        // No field has the focus either, so nothing here can take a paste.
+        {"over text that cannot be edited", true, alternate, "Then read", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunch();
+        platform::defaults().set("rightClickPaste", platform::PropertyValue(c.switchedOn));
+        PreferencesManager::shared().reload();
+        if (c.place == std::string("Then read")) editor->focus(nullptr);
+        hold(c.flags);
+        moveTo(at(toUtf16(c.place)));
+        const auto sounds = sim().playedSounds().size();
+        EXPECT_EQ(send(Event{EventType::rightMouseDown}), c.pastes);
+        EXPECT_EQ(send(Event{EventType::rightMouseUp}), c.pastes);  // its release goes with it
+        EXPECT_FALSE(send(Event{EventType::rightMouseUp}));
+        const auto posted = sim().postedEvents();
+        if (!c.pastes) {
+            EXPECT_TRUE(posted.empty());
+            EXPECT_EQ(sim().playedSounds().size(), sounds);
+            continue;
+        }
+        // The Option-click's three tagged events, in its order, with its pill, sound and pause.
+        ASSERT_EQ(posted.size(), 3u);
+        const EventType types[] = {EventType::keyDown, EventType::keyUp, EventType::flagsChanged};
+        const std::uint64_t flags[] = {command, 0, 0};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(posted[i].event.type, types[i]);
+            EXPECT_EQ(posted[i].event.flags, flags[i]);
+            EXPECT_EQ(posted[i].event.field(Field::eventSourceUserData),
+                      PreferencesManager::syntheticTag);
+        }
+        EXPECT_EQ(posted[0].event.field(Field::keyboardEventKeycode), platform::keyCode::v);
+        EXPECT_EQ(sim().playedSounds().back().file.filename(), "type3_paste.wav");
+        EXPECT_TRUE(delegate->pasteSuppressHover);
+        EXPECT_FALSE(delegate->consumeLeftUp);  // a left click afterwards is its own
+    }
+}
+
 TEST_F(EventDispatchTest, CommandAndShiftTogetherNeverShowTheLookupSentForCommand) {
     sim().eventStream().setPointer(at(u"quick"));
     deliver(Event{EventType::flagsChanged, command});  // the lookup for a sentence goes out...
