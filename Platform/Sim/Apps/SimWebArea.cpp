@@ -906,19 +906,29 @@ std::optional<Rect> SimWebArea::boundsOfText(std::u16string_view needle) const {
     return trueBounds(std::int64_t(at), std::int64_t(at + needle.size()));
 }
 
+std::vector<Point> SimWebArea::placesOfText(std::u16string_view needle) const {
+    // The centre of each place's piece on its first line, so that a wrapped text is still hit.
+    std::vector<Point> places;
+    if (needle.empty()) return places;
+    for (auto at = docText_.find(needle); at != std::u16string::npos;
+         at = docText_.find(needle, at + 1)) {
+        const WebFlow& f = *flowAt(std::int64_t(at));
+        const std::int64_t a = std::int64_t(at) - f.globalStart;
+        const Range& line = f.layout->lines()[std::size_t(f.layout->lineForIndex(a))];
+        auto r = f.lineSpan(a, std::min(a + std::int64_t(needle.size()), line.end()));
+        if (!r) continue;
+        Point centre{r->midX() - fieldScroll(f), r->midY()};
+        if (f.clip && !f.clip->contains(centre)) continue;
+        places.push_back(centre);
+    }
+    return places;
+}
+
 std::optional<Point> SimWebArea::centerOfText(std::u16string_view needle, int nth) const {
-    // The centre of the text's piece on its first line, so that a wrapped text is still hit.
-    if (needle.empty() || nth < 1) return std::nullopt;
-    auto at = docText_.find(needle);
-    for (int n = 1; n < nth && at != std::u16string::npos; ++n)
-        at = docText_.find(needle, at + 1);
-    if (at == std::u16string::npos) return std::nullopt;
-    const WebFlow& f = *flowAt(std::int64_t(at));
-    const std::int64_t a = std::int64_t(at) - f.globalStart;
-    const Range& line = f.layout->lines()[std::size_t(f.layout->lineForIndex(a))];
-    auto r = f.lineSpan(a, std::min(a + std::int64_t(needle.size()), line.end()));
-    if (!r) return std::nullopt;
-    return Point{r->midX(), r->midY()};
+    if (nth < 1) return std::nullopt;
+    const auto places = placesOfText(needle);
+    if (std::size_t(nth) > places.size()) return std::nullopt;
+    return places[std::size_t(nth - 1)];
 }
 
 AXTextMarker SimWebArea::marker(const SimStaticText& text, std::int64_t offset) const {

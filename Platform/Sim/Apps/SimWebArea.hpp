@@ -177,7 +177,10 @@ public:
     std::vector<std::shared_ptr<SimStaticText>> staticTexts() const;
     // The global bounds of the first occurrence of a text in the page text, and its centre.
     std::optional<Rect> boundsOfText(std::u16string_view needle) const;
+    // The centre of the N-th place (from 1) where a text shows, as drawn: a part of a text
+    // field's value outside its box is not shown. placesOfText lists every such centre.
     std::optional<Point> centerOfText(std::u16string_view needle, int nth = 1) const;
+    std::vector<Point> placesOfText(std::u16string_view needle) const;
 
     // The page text of every block, blocks separated by a line feed.
     const std::u16string& documentText() const { return docText_; }
@@ -201,8 +204,11 @@ public:
     // Lays the page out again, after the frame or an element's text changed.
     void relayout();
     // Draws the text of every block where accessibility reports it, in the context's current
-    // source (a compositor clips to the area's frame and scrolls).
+    // source (a compositor clips to the area's frame and scrolls); a text field's box with its
+    // text inside it.
     void drawText(cairo_t* cr) const;
+    // How far a text field's text is drawn scrolled to the left: to its caret while focused.
+    double fieldScroll(const WebFlow& flow) const;
 
     std::shared_ptr<SimElement> scrollArea() const { return parentElement(); }
     std::shared_ptr<SimElement> window() const;

@@ -1,6 +1,8 @@
 // Block layout of a simulated web page: boxes stacked top to bottom, inline runs flowing and
 // wrapping in their block with the fonts' own advances and line heights.
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -125,8 +127,11 @@ void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, do
         for (auto& item : box.items) {
             if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
                 layoutFlow(**flow, Point{x, y}, width);
-                // A text area grows with its text rather than scrolling it.
+                // A text area grows with its text rather than scrolling it; a text field keeps
+                // its box and shows what fits.
                 if (!(*flow)->noWrap) height = std::max(height, (*flow)->height());
+                (*flow)->clip.reset();
+                if ((*flow)->noWrap) (*flow)->clip = Rect(x, y, width, height);
             }
         }
         if (box.element) box.element->frame = Rect(x, y, width, height);
@@ -201,9 +206,40 @@ void SimWebArea::summarize(SimWebElement& element) {
     }
 }
 
+double SimWebArea::fieldScroll(const WebFlow& flow) const {
+    if (!flow.clip || flow.runs.empty() || !flow.layout) return 0;
+    // Scrolled only while focused, just far enough that the caret shows at the right edge.
+    const auto field = flow.runs.front()->parentElement();
+    auto focused = focusedElement();
+    if (!focused || focused.get() != field.get()) return 0;
+    const std::int64_t caret =
+        std::clamp<std::int64_t>(focused->selectedRange.end(), 0, flow.length());
+    const double caretX = flow.layout->boxOf(caret).minX();
+    return std::max(0.0, caretX - (flow.clip->width() - 1));
+}
+
 void SimWebArea::drawText(cairo_t* cr) const {
-    for (const WebFlow* flow : flows_)
-        if (flow->layout) flow->layout->draw(cr, flow->origin);
+    for (const WebFlow* flow : flows_) {
+        if (!flow->layout) continue;
+        if (!flow->clip) {
+            flow->layout->draw(cr, flow->origin);
+            continue;
+        }
+        // A browser's default text field: a thin grey border around the box, the text inside
+        // it, scrolled to the caret while the field has the focus.
+        const Rect box = *flow->clip;
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, 0.46, 0.46, 0.46);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, box.minX() - 2.5, box.minY() - 1.5, box.width() + 5, box.height() + 3);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        cairo_save(cr);
+        cairo_rectangle(cr, box.minX(), box.minY(), box.width(), box.height());
+        cairo_clip(cr);
+        flow->layout->draw(cr, Point{flow->origin.x - fieldScroll(*flow), flow->origin.y});
+        cairo_restore(cr);
+    }
 }
 
 void SimWebArea::relayout() {

@@ -28,6 +28,8 @@ struct WebFlow {
     bool noWrap = false;
     bool breakLongWords = false;  // a page lets a longer word overflow; a text area breaks it
     std::int64_t globalStart = 0;
+    // A text field's box: its text is drawn inside it only, however long.
+    std::optional<Rect> clip;
 
     std::int64_t length() const { return std::int64_t(text.size()); }
     double height() const { return layout ? layout->size().height : 0; }

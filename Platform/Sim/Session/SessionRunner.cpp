@@ -587,17 +587,13 @@ std::optional<Point> SessionRunner::placeOfText(const std::string& text, int nth
                     return;
                 }
             } else if (auto* area = dynamic_cast<SimWebArea*>(e.get())) {
-                // Every place on the page counts.
-                const auto& doc = area->documentText();
-                int here = 0;
-                for (auto at = doc.find(needle); at != std::u16string::npos;
-                     at = doc.find(needle, at + 1))
-                    ++here;
-                if (seen + here >= nth) {
-                    place = area->centerOfText(needle, nth - seen);
+                // Every place shown on the page counts.
+                const auto places = area->placesOfText(needle);
+                if (seen + int(places.size()) >= nth) {
+                    place = places[std::size_t(nth - seen - 1)];
                     seen = nth;
                 } else {
-                    seen += here;
+                    seen += int(places.size());
                 }
             }
         });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
 #include "Support/SimTest.hpp"
 
@@ -613,6 +614,48 @@ TEST_F(SimWebAreaTest, AbsurdCssLengthsAreIgnored) {
         EXPECT_LT(run->frame.maxY(), kWindow.maxY());
         EXPECT_EQ(markerAt(centre(run->charBox(0))), web->marker(*run, 0));
     }
+}
+
+// A text field whose value is longer than its box: the box is drawn and the text clipped
+// inside it, from its start, or scrolled to the caret while the field has the focus. Only what
+// shows can be pointed at; what accessibility reports stays as it was.
+TEST_F(SimWebAreaTest, ALongTextFieldShowsOnlyWhatFitsInItsBox) {
+    const std::string value = "Start of a long value that runs on well beyond its box. END";
+    openHtml("<input id=f size=10 value='" + value + "'>");
+    sim().activate(chrome().pid);
+    auto field = web->findById("f");
+    ASSERT_TRUE(field);
+    const Rect box = field->frame;
+    const auto end = web->boundsOfText(u"END");
+    ASSERT_TRUE(end);
+    EXPECT_GT(end->minX(), box.maxX());  // laid out where it would be, unchanged
+    EXPECT_EQ(attr(*field, "AXValue"), AXValue(sim::toUtf16(value)));
+
+    const auto ink = [&](Rect r) {
+        const auto image = sim::Compositor(sim()).drawArea(r, 1);
+        int dark = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                dark += image.pixel(x, y).red < 128 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_TRUE(web->centerOfText(u"Start"));
+    EXPECT_FALSE(web->centerOfText(u"END"));
+    EXPECT_GT(ink(Rect(box.minX(), box.minY(), 30, box.height())), 0);
+    EXPECT_EQ(ink(*end), 0);
+    // The border: a line just outside the box, above and below its middle.
+    const auto border = sim::Compositor(sim()).drawArea(box.insetBy(-4, -4), 1);
+    EXPECT_LT(border.at(Point{box.midX(), box.minY() - 1.5}).red, 200);
+    EXPECT_LT(border.at(Point{box.midX(), box.maxY() + 1.5}).red, 200);
+
+    web->focus(field);
+    field->selectedRange = Range{std::int64_t(value.size()), 0};
+    const auto shownEnd = web->centerOfText(u"END");
+    ASSERT_TRUE(shownEnd);
+    EXPECT_TRUE(box.contains(*shownEnd));
+    EXPECT_FALSE(web->centerOfText(u"Start"));
+    EXPECT_GT(ink(Rect(box.maxX() - 30, box.minY(), 30, box.height())), 0);
+    EXPECT_EQ(web->boundsOfText(u"END"), end);
 }
 
 }  // namespace
