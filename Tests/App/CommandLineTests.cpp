@@ -152,9 +152,10 @@ TEST_F(CommandLine, ARunStopsBeforeItsClockPassesAHundredYears) {
 TEST_F(CommandLine, HelpNamesTheFlagsThePagesAndTheScriptLanguage) {
     const Outcome o = run("--help", true);
     EXPECT_EQ(o.status, 0);
-    for (const char* part : {"--desktop", "--script", "--out", "--verify-chrome", "--settings",
-                             "--tab", "General, Shortcuts, Appearance, Excluded,", "Accessibility",
-                             "About", "real time", "docs/session-scripts.md"})
+    for (const char* part :
+         {"--desktop", "--script", "--out", "--verify-chrome", "--settings", "--tab",
+          "Appearance     \"Feedback & Sound\"", "Excluded       \"Excluded Apps\"", "About",
+          "/tmp/lumivane.log", "real time", "docs/session-scripts.md"})
         EXPECT_NE(o.output.find(part), std::string::npos) << part;
 }
 

@@ -43,13 +43,24 @@ Runs Lumivane on a simulated macOS desktop.
   --script FILE    plays a session script on the virtual clock and prints its transcript;
                    status 0 when every check held, 1 when one failed, 2 when a line cannot be read
   --out DIR        the folder that snapshot writes its pictures to (default: the current folder)
-  --verify-chrome  runs the self-check of the text targeting and exits with its status
+  --verify-chrome  runs the self-check of the text targeting and exits with its status; on the
+                   default desktop it first names the page the browser shows
   --settings       opens the settings window at launch
-  --tab PAGE       with --settings, the page it opens: General, Shortcuts, Appearance, Excluded,
-                   Accessibility or About (any case; anything else opens General)
+  --tab PAGE       with --settings, the page it opens (any case; anything else opens General):
+                     General        "General"
+                     Shortcuts      "Shortcuts"
+                     Appearance     "Feedback & Sound"
+                     Excluded       "Excluded Apps"
+                     Accessibility  "Accessibility"
+                     About          "About"
   --help           prints this text
 
+Bad input (a flag, a file that is no regular file or too large, a desktop file with an unknown
+key or a wrong value, an --out that cannot be written) stops everything with one line and
+status 2.
 Without --script the desktop runs in real time until interrupted (Ctrl-C).
+The debug log is on with LUMIVANE_DEBUG set (or the "debugLog" setting) and goes to
+/tmp/lumivane.log.
 The script language is described in docs/session-scripts.md (installed with the program in
 share/doc/lumivane/).
 )";
@@ -194,6 +205,11 @@ void bootstrap(int argc, char** argv) {
     gDesktop->arguments = std::move(arguments);
     if (desktopFile.empty()) {
         sim::buildDefaultDesktopWithPage(*gDesktop, data->defaultPage);
+        // The program's own advice names the page's place in a source tree, as on a Mac; the
+        // page this desktop really shows may be an installed copy.
+        if (verify)
+            std::fprintf(stderr, "lumivane: the browser shows the self-check page %s\n",
+                         data->defaultPage.c_str());
     } else {
         std::string error;
         if (!sim::loadDesktopFile(*gDesktop, desktopFile, error)) refuse(error);
