@@ -88,6 +88,14 @@ double number(const Token& t, const char* what) {
     return value;
 }
 
+// A point on any desktop a file can describe; beyond it every position would be meaningless.
+Point point(const Token& x, const Token& y) {
+    const Point p{number(x, "X"), number(y, "Y")};
+    if (std::abs(p.x) > kLargestCoordinate || std::abs(p.y) > kLargestCoordinate)
+        throw LineError("a point lies within ±" + std::to_string(std::int64_t(kLargestCoordinate)));
+    return p;
+}
+
 int whole(const Token& t, const char* what) {
     int value = 0;
     const char* end = t.text.data() + t.text.size();
@@ -150,7 +158,7 @@ ScriptCommand read(const std::vector<Token>& tokens) {
     if (word == "move") {
         c.kind = Kind::move;
         if (tokens.size() < 3) throw LineError("move needs X and Y");
-        c.to = Point{number(tokens[1], "X"), number(tokens[2], "Y")};
+        c.to = point(tokens[1], tokens[2]);
         noMore(tokens, 3);
     } else if (word == "point") {
         c.kind = Kind::point;
@@ -196,7 +204,7 @@ ScriptCommand read(const std::vector<Token>& tokens) {
             noMore(tokens, 3);
         } else {
             if (tokens.size() < 3) throw LineError("drag needs X and Y or a text");
-            c.to = Point{number(tokens[1], "X"), number(tokens[2], "Y")};
+            c.to = point(tokens[1], tokens[2]);
             noMore(tokens, 3);
         }
     } else if (word == "wheel") {

@@ -109,6 +109,8 @@ TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
         {"point \"x\" 99999999999999999999", "the place is too big: 99999999999999999999"},
         {"wheel -99999999999999999999", "the number of notches is too big: -99999999999999999999"},
         {"move 1e400 0", "X is too big: 1e400"},
+        {"move 0 -1e300", "a point lies within ±10000000"},
+        {"drag 20000000 0", "a point lies within ±10000000"},
         {"expect pasteboard nothing",
          "the pasteboard's text (or none) in double quotes is missing"},
         {"wheel -101", "at most 100 notches at once"},
