@@ -1,37 +1,43 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/Apps/SimElement.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 
-// One recognition of a 1100 x 60 pt screen area at scale 2 over one line of text, with the
-// request the capture makes. Run as a person runs the program: no OMP_THREAD_LIMIT.
+// Recognitions of one line of screen text with the request the capture makes, run as a person
+// runs the program: no OMP_THREAD_LIMIT. The two models read a line at once, each on its own
+// thread, unless one of them read the last line surely alone.
 //
-// "cpu_per_wall" is the process's processor time over the wall time: about 1 when the
-// recognition keeps to one thread.
+// "median_ms", "min_ms" and "max_ms" are per recognition; "cpu_per_wall" is the process's
+// processor time over the wall time: about 1 when one model reads alone, up to 2 when both read.
 
 namespace lv {
 namespace {
 
 const std::u16string kEnglish = u"Recognise this line of text as it is drawn across a wide window.";
-const std::u16string kKorean = u"오늘은 날씨가 맑고 바람이 시원해서 공원에서 산책을 하고 점심을 먹었습니다.";
+const std::u16string kKorean =
+    u"오늘은 날씨가 맑고 바람이 시원해서 공원에서 산책을 하고 점심을 먹었습니다.";
+const std::u16string kMixed =
+    u"오후 3시에 Zoom 회의가 있으니 MacBook Pro와 USB-C 케이블을 챙기세요.";
 
 struct Line {
     sim::SimDesktop desktop;
     std::optional<platform::PixelImage> image;
 
-    explicit Line(const std::u16string& text = kEnglish) {
-        desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 2);
+    explicit Line(const std::u16string& text = kEnglish, double scale = 2) {
+        desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), scale);
         auto& app = desktop.addApplication("com.apple.Preview", "Preview");
         auto line = sim::makeTextElement("AXStaticText", Rect(120, 140, 1100, 60), text);
-        line->setFont(text == kEnglish ? sim::TextStyle{"Liberation Sans", 30}
-                                       : sim::TextStyle{"Noto Sans CJK KR", 26});
+        line->setFont(text == kEnglish ? sim::TextStyle{"Liberation Sans", 26}
+                                       : sim::TextStyle{"Noto Sans CJK KR", 22});
         app.addWindow("Scan", Rect(100, 100, 1200, 300))->add(line);
         desktop.install();
         desktop.dispatch().runUntilIdle();
@@ -54,16 +60,26 @@ double processorSeconds() {
 void measure(benchmark::State& state, Line& line) {
     std::string text;
     double processor = 0, wall = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const double processorBefore = processorSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         auto observations = line.recognise();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        wall += seconds;
+        times.push_back(seconds * 1000);
         processor += processorSeconds() - processorBefore;
         if (observations) text = AreaCaptureManager::joinedText(*observations);
         benchmark::DoNotOptimize(observations);
     }
     if (wall > 0) state.counters["cpu_per_wall"] = processor / wall;
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["min_ms"] = times.front();
+        state.counters["max_ms"] = times.back();
+    }
     state.SetLabel(text);
 }
 
@@ -84,26 +100,21 @@ BENCHMARK(BM_RecognizeLine1100x60AtScale2Cold)
     ->Iterations(1)
     ->UseRealTime();
 
-// Later recognitions: the models are loaded.
-void BM_RecognizeLine1100x60AtScale2Warm(benchmark::State& state) {
-    Line line;
+// Later recognitions of one line, again and again: English, Korean, and Korean with Latin
+// words inside, at scale 1 and 2.
+void BM_RecognizeWarmLine(benchmark::State& state) {
+    const std::u16string* texts[] = {&kEnglish, &kKorean, &kMixed};
+    Line line(*texts[state.range(0)], double(state.range(1)));
     line.recognise();
     measure(state, line);
 }
-BENCHMARK(BM_RecognizeLine1100x60AtScale2Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// A line of Korean after another.
-void BM_RecognizeKoreanLine1100x60AtScale2Warm(benchmark::State& state) {
-    Line line(kKorean);
-    line.recognise();
-    measure(state, line);
-}
-BENCHMARK(BM_RecognizeKoreanLine1100x60AtScale2Warm)
+BENCHMARK(BM_RecognizeWarmLine)
+    ->ArgNames({"english0_korean1_mixed2", "scale"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Korean and English lines by turns: the model that won the last line reads first, so each
-// line here is read by both.
+// Korean and English lines by turns: neither model reads a line alone after the other's.
 void BM_RecognizeKoreanAndEnglishLinesByTurns(benchmark::State& state) {
     Line english, korean(kKorean);
     english.recognise();
@@ -113,9 +124,7 @@ void BM_RecognizeKoreanAndEnglishLinesByTurns(benchmark::State& state) {
         benchmark::DoNotOptimize(observations);
     }
 }
-BENCHMARK(BM_RecognizeKoreanAndEnglishLinesByTurns)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_RecognizeKoreanAndEnglishLinesByTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lv
