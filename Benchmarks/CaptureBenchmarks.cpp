@@ -36,8 +36,9 @@ struct Line {
         desktop.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), scale);
         auto& app = desktop.addApplication("com.apple.Preview", "Preview");
         auto line = sim::makeTextElement("AXStaticText", Rect(120, 140, 1100, 60), text);
-        line->setFont(text == kEnglish ? sim::TextStyle{"Liberation Sans", 26}
-                                       : sim::TextStyle{"Noto Sans CJK KR", 22});
+        line->setFont(text == kEnglish  ? sim::TextStyle{"Liberation Sans", 30}
+                      : text == kKorean ? sim::TextStyle{"Noto Sans CJK KR", 26}
+                                        : sim::TextStyle{"Noto Sans CJK KR", 22});
         app.addWindow("Scan", Rect(100, 100, 1200, 300))->add(line);
         desktop.install();
         desktop.dispatch().runUntilIdle();

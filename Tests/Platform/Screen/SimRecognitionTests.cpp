@@ -189,6 +189,11 @@ const Misreading kMisreadings[] = {
 };
 
 TEST(SimRecognition, TheCorpusReadsExactly) {
+    // Every misreading listed is one of the corpus's lines, so none outlives its line.
+    for (const Misreading& m : kMisreadings)
+        EXPECT_TRUE(std::any_of(std::begin(kCorpus), std::end(kCorpus), [&](const Row& row) {
+            return row.text == m.text && row.size == m.size && row.scale == m.scale;
+        })) << m.merged;
     for (const double scale : {1.0, 2.0}) {
         Page page(scale);
         struct Drawn {
