@@ -58,6 +58,20 @@ bool dims(const platform::Layer& layer) {
     return false;
 }
 
+// The body of a pill or preview panel: the painted layers of its view, without the clear margin
+// its glow spreads into; the whole view when nothing paints.
+Rect bodyOf(const platform::View& view) {
+    std::optional<Rect> body;
+    if (auto layer = view.layer())
+        for (const auto& child : layer->sublayers()) {
+            if (child->isHidden() || child->opacity() <= 0.01) continue;
+            const auto fill = child->backgroundColor();
+            if (!fill || fill->alpha <= 0) continue;
+            body = body ? body->unionWith(child->frame()) : child->frame();
+        }
+    return body.value_or(view.bounds());
+}
+
 // The heading of the page a hosted view tree shows: its first text in the title style.
 std::optional<std::string> pageHeading(const platform::View& content) {
     const SimLayerBase* layer = simLayer(content.layer().get());
@@ -111,10 +125,14 @@ ProgramScreen ProgramScreen::read(SimWindows& windows, double primaryHeight) {
         }
         if (auto* label = labelIn(*content)) {
             const std::string text = shown(*label) ? label->stringValue() : "";
-            if (text.rfind("Paste: ", 0) == 0)
+            const Rect where = global(bodyOf(*content));
+            if (text.rfind("Paste: ", 0) == 0) {
                 screen.pastePreview = text.substr(7);
-            else
+                screen.pastePreviewFrame = where;
+            } else {
                 screen.pill = text;
+                screen.pillFrame = where;
+            }
             continue;
         }
         for (const auto& view : content->subviews()) {

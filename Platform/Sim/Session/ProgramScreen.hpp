@@ -24,7 +24,9 @@ struct ProgramScreen {
     std::vector<Rect> highlight;      // global, top-left origin
     std::optional<std::string> mode;  // "copy" (blue) or "cut" (red), by the highlight's colour
     std::optional<std::string> pill;  // the text of the pill shown; "" for a spinner
+    std::optional<Rect> pillFrame;    // where its panel shows, global, top-left origin
     std::optional<std::string> pastePreview;
+    std::optional<Rect> pastePreviewFrame;
     int windowsShown = 0;  // windows of this program on screen
     // A screen-wide panel that takes the mouse and shows a dim: the capture. Its selection is
     // the union of the holes cut into the dim, global, top-left origin.

@@ -118,6 +118,18 @@ std::string rectText(const Rect& r) {
            number(r.height());
 }
 
+// " at X,Y WxH": where a panel shows, so a transcript pins its position too.
+std::string atText(const std::optional<Rect>& r) {
+    return r ? " at " + rectText(*r) : std::string();
+}
+
+Rect unionOf(const std::vector<Rect>& rects) {
+    Rect all = rects.front();
+    for (const auto& r : rects)
+        all = all.unionWith(r);
+    return all;
+}
+
 std::string windowText(const ProgramWindow& w) {
     return "window " + inQuotes(w.title);
 }
@@ -655,13 +667,18 @@ void SessionRunner::observe() {
                 say("highlight cleared");
             else
                 say((s.screen.highlight.empty() ? "highlight shown: " : "highlight changed: ") +
-                    highlightText(int(screen.highlight.size()), screen.mode));
+                    highlightText(int(screen.highlight.size()), screen.mode) + ", union " +
+                    rectText(unionOf(screen.highlight)));
         }
-        if (screen.pill != s.screen.pill)
-            say(screen.pill ? "pill " + inQuotes(*screen.pill) : std::string("pill gone"));
-        if (screen.pastePreview != s.screen.pastePreview)
-            say(screen.pastePreview ? "paste preview " + inQuotes(*screen.pastePreview)
-                                    : std::string("paste preview gone"));
+        if (screen.pill != s.screen.pill || screen.pillFrame != s.screen.pillFrame)
+            say(screen.pill ? "pill " + inQuotes(*screen.pill) + atText(screen.pillFrame)
+                            : std::string("pill gone"));
+        if (screen.pastePreview != s.screen.pastePreview ||
+            screen.pastePreviewFrame != s.screen.pastePreviewFrame)
+            say(screen.pastePreview
+                    ? "paste preview " + inQuotes(*screen.pastePreview) +
+                          atText(screen.pastePreviewFrame)
+                    : std::string("paste preview gone"));
         if (screen.captureDim && !s.screen.captureDim) say("capture dims the screens");
         if (screen.captureSelection != s.screen.captureSelection)
             say(screen.captureSelection ? "capture selection " + rectText(*screen.captureSelection)
