@@ -196,10 +196,12 @@ private:
         auto models = std::make_shared<Models>();
         for (const auto& language : languages) {
             EnginePtr api(new tesseract::TessBaseAPI);
-            std::vector<std::string> names{"debug_file", "preserve_interword_spaces"};
+            std::vector<std::string> names{"debug_file", "preserve_interword_spaces",
+                                           "tessedit_do_invert"};
             // The Korean model keeps the spaces it measures between words: none between the
-            // syllables of a word, one or more between words. The reading collapses runs.
-            std::vector<std::string> values{"/dev/null", "1"};
+            // syllables of a word, one or more between words. The reading collapses runs. A
+            // line on a dark ground is turned light before it is read (bandAlone).
+            std::vector<std::string> values{"/dev/null", "1", "0"};
             // Language correction is the engine's word lists; without it they are not loaded.
             if (!correction) {
                 for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
@@ -313,7 +315,9 @@ struct Reading {
 };
 
 // The band alone on white paper the page's size: the engine keeps the margins it reads best
-// with, and no part of a neighbouring line.
+// with, and no part of a neighbouring line. Light text on a dark ground (a dark window) is
+// turned dark on light, as the models read it: the engine's own second try at every line it
+// doubts, inverted, would cost the English model a second reading of every Korean line.
 PixPtr bandAlone(Pix* page, const Box& band) {
     const int width = pixGetWidth(page), height = pixGetHeight(page);
     const int pad = std::max(2, band.height() / 8);
@@ -322,7 +326,20 @@ PixPtr bandAlone(Pix* page, const Box& band) {
     if (!alone) return nullptr;
     pixSetResolution(alone.get(), pixGetXRes(page), pixGetYRes(page));
     pixSetAll(alone.get());
-    pixRasterop(alone.get(), 0, top, width, bottom - top, PIX_SRC, page, 0, top);
+    const bool darkGround = [&] {
+        std::vector<int> levels(256, 0);
+        const l_uint32* data = pixGetData(page);
+        const int wpl = pixGetWpl(page);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < width; ++x)
+                ++levels[GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x)];
+        int dark = 0;
+        for (int level = 0; level < 128; ++level)
+            dark += levels[std::size_t(level)];
+        return dark * 2 > width * (bottom - top);
+    }();
+    pixRasterop(alone.get(), 0, top, width, bottom - top, darkGround ? PIX_NOT(PIX_SRC) : PIX_SRC,
+                page, 0, top);
     return alone;
 }
 

@@ -304,6 +304,27 @@ TEST(SimRecognition, AParagraphAndTwoColumnsReadLineByLineWithTheirBoxes) {
     }
 }
 
+// Light text on a dark ground (a window in the dark appearance) reads as dark text on light.
+TEST(SimRecognition, LightTextOnADarkGroundReadsAlike) {
+    Page page(2);
+    const auto english = page.add(u"Send the signed copy back by Friday.", kLatin, 20);
+    const auto mixed = page.add(u"오후 3시에 Zoom 회의가 있습니다.", "Noto Sans CJK KR", 20);
+    for (const auto& element : {english, mixed}) {
+        page.desktop.dispatch().runUntilIdle();
+        auto image = page.desktop.capture().windowListImage(
+            Page::around(*element), platform::WindowListOption::onScreenOnly, 0,
+            platform::WindowImageOption::bestResolution);
+        ASSERT_TRUE(image);
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4)
+            for (std::size_t c = 0; c < 3; ++c)
+                image->rgba[i + c] = std::uint8_t(255 - image->rgba[i + c]);
+        const auto observations =
+            page.desktop.capture().recognizeText(*image, AreaCaptureManager::recognitionRequest());
+        ASSERT_TRUE(observations);
+        EXPECT_EQ(AreaCaptureManager::joinedText(*observations), toUtf8(element->value()));
+    }
+}
+
 // Tesseract's networks ask OpenMP for several threads per line. The tests run without
 // OMP_THREAD_LIMIT, as a person runs the program: each model reads on one thread of its own,
 // with no team of threads, and a recognition leaves no thread behind.
