@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libicu-dev libgumbo-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev libbenchmark-dev libpango1.0-dev libcairo2-dev
-          fonts-liberation fonts-noto-cjk fonts-noto-color-emoji clang libclang-rt-14-dev
+          fonts-liberation fonts-noto-cjk fonts-noto-cjk-extra fonts-inter fonts-noto-color-emoji
+          clang libclang-rt-14-dev
           libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-kor)
 missing=()
 for p in "${packages[@]}"; do

@@ -240,7 +240,7 @@ TEST_F(OverlayPixelTest, PillBodyAndLabelColourPerStyle) {
         const Rect body =
             Rect(0, 0, window.frame().width(), window.frame().height()).insetBy(24 * s, 24 * s);
         // The body's left end, beside the text, is the opaque accent.
-        const Pixel end = local(image, {body.minX() + 16 * s, body.midY()});
+        const Pixel end = local(image, {body.minX() + 8 * s, body.midY()});
         expectNear(end, of(c.accent));
         EXPECT_EQ(end.alpha, 255);
         // The halo shows beyond the body, fainter.

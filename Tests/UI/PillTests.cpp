@@ -169,7 +169,7 @@ TEST_F(PillTest, BaseWidthStaysBetween88And360AndLongTextIsCut) {
 }
 
 // A collected count measures in the text face: drawn from the emoji font, the "2 " would widen
-// the text from 52 to 73 pt and the body from 88 to about 94.
+// the text from 57 to about 77 pt and the body past 88.
 TEST_F(PillTest, CollectedCountKeepsTheNarrowestBody) {
     feedback().showPillAtScreen(Rect(500, 500, 10, 10), "2 Copied", PillStyle::standard, false);
     sim().dispatch().runUntilIdle();
@@ -178,7 +178,7 @@ TEST_F(PillTest, CollectedCountKeepsTheNarrowestBody) {
     const double s = HighlightOverlayController::pillScale;
     const Size text = platform::windows().measureText(
         "2 Copied", platform::Font{12 * s, platform::FontWeight::medium});
-    EXPECT_NEAR(text.width, 52, 1.5);
+    EXPECT_NEAR(text.width, 57, 1.5);
 }
 
 TEST_F(PillTest, DismissalFollowsTheLatestPillAndFades) {

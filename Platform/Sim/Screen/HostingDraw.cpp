@@ -224,22 +224,29 @@ const std::map<std::string, SymbolDrawing>& symbolDrawings() {
          }},
         {"hand.raised",
          [](cairo_t* cr, const platform::Color&) {
-             // One outline: four fingers up from the palm, the thumb out to the left.
-             const double xs[4] = {-0.2, -0.07, 0.06, 0.19};
-             const double tops[4] = {-0.22, -0.36, -0.34, -0.24};
-             cairo_move_to(cr, -0.25, 0.02);
+             // Four fingers as rounded bars with gaps between them, standing on the palm, and
+             // the thumb out to the left: a thin pen, so the gaps stay open at small sizes.
+             cairo_save(cr);
+             cairo_set_line_width(cr, 0.075);
+             const double xs[4] = {-0.2, -0.065, 0.07, 0.2};
+             const double tops[4] = {-0.26, -0.4, -0.37, -0.26};
              for (int i = 0; i < 4; ++i) {
-                 cairo_line_to(cr, xs[i] - 0.05, tops[i] + 0.05);
-                 cairo_arc(cr, xs[i], tops[i] + 0.05, 0.05, M_PI, 2 * M_PI);
-                 cairo_line_to(cr, xs[i] + 0.05, -0.04);
+                 cairo_move_to(cr, xs[i], 0.0);
+                 cairo_line_to(cr, xs[i], tops[i]);
              }
-             cairo_line_to(cr, 0.24, 0.18);
-             cairo_curve_to(cr, 0.24, 0.36, 0.12, 0.44, -0.02, 0.44);
-             cairo_curve_to(cr, -0.16, 0.44, -0.24, 0.36, -0.3, 0.24);
-             cairo_line_to(cr, -0.42, 0.04);
-             cairo_curve_to(cr, -0.46, -0.04, -0.36, -0.08, -0.3, -0.02);
-             cairo_line_to(cr, -0.25, 0.06);
              cairo_stroke(cr);
+             // The palm: from the first finger's root round the heel to the last one's.
+             cairo_move_to(cr, -0.26, 0.02);
+             cairo_line_to(cr, -0.26, 0.16);
+             cairo_curve_to(cr, -0.26, 0.36, -0.12, 0.44, 0.0, 0.44);
+             cairo_curve_to(cr, 0.16, 0.44, 0.26, 0.32, 0.26, 0.16);
+             cairo_line_to(cr, 0.26, -0.02);
+             cairo_stroke(cr);
+             // The thumb.
+             cairo_move_to(cr, -0.26, 0.16);
+             cairo_line_to(cr, -0.38, 0.02);
+             cairo_stroke(cr);
+             cairo_restore(cr);
          }},
         {"lock.shield",
          [](cairo_t* cr, const platform::Color&) {
@@ -320,10 +327,15 @@ const std::map<std::string, SymbolDrawing>& symbolDrawings() {
          }},
         {"app.dashed",
          [](cairo_t* cr, const platform::Color&) {
-             const double dash[] = {0.09, 0.07};
-             cairo_set_dash(cr, dash, 2, 0);
-             roundedBox(cr, -0.38, -0.38, 0.76, 0.76, 0.17);
+             // An application icon's rounded square, drawn in short dashes with a thin pen, the
+             // corners as round as an icon's: no checkbox.
+             cairo_save(cr);
+             cairo_set_line_width(cr, 0.06);
+             const double dash[] = {0.075, 0.055};
+             cairo_set_dash(cr, dash, 2, 0.03);
+             roundedBox(cr, -0.42, -0.42, 0.84, 0.84, 0.2);
              cairo_stroke(cr);
+             cairo_restore(cr);
          }},
     };
     return table;
@@ -332,9 +344,12 @@ const std::map<std::string, SymbolDrawing>& symbolDrawings() {
 void drawSymbol(cairo_t* cr, const std::string& name, Rect r, const platform::Color& c) {
     const double s = std::min(r.width(), r.height());
     cairo_save(cr);
+    // Drawn as one shape in the colour at full strength, then laid down at its opacity: where
+    // a symbol's parts overlap, no seam shows darker.
+    cairo_push_group(cr);
     cairo_translate(cr, r.midX(), r.midY());
     cairo_scale(cr, s, s);
-    setSource(cr, c);
+    setSource(cr, c.withAlpha(1));
     cairo_set_line_width(cr, std::max(1.0, s / 9) / s);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -346,6 +361,8 @@ void drawSymbol(cairo_t* cr, const std::string& name, Rect r, const platform::Co
         roundedBox(cr, -0.38, -0.38, 0.76, 0.76, 0.15);
         cairo_stroke(cr);
     }
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, c.alpha);
     cairo_restore(cr);
 }
 

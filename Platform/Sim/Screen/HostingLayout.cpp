@@ -279,6 +279,8 @@ void build(LaidOutView& out, NodePtr node, std::string path, ViewEnvironment env
     std::vector<NodePtr> children = n.children;
     if (n.kind == Kind::interactive || n.kind == Kind::button || n.kind == Kind::menu)
         if (n.builder) children = {n.builder(context.interaction(path)).node()};
+    // A button's title keeps to one line, as the system's buttons draw theirs.
+    if (n.kind == Kind::button || n.kind == Kind::menu) env.buttonTitle = true;
     if (n.kind == Kind::reader && n.environmentBuilder)
         children = {n.environmentBuilder(environmentValues(env)).node()};
     if (n.kind == Kind::toggle && !n.children.empty())
@@ -339,11 +341,26 @@ std::vector<Slot> stackSlots(LaidOutView& v, Proposal p) {
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
-    // Resolve the flexible lengths: each child in turn gets an equal share of what is left
-    // among the children of its kind, after the least the greedy ones still need.
     double remaining = *main - v.node->spacing * double(n - 1);
+    // When every child fits at its ideal length (the greedy ones at their least), each takes
+    // it: a text stays on one line while the stack has room for it.
+    std::vector<double> ideal(n);
+    double wanted = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ideal[i] = greedy[i] ? least[i] : mainOf(sizeOf(*kids[i], along(std::nullopt)));
+        wanted += ideal[i];
+    }
+    const bool allFit = wanted <= remaining;
+    // Otherwise resolve the flexible lengths: each child in turn gets an equal share of what is
+    // left among the children of its kind, after the least the greedy ones still need.
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = order[k];
+        if (allFit && !greedy[i]) {
+            const Proposal q = along(ideal[i]);
+            slots[i] = {kids[i], q, sizeOf(*kids[i], q)};
+            remaining -= mainOf(slots[i].size);
+            continue;
+        }
         double reserved = 0;
         std::size_t peers = 0;
         for (std::size_t j = k; j < n; ++j) {
@@ -413,7 +430,8 @@ Size computeSize(LaidOutView& v, Proposal p) {
             return s;
         }
         case Kind::text: {
-            if (!p.width || std::isinf(*p.width)) return measureText(n.text, v.env, std::nullopt);
+            if (!p.width || std::isinf(*p.width) || v.env.buttonTitle)
+                return measureText(n.text, v.env, std::nullopt);
             if (v.env.lineLimit == 1) {
                 const Size ideal = measureText(n.text, v.env, std::nullopt);
                 return {std::min(ideal.width, *p.width), ideal.height};

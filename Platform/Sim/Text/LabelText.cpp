@@ -42,14 +42,15 @@ bool traditional(const std::string& language) {
            language.find("HK") != std::string::npos;
 }
 
-// The text face first, then the CJK face of the language. No emoji font in the list: listed, it
-// would take digits and spaces too.
+// The text face first, then the CJK face of the language; both come in every weight the
+// labels use (regular, medium, semibold, bold), as the system's faces do. No emoji font in the
+// list: listed, it would take digits and spaces too.
 std::string families(const std::string& language) {
     const std::string lang = cjkLanguage(language);
     const char* cjk = hasPrefix(lang, "ja")   ? "JP"
                       : hasPrefix(lang, "zh") ? (traditional(lang) ? "TC" : "SC")
                                               : "KR";
-    return std::string("Liberation Sans, Noto Sans CJK ") + cjk;
+    return std::string("Inter, Noto Sans CJK ") + cjk;
 }
 
 // Pango's name for the language (fontconfig knows "zh-cn", not "zh-Hans").
@@ -123,6 +124,65 @@ PangoAlignment pangoAlignment(platform::TextAlignment alignment) {
     return PANGO_ALIGN_LEFT;
 }
 
+bool isHangul(gunichar c) {
+    return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) ||
+           (c >= 0x3130 && c <= 0x318F);
+}
+
+// Korean labels break between words, as the system's labels do: no break inside a run of
+// letters that holds Hangul.
+void keepHangulWordsWhole(PangoLayout* layout, const std::string& text) {
+    PangoAttrList* attrs = nullptr;
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    const char* word = nullptr;
+    bool hangul = false;
+    for (const char* p = begin;; p = g_utf8_next_char(p)) {
+        const gunichar c = p < end ? g_utf8_get_char(p) : ' ';
+        if (g_unichar_isspace(c)) {
+            if (word && hangul) {
+                if (!attrs) attrs = pango_attr_list_new();
+                PangoAttribute* a = pango_attr_allow_breaks_new(FALSE);
+                a->start_index = guint(word - begin);
+                a->end_index = guint(p - begin);
+                pango_attr_list_insert(attrs, a);
+            }
+            word = nullptr;
+            hangul = false;
+        } else {
+            if (!word) word = p;
+            hangul = hangul || isHangul(c);
+        }
+        if (p >= end) break;
+    }
+    if (!attrs) return;
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+}
+
+// The last line is one unit that cannot be broken (a lone word, "す。") below other lines.
+bool lastLineIsAnOrphan(PangoLayout* layout) {
+    const int count = pango_layout_get_line_count(layout);
+    if (count < 2) return false;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, count - 1);
+    const char* text = pango_layout_get_text(layout);
+    int n = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &n);
+    const long first = g_utf8_pointer_to_offset(text, text + line->start_index);
+    long last = g_utf8_pointer_to_offset(text, text + line->start_index + line->length);
+    while (last > first && attrs[last - 1].is_white)
+        --last;
+    for (long c = first + 1; c < last && c < n; ++c)
+        if (attrs[c].is_line_break) return false;
+    return last > first;
+}
+
+void setWrapWidth(PangoLayout* layout, double width) {
+    // Half a point of slack, as for labels: a width measured for the text must hold it.
+    pango_layout_set_width(layout,
+                           int(std::ceil(std::max(0.0, width) * PANGO_SCALE)) + PANGO_SCALE / 2);
+}
+
 LayoutPtr makeParagraph(cairo_t* cr, const std::string& text, const platform::Font& font,
                         std::optional<double> width, double lineSpacing, int maxLines,
                         const std::string& language) {
@@ -130,13 +190,28 @@ LayoutPtr makeParagraph(cairo_t* cr, const std::string& text, const platform::Fo
     pango_layout_set_single_paragraph_mode(layout.get(), FALSE);
     pango_layout_set_spacing(layout.get(), int(lineSpacing * PANGO_SCALE));
     if (width && std::isfinite(*width)) {
-        // Half a point of slack, as for labels: a width measured for the text must hold it.
-        pango_layout_set_width(
-            layout.get(), int(std::ceil(std::max(0.0, *width) * PANGO_SCALE)) + PANGO_SCALE / 2);
+        setWrapWidth(layout.get(), *width);
         if (maxLines == 1) {
             pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
         } else {
-            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+            // Between words; a word longer than the whole width breaks between characters.
+            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+            keepHangulWordsWhole(layout.get(), text);
+            // No unit left alone on the last line: the lines above push words down to it, in
+            // narrower lines, as long as the paragraph keeps its number of lines.
+            if (lastLineIsAnOrphan(layout.get())) {
+                const int lines = pango_layout_get_line_count(layout.get());
+                bool pushed = false;
+                for (double w = *width - 2; w > *width / 2; w -= 2) {
+                    setWrapWidth(layout.get(), w);
+                    if (pango_layout_get_line_count(layout.get()) > lines) break;
+                    if (!lastLineIsAnOrphan(layout.get())) {
+                        pushed = true;
+                        break;
+                    }
+                }
+                if (!pushed) setWrapWidth(layout.get(), *width);
+            }
         }
     }
     return layout;
@@ -204,6 +279,18 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
     cairo_move_to(cr, box.minX(), box.minY() + (box.height() - height) / 2);
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
+}
+
+std::vector<std::string> paragraphLines(const std::string& text, const platform::Font& font,
+                                        double width, const std::string& language) {
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeParagraph(measuringContext(), text, font, width, 0, 0, language);
+    std::vector<std::string> lines;
+    for (int i = 0; i < pango_layout_get_line_count(layout.get()); ++i) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), i);
+        lines.push_back(text.substr(std::size_t(line->start_index), std::size_t(line->length)));
+    }
+    return lines;
 }
 
 std::vector<std::pair<std::string, std::string>> labelTextFaces(const std::string& text,

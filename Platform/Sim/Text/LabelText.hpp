@@ -12,8 +12,8 @@
 
 namespace lv::sim {
 
-// Label text in the simulated system font (Liberation Sans), laid out by Pango at 72 dpi so one
-// point is one unit. Han and kana take the Noto Sans CJK face of the text's language (JP for
+// Label text in the simulated system font (Inter), laid out by Pango at 72 dpi so one point is
+// one unit. Han and kana take the Noto Sans CJK face of the text's language (JP for
 // "ja", SC for "zh-Hans", TC for "zh-Hant", KR for "ko"); text without a language of its own
 // takes the system's. Emoji come from the colour emoji font only through fontconfig's fallback,
 // for characters the text fonts lack: that font also has digits and the space (keycap bases).
@@ -43,6 +43,10 @@ Size measureParagraphText(const std::string& text, const platform::Font& font,
 void drawParagraphText(cairo_t* cr, const std::string& text, const platform::Font& font,
                        platform::Color color, platform::TextAlignment alignment, double lineSpacing,
                        int maxLines, Rect box, const std::string& language = {});
+
+// The lines a paragraph is set in at `width`, each as its text (trailing blanks included).
+std::vector<std::string> paragraphLines(const std::string& text, const platform::Font& font,
+                                        double width, const std::string& language = {});
 
 // How one line of text is set: each run of glyphs with the family of the face that draws it.
 std::vector<std::pair<std::string, std::string>> labelTextFaces(const std::string& text,

@@ -24,7 +24,7 @@ TEST_F(LabelTextTest, AsciiComesFromTheTextFace) {
         for (const char* language : {"", "en", "ko", "ja", "zh-Hans"})
             for (const auto& [run, family] : labelTextFaces(text, font, language)) {
                 if (isAscii(run)) {
-                    EXPECT_EQ(family, "Liberation Sans") << text << " [" << run << "]";
+                    EXPECT_EQ(family, "Inter") << text << " [" << run << "]";
                 }
             }
     }
@@ -37,7 +37,7 @@ TEST_F(LabelTextTest, AsciiComesFromTheTextFace) {
 TEST_F(LabelTextTest, TwoCopiedMeasuresAsTheTextFaceDoes) {
     const platform::Font font{13, platform::FontWeight::regular};
     LayoutOptions options;
-    options.style = TextStyle{"Liberation Sans", 13};
+    options.style = TextStyle{"Inter", 13};
     const TextLayout reference(u"2 Copied", 1000, options);
     EXPECT_NEAR(measureLabelText("2 Copied", font).width, reference.boundsOf({0, 8}).width(), 0.25);
 }
@@ -61,6 +61,99 @@ TEST_F(LabelTextTest, HanTakesTheFaceOfItsLanguage) {
     sim().install();
     EXPECT_EQ(labelTextFaces("設定", font)[0].second, "Noto Sans CJK JP");
     EXPECT_EQ(labelTextFaces("設定", font, "en")[0].second, "Noto Sans CJK JP");
+}
+
+// How the window's labels are set: a title laid out at its own width stays on one line, Korean
+// breaks only between words, no lone unit ends a paragraph, keycaps share one height.
+TEST_F(LabelTextTest, LabelLayouts) {
+    using platform::FontWeight;
+    const platform::Font title{13, FontWeight::medium}, button{12, FontWeight::medium};
+    struct OneLine {
+        const char* text;
+        platform::Font font;
+        const char* language;
+    };
+    for (const OneLine& c : {OneLine{"Accessibility permission granted.", title, "en"},
+                             OneLine{"Screen Recording permission required.", title, "en"},
+                             OneLine{"Bedienungshilfen-Berechtigung erteilt.", title, "de"},
+                             OneLine{"화면 기록 권한이 허용되었습니다.", title, "ko"},
+                             OneLine{"アクセシビリティ権限が許可されています。", title, "ja"},
+                             OneLine{"Systemeinstellungen öffnen", button, "de"}}) {
+        const double width = measureLabelText(c.text, c.font, c.language).width;
+        EXPECT_EQ(paragraphLines(c.text, c.font, width, c.language).size(), 1u) << c.text;
+    }
+
+    // Korean lines end at a space (or the text's end), whatever the width.
+    const platform::Font detail{11.5, FontWeight::regular};
+    for (const char* text : {"텍스트를 선택하거나 복사할 때 트랙패드로 햅틱 피드백을 전달합니다.",
+                             "⌘를 누른 채 휠을 굴려 문장 단위로 선택 범위를 확장합니다.",
+                             "Capture to Text에서 화면 속 텍스트를 인식하려면 화면 기록 권한이 "
+                             "필요합니다."})
+        for (double width = 90; width <= 300; width += 7) {
+            const auto lines = paragraphLines(text, detail, width, "ko");
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_EQ(lines[i].back(), ' ') << text << " at " << width << ": " << lines[i];
+        }
+
+    // A paragraph of several lines does not end on one word or one unbreakable unit, where
+    // narrower lines above can take it without a line more (in columns of a few words they
+    // cannot always).
+    struct Paragraph {
+        const char* text;
+        const char* language;
+    };
+    for (const Paragraph& p :
+         {Paragraph{"Hold ⌘ and click multiple sentences to collect and copy all at once.", "en"},
+          Paragraph{"カーソルを置いた位置の文を自動で認識します。", "ja"}})
+        for (double width = 100; width <= 330; width += 3) {
+            const auto lines = paragraphLines(p.text, detail, width, p.language);
+            if (lines.size() < 2) continue;
+            const std::string& last = lines.back();
+            if (std::string(p.language) == "en")
+                EXPECT_NE(last.find(' '), std::string::npos) << width << ": " << last;
+            else
+                EXPECT_GT(last.size(), std::string("す。").size()) << width << ": " << last;
+        }
+
+    // Keycaps: the height of the keycap's own face, whichever symbols it shows.
+    const platform::Font keycap{11.5, FontWeight::medium};
+    const double height = measureLabelText("⌘", keycap).height;
+    for (const char* text : {"⇧", "⌥", "⌘ + ⌥", "⌘ + ⇧ + 2", "A"})
+        EXPECT_DOUBLE_EQ(measureLabelText(text, keycap).height, height) << text;
+}
+
+// Each weight is drawn in a face of its own: medium lays down more ink than regular and less
+// than bold, semibold lies between medium and bold, in Latin and in the CJK faces.
+TEST_F(LabelTextTest, WeightsDrawWithTheirOwnInk) {
+    using platform::FontWeight;
+    const auto ink = [](const char* text, FontWeight weight, const char* language) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 60);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, 2, 2);
+        drawLabelText(cr, text, {13, weight}, platform::Color::black(),
+                      platform::TextAlignment::left, false, Rect(0, 0, 200, 30), language);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        double sum = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 400; ++x)
+                sum += data[y * stride + x * 4 + 3];
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return sum;
+    };
+    for (const auto& [text, language] : {std::pair{"Shortcuts", "en"}, std::pair{"단축키 설정", "ko"},
+                                         std::pair{"一般設定", "ja"}}) {
+        const double regular = ink(text, FontWeight::regular, language);
+        const double medium = ink(text, FontWeight::medium, language);
+        const double semibold = ink(text, FontWeight::semibold, language);
+        const double bold = ink(text, FontWeight::bold, language);
+        EXPECT_GT(medium, regular * 1.03) << text;
+        EXPECT_LT(medium, bold * 0.97) << text;
+        EXPECT_GT(semibold, medium) << text;
+        EXPECT_LE(semibold, bold) << text;
+    }
 }
 
 }  // namespace

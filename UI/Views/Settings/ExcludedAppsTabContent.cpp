@@ -199,9 +199,11 @@ ui::View ExcludedAppRow::body() const {
                ui::VAlign::center, 10,
                {icon,
                 ui::vstack(ui::HAlign::leading, 1,
+                           // One line: a long identifier is cut at its end, inside the row.
                            {ui::text(name)
                                 .font(Font::system(12.5, FontWeight::medium))
-                                .foregroundColor(Color::primary())}),
+                                .foregroundColor(Color::primary())
+                                .lineLimit(1)}),
                 ui::spacer(),
                 ui::button(
                     [remove] {
