@@ -365,6 +365,35 @@ protected:
     }
 };
 
+// An identifier too long for its row stays on one line, cut inside the card: the card keeps the
+// pane's width, its right border inside the pane, and the other rows keep their places.
+TEST_F(ExcludedPageTest, LongIdentifierStaysInsideTheCard) {
+    const std::string longID = "com.example.gone.with.a.very.long.identifier.that.keeps.going";
+    platform::defaults().set(
+        DefaultsKey::excludedAppBundleIDs,
+        platform::PropertyValue(platform::PropertyValue::Array{"com.example.short", longID}));
+    auto& host = open(AppLanguage::english);
+    const auto shortRow = host.frameOfText("com.example.short");
+    const auto longRow = host.frameOfText(longID);
+    ASSERT_TRUE(shortRow && longRow);
+    EXPECT_NEAR(longRow->height(), shortRow->height(), 0.01);  // one line
+    const Rect page = pageFrame();
+    EXPECT_LE(longRow->maxX(), page.maxX() - 16);
+    EXPECT_EQ(longRow->minX(), shortRow->minX());
+    // In the picture: the card's border, then the pane's own white right of it, along the row.
+    const auto image = picture();
+    const Rect w = window->frame();
+    const auto at = [&](double x, double y) {
+        return image.at({w.minX() + x, 900 - w.maxY() + sim::SimWindow::titleBarHeight + y});
+    };
+    for (double dx : {2.0, 8.0, 16.0}) {
+        const auto pane = at(page.maxX() + dx, longRow->midY());
+        EXPECT_EQ(pane.red, 255) << dx;
+        EXPECT_EQ(pane.blue, 255) << dx;
+    }
+    EXPECT_LT(at(page.maxX() - 0.5, longRow->midY()).red, 255);
+}
+
 TEST_F(ExcludedPageTest, AddFromTheMenuAndRemove) {
     sim().addApplication("com.example.zed", "Zed");
     sim().addApplication("com.example.notes", "Notes");

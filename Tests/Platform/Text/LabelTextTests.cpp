@@ -143,8 +143,9 @@ TEST_F(LabelTextTest, WeightsDrawWithTheirOwnInk) {
         cairo_surface_destroy(surface);
         return sum;
     };
-    for (const auto& [text, language] : {std::pair{"Shortcuts", "en"}, std::pair{"단축키 설정", "ko"},
-                                         std::pair{"一般設定", "ja"}}) {
+    for (const auto& [text, language] :
+         {std::pair{"Shortcuts", "en"}, std::pair{"단축키 설정", "ko"},
+          std::pair{"一般設定", "ja"}}) {
         const double regular = ink(text, FontWeight::regular, language);
         const double medium = ink(text, FontWeight::medium, language);
         const double semibold = ink(text, FontWeight::semibold, language);
