@@ -330,9 +330,9 @@ const std::map<std::string, SymbolDrawing>& symbolDrawings() {
              // An application icon's rounded square, drawn in short dashes with a thin pen, the
              // corners as round as an icon's: no checkbox.
              cairo_save(cr);
-             cairo_set_line_width(cr, 0.06);
-             const double dash[] = {0.075, 0.055};
-             cairo_set_dash(cr, dash, 2, 0.03);
+             cairo_set_line_width(cr, 0.07);
+             const double dash[] = {0.13, 0.1};
+             cairo_set_dash(cr, dash, 2, 0.05);
              roundedBox(cr, -0.42, -0.42, 0.84, 0.84, 0.2);
              cairo_stroke(cr);
              cairo_restore(cr);
