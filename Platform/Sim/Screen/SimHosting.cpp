@@ -390,6 +390,7 @@ bool SimHosting::releaseAt(Point point) {
 }
 
 void SimHosting::hoverAt(std::optional<Point> point) {
+    if (!point && hovered_.empty()) return;  // still away: no redraw
     update();
     std::set<std::string> now;
     if (point)
