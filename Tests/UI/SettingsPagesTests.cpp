@@ -230,6 +230,56 @@ TEST_F(GeneralPageTest, LoginSwitchShowsTheSystemsStatus) {
     EXPECT_EQ(sim().loginItemRegistrations, registrations);
 }
 
+// A message under the login switch stays only until a later change succeeds: each row makes
+// the message appear through a click, then lets the next click (or the approval) succeed.
+TEST_F(GeneralPageTest, ALaterSuccessClearsTheLoginMessage) {
+    const std::string failed =
+        "Could not change launch at login. Check Login Items in System Settings and try again.";
+    const std::string approval =
+        "Allow Lumivane in System Settings → Login Items to finish enabling launch at login.";
+    struct Case {
+        const char* name;
+        Status before;
+        bool refuses;
+        Status registersAs;
+        const std::string& message;
+        int clicksToSucceed;  // 0: the person approves in System Settings and comes back
+    };
+    const Case cases[] = {
+        {"registering refused, then allowed", Status::notRegistered, true, Status::enabled, failed,
+         1},
+        {"removed elsewhere, off fails, on succeeds", Status::enabled, false, Status::enabled,
+         failed, 1},
+        {"held for approval, then approved", Status::notRegistered, false,
+         Status::requiresApproval, approval, 0},
+        {"held for approval, then switched on again", Status::notRegistered, false,
+         Status::requiresApproval, approval, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().loginItemStatus = c.before;
+        sim().loginItemRefusesChanges = c.refuses;
+        sim().loginItemRegistersAs = c.registersAs;
+        auto& host = open(AppLanguage::english);
+        ASSERT_EQ(switches()[2], c.before == Status::enabled ? "on" : "off");
+        if (c.before == Status::enabled) sim().loginItemStatus = Status::notRegistered;
+        host.click("Launch at Login");
+        ASSERT_TRUE(hasText(c.message));
+        sim().loginItemRefusesChanges = false;
+        sim().loginItemRegistersAs = Status::enabled;
+        if (c.clicksToSucceed == 0) {
+            sim().loginItemStatus = Status::enabled;
+            sim().activate(sim().ownPid);
+            sim().dispatch().runUntilIdle();
+        }
+        for (int i = 0; i < c.clicksToSucceed; ++i)
+            host.click("Launch at Login");
+        EXPECT_FALSE(hasText(c.message));
+        EXPECT_FALSE(hasText("Open System Settings"));
+        EXPECT_EQ(switches()[2], "on");
+    }
+}
+
 TEST_F(GeneralPageTest, FailedUnregistrationShowsTheFailure) {
     sim().loginItemStatus = Status::enabled;
     auto& host = open(AppLanguage::german);

@@ -183,6 +183,7 @@ struct SessionRunner::Seen {
     std::map<const void*, std::string> statusItems;
     std::map<const void*, bool> taps;
     ProgramScreen screen;
+    platform::Cursor cursor = platform::Cursor::arrow;
     std::size_t notices = 0;
     int quits = 0;
     bool started = false;
@@ -684,6 +685,8 @@ void SessionRunner::observe() {
             say(screen.captureSelection ? "capture selection " + rectText(*screen.captureSelection)
                                         : std::string("capture selection gone"));
         if (!screen.captureDim && s.screen.captureDim) say("capture dimming ends");
+        if (const auto cursor = desktop_.capture().cursor; cursor != s.cursor)
+            say(cursor == platform::Cursor::crosshair ? "pointer crosshair" : "pointer arrow");
         // Windows are told apart by their titles; one that kept its title may show another page.
         auto named = [](const std::vector<ProgramWindow>& list, const std::string& title) {
             return std::find_if(list.begin(), list.end(),
@@ -701,6 +704,7 @@ void SessionRunner::observe() {
         }
     }
     s.screen = screen;
+    s.cursor = desktop_.capture().cursor;
     if (desktop_.frontmostPid != s.front) {
         s.front = desktop_.frontmostPid;
         if (!quiet && s.front) {
