@@ -94,6 +94,41 @@ bool ScreenImage::writePng(const std::filesystem::path& file) const {
     return cairo_surface_write_to_png(surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+std::optional<ScreenImage> ScreenImage::readPng(const std::filesystem::path& file, Rect area,
+                                                double scale) {
+    SurfacePtr surface(cairo_image_surface_create_from_png(file.c_str()));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32) {
+        // An opaque PNG reads as RGB24: draw it onto ARGB32 so every pixel reads the same way.
+        const int w = cairo_image_surface_get_width(surface.get());
+        const int h = cairo_image_surface_get_height(surface.get());
+        SurfacePtr argb(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        ContextPtr cr(cairo_create(argb.get()));
+        cairo_set_source_surface(cr.get(), surface.get(), 0, 0);
+        cairo_paint(cr.get());
+        surface = std::move(argb);
+    }
+    return toImage(surface.get(), area, scale);
+}
+
+ScreenImage ScreenImage::cropped(Rect global) const {
+    const int x0 = std::clamp(int(std::floor((global.minX() - area.minX()) * scale)), 0, width);
+    const int y0 = std::clamp(int(std::floor((global.minY() - area.minY()) * scale)), 0, height);
+    const int x1 = std::clamp(int(std::ceil((global.maxX() - area.minX()) * scale)), x0, width);
+    const int y1 = std::clamp(int(std::ceil((global.maxY() - area.minY()) * scale)), y0, height);
+    ScreenImage out;
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    out.scale = scale;
+    out.area = Rect(area.minX() + x0 / scale, area.minY() + y0 / scale, out.width / scale,
+                    out.height / scale);
+    out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(&rgba[(std::size_t(y0 + y) * width + x0) * 4], std::size_t(out.width) * 4,
+                    &out.rgba[std::size_t(y) * out.width * 4]);
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drawing helpers
 

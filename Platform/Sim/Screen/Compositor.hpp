@@ -40,6 +40,12 @@ struct ScreenImage {
     // The pixel under a global top-left point; a transparent black pixel outside the image.
     Pixel at(Point global) const;
     bool writePng(const std::filesystem::path& file) const;
+    // A PNG as written above, covering `area` at `scale`; nothing when it cannot be read.
+    static std::optional<ScreenImage> readPng(const std::filesystem::path& file, Rect area,
+                                              double scale);
+    // The part of the image over `global` (points, snapped outwards to whole pixels), clipped to
+    // the image.
+    ScreenImage cropped(Rect global) const;
 };
 
 // Draws the simulated desktop as a person would see it: each screen's background, the

@@ -1,0 +1,154 @@
+#include "Support/Pictures.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace lv::test {
+
+namespace {
+
+// The tolerance. The drawing is deterministic, but blending and glyph rasterisation may round a
+// level or two apart between library builds and CPUs (pixman picks SIMD paths at run time), and
+// a glyph hinted a hair differently touches a few edge pixels. So a pixel counts as changed only
+// when a channel moves by more than kChannelTolerance levels, and a picture fails only when more
+// than kChangedPixelsAllowed pixels change. What a person would see stays well outside it: a
+// 1 pt shift moves every edge by 2 px at 2x (hundreds of pixels for the smallest pill), a colour
+// slip of 0.02 in one component moves every pixel of its area by 5 levels, and a corner radius
+// 2 pt off changes some 40 pixels at each corner at 2x.
+constexpr int kChannelTolerance = 4;
+constexpr int kChangedPixelsAllowed = 24;
+
+std::filesystem::path referenceFolder() {
+    return std::filesystem::path(LV_SOURCE_DIR) / "Tests" / "Pictures";
+}
+std::filesystem::path failureFolder() {
+    return std::filesystem::path(LV_BUILD_DIR) / "pictures" / "failed";
+}
+
+bool updating() {
+    const char* update = std::getenv("LV_UPDATE_PICTURES");
+    return update && std::string(update) == "1";
+}
+
+int channelDifference(const sim::ScreenImage::Pixel& a, const sim::ScreenImage::Pixel& b) {
+    return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                     std::abs(a.blue - b.blue), std::abs(a.alpha - b.alpha)});
+}
+
+// The reference faded to grey, changed pixels in red: where to look.
+sim::ScreenImage differencePicture(const sim::ScreenImage& reference,
+                                   const sim::ScreenImage& image) {
+    sim::ScreenImage diff = image;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const auto now = image.pixel(x, y);
+            const auto was = reference.pixel(x, y);
+            std::uint8_t* out = &diff.rgba[(std::size_t(y) * image.width + x) * 4];
+            if (channelDifference(now, was) > kChannelTolerance) {
+                out[0] = 255, out[1] = 0, out[2] = 0, out[3] = 255;
+            } else {
+                const int grey = 192 + (was.red + was.green + was.blue) / 12;
+                out[0] = out[1] = out[2] = std::uint8_t(grey), out[3] = 255;
+            }
+        }
+    return diff;
+}
+
+}  // namespace
+
+::testing::AssertionResult matchesReviewedPicture(const sim::ScreenImage& image,
+                                                  const std::string& name) {
+    const auto reference = referenceFolder() / (name + ".png");
+    if (updating()) {
+        std::filesystem::create_directories(referenceFolder());
+        if (!image.writePng(reference))
+            return ::testing::AssertionFailure() << "cannot write " << reference;
+        return ::testing::AssertionSuccess() << "wrote " << reference;
+    }
+    std::filesystem::create_directories(failureFolder());
+    const auto actualFile = failureFolder() / (name + ".png");
+    const auto diffFile = failureFolder() / (name + "-diff.png");
+    auto fail = [&](const std::string& why) {
+        image.writePng(actualFile);
+        return ::testing::AssertionFailure()
+               << name << ": " << why << "\n  new picture: " << actualFile.string()
+               << "\n  reference:   " << reference.string()
+               << "\n  (LV_UPDATE_PICTURES=1 rewrites the reference; look at it first)";
+    };
+    const auto expected = sim::ScreenImage::readPng(reference, image.area, image.scale);
+    if (!expected) return fail("no reviewed picture");
+    if (expected->width != image.width || expected->height != image.height)
+        return fail("the picture is " + std::to_string(image.width) + "x" +
+                    std::to_string(image.height) + " px, the reference " +
+                    std::to_string(expected->width) + "x" + std::to_string(expected->height));
+    int changed = 0, largest = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const int d = channelDifference(image.pixel(x, y), expected->pixel(x, y));
+            largest = std::max(largest, d);
+            if (d > kChannelTolerance) ++changed;
+        }
+    std::filesystem::remove(actualFile);
+    std::filesystem::remove(diffFile);
+    if (changed <= kChangedPixelsAllowed) return ::testing::AssertionSuccess();
+    differencePicture(*expected, image).writePng(diffFile);
+    return fail(std::to_string(changed) + " pixels changed by more than " +
+                std::to_string(kChannelTolerance) + " levels (at most " +
+                std::to_string(kChangedPixelsAllowed) + " may; the largest change is " +
+                std::to_string(largest) + ")\n  difference:  " + diffFile.string());
+}
+
+::testing::AssertionResult facesInstalled(const std::vector<std::string>& families) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontFamily** list = nullptr;
+    int count = 0;
+    pango_font_map_list_families(map, &list, &count);
+    std::set<std::string> installed;
+    for (int i = 0; i < count; ++i)
+        installed.insert(pango_font_family_get_name(list[i]));
+    g_free(list);
+    std::string missing;
+    for (const auto& family : families)
+        if (!installed.count(family)) missing += (missing.empty() ? "" : ", ") + family;
+    if (missing.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "faces not installed: " << missing
+           << " (scripts/setup.sh installs them); the pictures are not compared without them";
+}
+
+std::optional<sim::ScreenImage> sessionSnapshot(const std::string& name,
+                                                const std::filesystem::path& desktop,
+                                                const std::string& script, std::string& failure) {
+    const auto folder = std::filesystem::path(LV_BUILD_DIR) / "pictures" / "sessions" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto session = folder / "picture.session";
+    std::ofstream(session) << script << "\nsnapshot picture\n";
+    const auto transcript = folder / "transcript";
+    const std::string command = std::string("'") + LV_BUILD_DIR + "/lumivane' --desktop '" +
+                                desktop.string() + "' --script '" + session.string() +
+                                "' --out '" + folder.string() + "' >'" + transcript.string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        std::ifstream in(transcript);
+        std::stringstream text;
+        text << in.rdbuf();
+        failure = "the session failed (status " + std::to_string(status) + "):\n" + text.str();
+        return std::nullopt;
+    }
+    auto image = sim::ScreenImage::readPng(folder / "picture.png", Rect(), kSessionScale);
+    if (!image) {
+        failure = "no snapshot in " + folder.string();
+        return std::nullopt;
+    }
+    image->area = Rect(0, 0, image->width / kSessionScale, image->height / kSessionScale);
+    return image;
+}
+
+}  // namespace lv::test

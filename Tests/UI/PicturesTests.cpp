@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Platform/Sim/Screen/Compositor.hpp"
+#include "Support/AreaCaptureTest.hpp"
+#include "Support/Pictures.hpp"
+
+// What a person sees, compared with reviewed pictures (Tests/Pictures/). Each row plays real
+// gestures in the program, through its event tap, and crops the screen to what the row shows.
+
+namespace lv::test {
+namespace {
+
+const std::vector<std::string> kOverlayFaces = {"Liberation Sans", "Noto Sans CJK KR"};
+
+std::filesystem::path scenarioDesktop(const char* name) {
+    return std::filesystem::path(LV_SOURCE_DIR) / "Tests" / "Scenarios" / name;
+}
+
+// Copying a sentence first, so that the paste rows have something to paste.
+constexpr const char* kCopySecondSentence = R"(hold command
+point "second sentence"
+wait 0.3
+click
+release
+wait 1.5
+)";
+
+struct OverlayRow {
+    const char* name;
+    const char* desktop;  // in Tests/Scenarios
+    std::string script;   // a snapshot is taken after its last line
+    Rect crop;            // global points
+};
+
+const OverlayRow kOverlayRows[] = {
+    // The copy highlight with its pill beside it, over a native field.
+    {"copy-highlight-pill", "desktop.json",
+     "hold command\npoint \"quick brown\"\nwait 0.3\nclick\nwait 0.3", Rect(0, 25, 360, 90)},
+    {"cut-highlight", "desktop.json", "hold command+option\npoint \"second sentence\"\nwait 0.3",
+     Rect(160, 60, 215, 55)},
+    // After the cut the next sentence is highlighted red under the "Cut" pill.
+    {"cut-pill", "desktop.json",
+     "hold command+option\npoint \"second sentence\"\nwait 0.3\nclick\nwait 0.3",
+     Rect(60, 25, 300, 90)},
+    {"collect-pill", "desktop.json",
+     "hold command\npoint \"quick brown\"\nwait 0.3\nclick\npoint \"second sentence\"\nwait "
+     "0.3\nclick\nwait 0.3",
+     Rect(60, 25, 300, 90)},
+    {"already-copied-pill", "desktop.json",
+     "hold command\npoint \"quick brown\"\nwait 0.3\nclick\npoint \"second sentence\"\nwait "
+     "0.3\nclick\npoint \"quick brown\"\nwait 0.3\nclick\nwait 0.3",
+     Rect(0, 25, 360, 90)},
+    {"cancelled-pill", "desktop.json",
+     "hold command\npoint \"quick brown\"\nwait 0.3\nclick\npoint \"second sentence\"\nwait "
+     "0.3\nclick\nkey escape\nwait 0.02",
+     Rect(0, 25, 360, 90)},
+    {"paste-preview", "desktop.json",
+     std::string(kCopySecondSentence) + "point \"new paragraph\"\nhold option\nwait 0.3",
+     Rect(0, 20, 262, 60)},
+    {"pasted-pill", "desktop.json",
+     std::string(kCopySecondSentence) +
+         "point \"new paragraph\"\nhold option\nwait 0.3\nclick\nwait 0.1",
+     Rect(0, 25, 130, 60)},
+    // On the second screen, kept inside it: the preview at the caret of the field there.
+    {"second-screen-paste-preview", "paste-preview.json",
+     std::string(kCopySecondSentence) + "point \"new paragraph\"\nhold option\nwait 0.3",
+     Rect(1570, 115, 270, 60)},
+    // The capture: every screen dimmed before the drag, and the result pill once it is read.
+    {"capture-dimmed", "capture.json", "move 60 60\nkey command+shift+2\nwait 0.2",
+     Rect(80, 90, 330, 100)},
+    {"capture-result-pill", "capture.json",
+     "move 60 60\nkey command+shift+2\nmove 110 125\ndrag 700 215\nwait 0.1",
+     Rect(0, 70, 130, 60)},
+};
+
+class OverlayPicturesTest : public ::testing::TestWithParam<OverlayRow> {};
+
+TEST_P(OverlayPicturesTest, MatchesItsReviewedPicture) {
+    const OverlayRow& row = GetParam();
+    ASSERT_TRUE(facesInstalled(kOverlayFaces));
+    std::string failure;
+    const auto screen = sessionSnapshot(row.name, scenarioDesktop(row.desktop), row.script, failure);
+    ASSERT_TRUE(screen) << failure;
+    EXPECT_TRUE(matchesReviewedPicture(screen->cropped(row.crop), row.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlayPicturesTest, ::testing::ValuesIn(kOverlayRows),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The capture mid-drag: the dim with its hole and the hole's outline, then the loading spinner
+// while the text is read. A session's drag ends in one line, so these rows press and drag
+// through the tap here.
+TEST_F(AreaCaptureTest, PicturesOfTheDragAndTheSpinnerMatchTheirReviewedPictures) {
+    ASSERT_TRUE(facesInstalled(kOverlayFaces));
+    sim().eventStream().setPointer({50, 50});
+    ASSERT_TRUE(key(kKey2, command | shift));
+    sim().dispatch().advance(0.2);  // the dim has faded in
+    mouse(EventType::leftMouseDown, {110, 125});
+    mouse(EventType::leftMouseDragged, {300, 170});
+    mouse(EventType::leftMouseDragged, {400, 215});
+    EXPECT_TRUE(matchesReviewedPicture(
+        sim::Compositor(sim()).drawScreen(0, 2).cropped(Rect(90, 105, 330, 130)),
+        "capture-mid-drag"));
+    mouse(EventType::leftMouseUp, {400, 215});
+    ASSERT_EQ(pill(), "");
+    EXPECT_TRUE(matchesReviewedPicture(
+        sim::Compositor(sim()).drawScreen(0, 2).cropped(Rect(50, 70, 90, 90)), "loading-pill"));
+    run();
+}
+
+}  // namespace
+}  // namespace lv::test
