@@ -103,18 +103,26 @@ sim::ScreenImage differencePicture(const sim::ScreenImage& reference,
                 std::to_string(largest) + ")\n  difference:  " + diffFile.string());
 }
 
-::testing::AssertionResult facesInstalled(const std::vector<std::string>& families) {
+::testing::AssertionResult facesInstalled(const std::vector<std::string>& faces) {
     PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoFontFamily** list = nullptr;
+    PangoFontFamily** families = nullptr;
     int count = 0;
-    pango_font_map_list_families(map, &list, &count);
-    std::set<std::string> installed;
-    for (int i = 0; i < count; ++i)
-        installed.insert(pango_font_family_get_name(list[i]));
-    g_free(list);
+    pango_font_map_list_families(map, &families, &count);
+    std::set<std::string> installed;  // "Family" and "Family/Face"
+    for (int i = 0; i < count; ++i) {
+        const std::string family = pango_font_family_get_name(families[i]);
+        installed.insert(family);
+        PangoFontFace** list = nullptr;
+        int faceCount = 0;
+        pango_font_family_list_faces(families[i], &list, &faceCount);
+        for (int j = 0; j < faceCount; ++j)
+            installed.insert(family + "/" + pango_font_face_get_face_name(list[j]));
+        g_free(list);
+    }
+    g_free(families);
     std::string missing;
-    for (const auto& family : families)
-        if (!installed.count(family)) missing += (missing.empty() ? "" : ", ") + family;
+    for (const auto& face : faces)
+        if (!installed.count(face)) missing += (missing.empty() ? "" : ", ") + face;
     if (missing.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "faces not installed: " << missing

@@ -18,9 +18,10 @@ namespace lv::test {
 ::testing::AssertionResult matchesReviewedPicture(const sim::ScreenImage& image,
                                                   const std::string& name);
 
-// Whether every face the pictures are drawn in is installed (scripts/setup.sh installs them);
-// a picture drawn in a stand-in face would compare against the wrong reference.
-::testing::AssertionResult facesInstalled(const std::vector<std::string>& families);
+// Whether every face the pictures are drawn in is installed (scripts/setup.sh installs them):
+// "Family", or "Family/Face" for one weight of it. A picture drawn in a stand-in face would be
+// compared with a reference it cannot match.
+::testing::AssertionResult facesInstalled(const std::vector<std::string>& faces);
 
 // Plays a session script in the program itself, on a desktop file, through its event tap, and
 // answers the picture its last line `snapshot picture` took (every screen). The desktop's

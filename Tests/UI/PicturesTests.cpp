@@ -13,7 +13,8 @@
 namespace lv::test {
 namespace {
 
-const std::vector<std::string> kOverlayFaces = {"Liberation Sans", "Noto Sans CJK KR"};
+// The applications' text, and the labels of pills and the preview.
+const std::vector<std::string> kOverlayFaces = {"Liberation Sans/Regular", "Inter/Medium"};
 
 std::filesystem::path scenarioDesktop(const char* name) {
     return std::filesystem::path(LV_SOURCE_DIR) / "Tests" / "Scenarios" / name;
@@ -75,6 +76,10 @@ const OverlayRow kOverlayRows[] = {
      "move 60 60\nkey command+shift+2\nmove 110 125\ndrag 700 215\nwait 0.1",
      Rect(0, 70, 130, 60)},
 };
+
+void PrintTo(const OverlayRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class OverlayPicturesTest : public ::testing::TestWithParam<OverlayRow> {};
 

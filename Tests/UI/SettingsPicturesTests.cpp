@@ -7,6 +7,7 @@
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/Screen/Compositor.hpp"
 #include "Platform/Sim/Screen/SimHosting.hpp"
+#include "Support/Pictures.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv {
@@ -19,37 +20,56 @@ protected:
     sim::ScreenImage picture() { return sim::Compositor(sim()).drawWindow(*manager().window(), 2); }
 };
 
-// Every page in English and Korean, light and dark, the Shortcuts page also scrolled to its end:
-// written for a person to look at. The appearance switches while the window is open, and the
-// page follows at once.
-TEST_F(SettingsPicturesTest, EveryPageInEnglishAndKoreanLightAndDark) {
-    const auto folder = std::filesystem::path(LV_BUILD_DIR) / "pictures";
-    std::filesystem::create_directories(folder);
+// The faces the settings window draws in, in the weights its pages use.
+const std::vector<std::string> kSettingsFaces = {
+    "Inter/Regular",           "Inter/Medium",           "Inter/Semi Bold",
+    "Inter/Bold",              "Noto Sans CJK KR/Regular", "Noto Sans CJK KR/Medium",
+    "Noto Sans CJK KR/Bold",   "Noto Sans CJK JP/Regular", "Noto Sans CJK SC/Regular"};
+
+// Every page in English and Korean, light and dark, the Shortcuts page also scrolled to its end,
+// and one page each in Japanese, Chinese and German, compared with their reviewed pictures
+// (Tests/Pictures/settings-*.png). The appearance and the language switch while the window is
+// open, and the page follows at once.
+TEST_F(SettingsPicturesTest, EveryPageMatchesItsReviewedPicture) {
+    ASSERT_TRUE(test::facesInstalled(kSettingsFaces));
     const SettingsTab tabs[] = {SettingsTab::general,       SettingsTab::shortcuts,
                                 SettingsTab::appearance,    SettingsTab::excluded,
                                 SettingsTab::accessibility, SettingsTab::about};
+    struct Row {
+        bool dark;
+        const char* language;
+        SettingsTab tab;
+    };
+    std::vector<Row> rows;
+    for (const bool dark : {false, true})
+        for (const char* language : {"en", "ko"})
+            for (SettingsTab tab : tabs)
+                rows.push_back({dark, language, tab});
+    // The Han forms follow the window's language: Japanese and Chinese draw the same characters
+    // apart. German has the longest texts.
+    rows.push_back({false, "ja", SettingsTab::general});
+    rows.push_back({false, "zh-Hans", SettingsTab::shortcuts});
+    rows.push_back({false, "de", SettingsTab::appearance});
+
     manager().show(SettingsTab::general);
-    for (const bool dark : {false, true}) {
-        sim().windows().setDarkAppearance(dark);
-        const char* look = dark ? "dark" : "light";
-        for (const char* language : {"en", "ko"}) {
-            platform::defaults().set(DefaultsKey::appLanguage, std::string(language));
-            for (SettingsTab tab : tabs) {
-                manager().show(tab);
-                const std::string name =
-                    "settings-" + std::string(rawValue(tab)) + "-" + language + "-" + look;
-                const auto image = picture();
-                ASSERT_TRUE(image.writePng(folder / (name + ".png")));
-                // The pane's background under the title: white, or the dark control colour.
-                const auto pane = image.at({image.area.minX() + 600, image.area.maxY() - 4});
-                EXPECT_NEAR(pane.red, dark ? 30 : 255, 2) << name;
-                if (tab == SettingsTab::shortcuts) {
-                    host().scrollWheel({460, 300}, -1e6);
-                    EXPECT_TRUE(host().visibleFrameOfText(
-                        language == std::string("en") ? "Capture Screen Text" : "화면 글자 캡처"));
-                    ASSERT_TRUE(picture().writePng(folder / (name + "-end.png")));
-                }
-            }
+    for (const Row& row : rows) {
+        sim().windows().setDarkAppearance(row.dark);
+        platform::defaults().set(DefaultsKey::appLanguage, std::string(row.language));
+        manager().show(row.tab);
+        const std::string name = "settings-" + std::string(rawValue(row.tab)) + "-" +
+                                 row.language + "-" + (row.dark ? "dark" : "light");
+        const auto image = picture();
+        EXPECT_TRUE(test::matchesReviewedPicture(image, name));
+        // The pane's background under the title: white, or the dark control colour.
+        const auto pane = image.at({image.area.minX() + 600, image.area.maxY() - 4});
+        EXPECT_NEAR(pane.red, row.dark ? 30 : 255, 2) << name;
+        // The rows below the fold, once in each language (their colours are the page's above).
+        if (row.tab == SettingsTab::shortcuts && !row.dark &&
+            (row.language == std::string("en") || row.language == std::string("ko"))) {
+            host().scrollWheel({460, 300}, -1e6);
+            EXPECT_TRUE(host().visibleFrameOfText(
+                row.language == std::string("en") ? "Capture Screen Text" : "화면 글자 캡처"));
+            EXPECT_TRUE(test::matchesReviewedPicture(picture(), name + "-end"));
         }
     }
 }
