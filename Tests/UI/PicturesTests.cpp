@@ -29,6 +29,11 @@ release
 wait 1.5
 )";
 
+// Two sentences collected with Command held, the rows then differ in what follows.
+constexpr const char* kCollectTwo =
+    "hold command\npoint \"quick brown\"\nwait 0.3\nclick\npoint \"second sentence\"\nwait "
+    "0.3\nclick\n";
+
 struct OverlayRow {
     const char* name;
     const char* desktop;  // in Tests/Scenarios
@@ -46,17 +51,11 @@ const OverlayRow kOverlayRows[] = {
     {"cut-pill", "desktop.json",
      "hold command+option\npoint \"second sentence\"\nwait 0.3\nclick\nwait 0.3",
      Rect(60, 25, 300, 90)},
-    {"collect-pill", "desktop.json",
-     "hold command\npoint \"quick brown\"\nwait 0.3\nclick\npoint \"second sentence\"\nwait "
-     "0.3\nclick\nwait 0.3",
-     Rect(60, 25, 300, 90)},
+    {"collect-pill", "desktop.json", std::string(kCollectTwo) + "wait 0.3", Rect(60, 25, 300, 90)},
     {"already-copied-pill", "desktop.json",
-     "hold command\npoint \"quick brown\"\nwait 0.3\nclick\npoint \"second sentence\"\nwait "
-     "0.3\nclick\npoint \"quick brown\"\nwait 0.3\nclick\nwait 0.3",
+     std::string(kCollectTwo) + "point \"quick brown\"\nwait 0.3\nclick\nwait 0.3",
      Rect(0, 25, 360, 90)},
-    {"cancelled-pill", "desktop.json",
-     "hold command\npoint \"quick brown\"\nwait 0.3\nclick\npoint \"second sentence\"\nwait "
-     "0.3\nclick\nkey escape\nwait 0.02",
+    {"cancelled-pill", "desktop.json", std::string(kCollectTwo) + "key escape\nwait 0.02",
      Rect(0, 25, 360, 90)},
     {"paste-preview", "desktop.json",
      std::string(kCopySecondSentence) + "point \"new paragraph\"\nhold option\nwait 0.3",
@@ -73,8 +72,7 @@ const OverlayRow kOverlayRows[] = {
     {"capture-dimmed", "capture.json", "move 60 60\nkey command+shift+2\nwait 0.2",
      Rect(80, 90, 330, 100)},
     {"capture-result-pill", "capture.json",
-     "move 60 60\nkey command+shift+2\nmove 110 125\ndrag 700 215\nwait 0.1",
-     Rect(0, 70, 130, 60)},
+     "move 60 60\nkey command+shift+2\nmove 110 125\ndrag 700 215\nwait 0.1", Rect(0, 70, 130, 60)},
 };
 
 void PrintTo(const OverlayRow& row, std::ostream* out) {
@@ -87,7 +85,8 @@ TEST_P(OverlayPicturesTest, MatchesItsReviewedPicture) {
     const OverlayRow& row = GetParam();
     ASSERT_TRUE(facesInstalled(kOverlayFaces));
     std::string failure;
-    const auto screen = sessionSnapshot(row.name, scenarioDesktop(row.desktop), row.script, failure);
+    const auto screen =
+        sessionSnapshot(row.name, scenarioDesktop(row.desktop), row.script, failure);
     ASSERT_TRUE(screen) << failure;
     EXPECT_TRUE(matchesReviewedPicture(screen->cropped(row.crop), row.name));
 }
