@@ -76,12 +76,14 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
     const std::string longWait = quoted(write("long.session", "wait 1000000000\n"));
     const std::string manyClicks = quoted(write("clicks.session", "click 2000000000\n"));
     const std::string notJson = quoted(write("broken.json", "{\"screens\": ["));
+    const std::string tooLarge =
+        quoted(write("large.json", "{\"screens\": [{\"frame\":\n [0, 0, 1e309, 9]}]}"));
     const std::string aFile = quoted(write("a-file", ""));
     const std::string pipe = (dir / "pipe").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::string args;
-        std::string message;  // the whole of stderr
+        std::string message;  // how the one line on stderr begins
     } cases[] = {
         {"--scirpt " + copy, "lumivane: unknown option --scirpt (lumivane --help lists them)\n"},
         {"--verbose", "lumivane: unknown option --verbose (lumivane --help lists them)\n"},
@@ -90,6 +92,12 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
         {"--script", "lumivane: --script needs a session script\n"},
         {"--script " + copy + " --out", "lumivane: --out needs a folder\n"},
         {"--desktop --script " + copy, "lumivane: --desktop needs a desktop file\n"},
+        {"--tab", "lumivane: --tab needs a page\n"},
+        {"--settings --tab", "lumivane: --tab needs a page\n"},
+        {"--tab --settings", "lumivane: --tab needs a page\n"},
+        {"--script " + copy + " --script " + copy,
+         "lumivane: --script is given twice (lumivane --help lists the options)\n"},
+        {"--settings --settings", "lumivane: --settings is given twice"},
         {"--script " + folder,
          "lumivane: --script " + dir.string() + " is a folder, not a session script\n"},
         {"--desktop " + folder + " --script " + copy,
@@ -108,30 +116,44 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
         {"--script " + quoted(pipe), "lumivane: --script " + pipe + " is not a regular file\n"},
         {"--desktop " + quoted(pipe), "lumivane: --desktop " + pipe + " is not a regular file\n"},
         // A folder that cannot take the pictures is found before anything plays (/proc refuses
-        // even root).
-        {"--script " + copy + " --out /proc",
-         "lumivane: --out /proc cannot be written: No such file or directory\n"},
-        {"--script " + copy + " --out /proc/lumivane",
-         "lumivane: --out /proc/lumivane cannot be made: No such file or directory\n"},
+        // even root), with the reason, which for root and for others differs.
+        {"--script " + copy + " --out /proc", "lumivane: --out /proc cannot be written: "},
+        {"--script " + copy + " --out /proc/self",
+         "lumivane: --out /proc/self cannot be written: "},
+        {"--script " + copy + " --out /proc/lumivane/a",
+         "lumivane: --out /proc/lumivane/a cannot be made: "},
         {"--verify-chrome --script " + copy,
          "lumivane: --verify-chrome runs the self-check on its own; it does not take --script\n"},
-        {"--script " + badLine, (dir / "bad.session").string() + ":2: unknown command \"wiat\"\n"},
+        {"--script " + badLine,
+         "lumivane: " + (dir / "bad.session").string() + ":2: unknown command \"wiat\"\n"},
         {"--desktop " + desktop + " --script " + longWait,
-         (dir / "long.session").string() + ":1: wait at most one day (86400 seconds)\n"},
-        {"--script " + manyClicks,
-         (dir / "clicks.session").string() + ":1: at most 100 clicks at once\n"},
+         "lumivane: " + (dir / "long.session").string() +
+             ":1: wait takes at most one day (86400 seconds)\n"},
+        {"--script " + manyClicks, "lumivane: " + (dir / "clicks.session").string() +
+                                       ":1: click takes at most 100 clicks at once\n"},
+        // A file that is no JSON says where it stops being JSON, in the program's words.
+        {"--desktop " + notJson + " --script " + copy,
+         "lumivane: " + (dir / "broken.json").string() +
+             ":1:14: the file ends before its JSON is complete\n"},
+        {"--desktop " + tooLarge + " --script " + copy,
+         "lumivane: " + (dir / "large.json").string() + ":2:9: the number 1e309 is too large\n"},
     };
     for (const auto& c : cases) {
         const Outcome o = run(c.args);
         EXPECT_EQ(o.status, 2) << c.args;
-        EXPECT_EQ(o.output, c.message) << c.args;
+        EXPECT_EQ(o.output.substr(0, c.message.size()), c.message) << c.args;
+        EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << c.args << o.output;
+        EXPECT_EQ(o.output.find("json.exception"), std::string::npos) << o.output;
     }
-    // A desktop file that is no JSON names itself; the reason is the parser's.
-    const Outcome broken = run("--desktop " + notJson + " --script " + copy);
-    EXPECT_EQ(broken.status, 2);
-    EXPECT_EQ(broken.output.rfind("lumivane: " + (dir / "broken.json").string() + ": ", 0), 0u)
-        << broken.output;
-    EXPECT_EQ(std::count(broken.output.begin(), broken.output.end(), '\n'), 1);
+}
+
+// A folder that is not there yet is made for the pictures, with its parents.
+TEST_F(CommandLine, OutMakesItsFolderWithItsParents) {
+    const auto out = dir / "new" / "pictures";
+    const std::string script = quoted(write("snap.session", "snapshot here\n"));
+    const Outcome o = run("--script " + script + " --out " + quoted(out.string()));
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_TRUE(fs::exists(out / "here.png")) << o.output;
 }
 
 // The virtual clock has an end: a run that would pass 100 years stops there with one line and
@@ -189,10 +211,10 @@ int statusAfter(pid_t pid, int signal) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Without a script the desktop runs in real time and says so; SIGINT and SIGTERM end it with
-// status 0.
+// Without a script the desktop runs in real time and says so; SIGINT, SIGTERM and SIGHUP (the
+// terminal closed) end it with status 0.
 TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         int err[2];
         ASSERT_EQ(pipe(err), 0);
         const pid_t pid = startRealTime(err[1]);
@@ -220,7 +242,7 @@ TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
 // A signal while the desktop is still being built ends the run the same way: it is sent as
 // soon as the process catches it, long before the desktop stands.
 TEST_F(CommandLine, ASignalDuringStartUpEndsARealTimeRunCleanly) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         const int null = open("/dev/null", O_WRONLY);
         const pid_t pid = startRealTime(null);
         ASSERT_GE(pid, 0);

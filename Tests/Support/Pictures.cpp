@@ -138,11 +138,11 @@ std::optional<sim::ScreenImage> sessionSnapshot(const std::string& name,
     const auto session = folder / "picture.session";
     std::ofstream(session) << script << "\nsnapshot picture\n";
     const auto transcript = folder / "transcript";
-    const std::string command = std::string("'") + LV_BUILD_DIR + "/lumivane' --desktop '" +
-                                desktop.string() + "' --script '" + session.string() +
-                                "' --out '" + folder.string() + "' >'" + transcript.string() +
-                                "' 2>&1";
-    const int status = std::system(command.c_str());
+    std::ostringstream command;
+    command << "'" << LV_BUILD_DIR << "/lumivane' --desktop '" << desktop.string() << "' --script '"
+            << session.string() << "' --out '" << folder.string() << "' >'" << transcript.string()
+            << "' 2>&1";
+    const int status = std::system(command.str().c_str());
     if (status != 0) {
         std::ifstream in(transcript);
         std::stringstream text;

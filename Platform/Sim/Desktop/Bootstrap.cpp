@@ -42,7 +42,8 @@ Runs Lumivane on a simulated macOS desktop.
                    self-check page open in a browser
   --script FILE    plays a session script on the virtual clock and prints its transcript;
                    status 0 when every check held, 1 when one failed, 2 when a line cannot be read
-  --out DIR        the folder that snapshot writes its pictures to (default: the current folder)
+  --out DIR        the folder that snapshot writes its pictures to (default: the current
+                   folder); made, with its parents, when it does not exist yet
   --verify-chrome  runs the self-check of the text targeting and exits with its status; on the
                    default desktop it first names the page the browser shows
   --settings       opens the settings window at launch
@@ -55,10 +56,12 @@ Runs Lumivane on a simulated macOS desktop.
                      About          "About"
   --help           prints this text
 
-Bad input (a flag, a file that is no regular file or too large, a desktop file with an unknown
-key or a wrong value, an --out that cannot be written) stops everything with one line and
-status 2.
-Without --script the desktop runs in real time until interrupted (Ctrl-C).
+Bad input (an unknown flag, a flag given twice or without its value, a file that is no regular
+file or too large, a desktop file that is no JSON or has an unknown key or a wrong value, a
+script line that cannot be read, an --out that is a file or cannot be made or written) stops
+everything with one line and status 2.
+Without --script the desktop runs in real time until interrupted (Ctrl-C, SIGTERM, or the
+terminal closing).
 The debug log is on with LUMIVANE_DEBUG set (or the "debugLog" setting) and goes to
 /tmp/lumivane.log.
 The script language is described in docs/session-scripts.md (installed with the program in
@@ -79,6 +82,13 @@ std::string valueAfter(int& i, int argc, char** argv, const char* what) {
     return argv[++i];
 }
 
+// Which of two values would win is anybody's guess, so a flag counts once.
+void refuseRepeats(const std::string& flag, std::vector<std::string>& seen) {
+    if (std::find(seen.begin(), seen.end(), flag) != seen.end())
+        refuse(flag + " is given twice (lumivane --help lists the options)");
+    seen.push_back(flag);
+}
+
 // The whole of a file the person named, or one clear line and status 2.
 std::string readNamedFile(const std::string& file, const char* flag, const char* what) {
     std::string why;
@@ -91,20 +101,48 @@ std::string readNamedFile(const std::string& file, const char* flag, const char*
     return std::move(*text);
 }
 
+// Why a folder cannot be made or written. A file system that takes no new entries (/proc) answers
+// "No such file or directory" for a folder that is plainly there; that is not the reason.
+std::string reasonFor(int error, const std::filesystem::path& existing) {
+    if (error == ENOENT && !existing.empty())
+        return "no file or folder can be made in " + existing.string();
+    return std::strerror(error);
+}
+
+// The nearest folder above `path` (or `path` itself) that exists.
+std::filesystem::path existingAncestor(std::filesystem::path path) {
+    std::error_code ec;
+    path = std::filesystem::absolute(path, ec);
+    while (!path.empty() && !std::filesystem::is_directory(path, ec)) {
+        if (path == path.parent_path()) return {};
+        path = path.parent_path();
+    }
+    return path;
+}
+
 // Snapshots are written long after the start; a folder that cannot take them is found before
-// anything plays.
+// anything plays. A folder that does not exist yet is made, with its parents.
 void checkWritableFolder(const std::string& folder) {
     std::error_code ec;
     if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
         refuse("--out " + folder + " is not a folder");
-    std::filesystem::create_directories(folder, ec);
-    if (ec) refuse("--out " + folder + " cannot be made: " + ec.message());
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec)
+            refuse("--out " + folder +
+                   " cannot be made: " + reasonFor(ec.value(), existingAncestor(folder)));
+    }
+    if (::access(folder.c_str(), W_OK) != 0)
+        refuse("--out " + folder + " cannot be written: " + std::strerror(errno));
     std::string probe = (std::filesystem::path(folder) / ".lumivane-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0) refuse("--out " + folder + " cannot be written: " + std::strerror(errno));
+    if (fd < 0) refuse("--out " + folder + " cannot be written: " + reasonFor(errno, folder));
     ::close(fd);
     ::unlink(probe.c_str());
 }
+
+// Ctrl-C, a termination request, and the terminal closing under a run.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int signal) {
     gInterrupted = signal;
@@ -116,15 +154,15 @@ void catchStopSignals() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : kStopSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 // A script run stops on a signal as any command-line program does; one that came meanwhile is
 // delivered now.
 void restoreStopSignals() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int signal : kStopSignals)
+        std::signal(signal, SIG_DFL);
     if (gInterrupted) std::raise(gInterrupted);
 }
 }  // namespace
@@ -138,9 +176,10 @@ void bootstrap(int argc, char** argv) {
     catchStopSignals();
     std::string desktopFile, scriptFile, outDir = ".";
     bool verify = false, haveOut = false;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments, given;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (i > 0 && isFlag(arg)) refuseRepeats(arg, given);
         if (i == 0) {
             arguments.push_back(arg);
         } else if (arg == "--help" || arg == "-h") {
@@ -159,7 +198,7 @@ void bootstrap(int argc, char** argv) {
         } else if (arg == "--tab") {
             // Its page name is the program's to judge (a name that is no page opens General).
             arguments.push_back(arg);
-            if (i + 1 < argc && !isFlag(argv[i + 1])) arguments.push_back(argv[++i]);
+            arguments.push_back(valueAfter(i, argc, argv, "a page"));
         } else if (isFlag(arg)) {
             refuse("unknown option " + arg + " (lumivane --help lists them)");
         } else {
@@ -175,7 +214,7 @@ void bootstrap(int argc, char** argv) {
         auto parsed =
             sim::parseSessionScript(readNamedFile(scriptFile, "--script", "a session script"));
         if (auto* error = std::get_if<sim::ScriptError>(&parsed)) {
-            std::fprintf(stderr, "%s:%d: %s\n", scriptFile.c_str(), error->line,
+            std::fprintf(stderr, "lumivane: %s:%d: %s\n", scriptFile.c_str(), error->line,
                          error->why.c_str());
             std::exit(2);
         }

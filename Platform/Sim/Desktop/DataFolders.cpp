@@ -6,17 +6,27 @@
 
 namespace lv::sim {
 
+namespace {
+
+// The bundle's resources as the source tree keeps them and the install copies them: the icon at
+// the top, the sounds in a folder of their own.
+std::vector<std::filesystem::path> resourceFolders(const std::filesystem::path& resources) {
+    return {resources, resources / "sounds"};
+}
+
+}  // namespace
+
 std::optional<DataFolders> DataFolders::find(const std::filesystem::path& executable,
                                              const std::filesystem::path& sourceDir) {
     std::error_code ec;
     if (!executable.empty()) {
         const auto data = executable.parent_path() / LV_DATA_FROM_BIN;
         if (std::filesystem::is_regular_file(data / "pages" / "chrome.html", ec))
-            return DataFolders{data / "pages" / "chrome.html", {data / "sounds"}};
+            return DataFolders{data / "pages" / "chrome.html", resourceFolders(data / "resources")};
     }
     const auto page = sourceDir / "Tests" / "Fixtures" / "chrome.html";
     if (!sourceDir.empty() && std::filesystem::is_regular_file(page, ec))
-        return DataFolders{page, {sourceDir / "Resources", sourceDir / "Resources" / "sounds"}};
+        return DataFolders{page, resourceFolders(sourceDir / "Resources")};
     return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 namespace lv::sim {
 
 // Where the executable finds the data of its default desktop: the self-check page and the
-// bundle's resources (the feedback sounds). An installed program keeps them beside itself
+// bundle's resources (the icon and the feedback sounds). An installed program keeps them beside itself
 // (PREFIX/bin/lumivane reads PREFIX/share/lumivane); a program run from its build tree reads the
 // source tree it was built from.
 struct DataFolders {

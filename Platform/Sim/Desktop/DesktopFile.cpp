@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "Platform/Sim/Apps/SimWebArea.hpp"
@@ -17,23 +18,9 @@ namespace {
 
 using nlohmann::json;
 
-// Every key each level of a desktop file may hold. A key missing here is refused where it
-// stands, so a misspelt key says so instead of silently changing nothing: a new key is added
-// to its level here and read below.
-constexpr std::string_view kDesktopKeys[] = {
-    "screens",        "trusted",      "axLatency",
-    "globalDefaults", "defaults",     "preferredLanguages",
-    "appearance",     "reduceMotion", "installedApplications",
-    "openPanel",      "applications"};
-constexpr std::string_view kScreenKeys[] = {"frame", "visibleFrame", "backingScaleFactor"};
-constexpr std::string_view kInstalledAppKeys[] = {"url", "bundleIdentifier", "name"};
-constexpr std::string_view kApplicationKeys[] = {"bundleIdentifier", "name", "frontmost",
-                                                 "windows"};
-constexpr std::string_view kWindowKeys[] = {"title", "frame", "elements"};
-constexpr std::string_view kPageWindowKeys[] = {"title", "frame", "html", "url"};
-constexpr std::string_view kElementKeys[] = {"role", "frame", "value",  "secure",
-                                             "id",   "font",  "focused"};
-constexpr std::string_view kFontKeys[] = {"family", "size", "bold", "italic"};
+// The native elements the simulated applications know how to lay out and edit.
+constexpr std::string_view kElementRoles[] = {"AXTextArea", "AXTextField", "AXSearchField",
+                                              "AXComboBox", "AXStaticText"};
 
 // Accessibility calls that take longer than this would be a hung application, not a slow one.
 constexpr double kLongestAXLatency = 10;
@@ -57,11 +44,19 @@ std::string kindOf(const json& j) {
     }
 }
 
+// A file that is no JSON: "LINE:COLUMN: why", to follow the file's name.
+struct JsonSyntax : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A value of the file with its place in it ("applications[0].windows[1].frame"), so that
-// every refusal says where.
+// every refusal says where. An object remembers the keys it was asked for; closing it refuses any
+// other key where it stands, so a misspelt key says so instead of silently changing nothing, and
+// the keys a level takes are the ones its reader asks for.
 class Field {
 public:
-    Field(const json& value, std::string place) : value_(value), place_(std::move(place)) {}
+    Field(const json& value, std::string place)
+        : value_(value), place_(std::move(place)), asked_(std::make_shared<Keys>()) {}
 
     [[noreturn]] void fail(const std::string& why) const {
         throw std::runtime_error(place_.empty() ? why : place_ + ": " + why);
@@ -70,22 +65,30 @@ public:
         if (!holds) fail(std::string(kind) + " is needed, found " + kindOf(value_));
     }
 
-    // An object holding no key but `known`; `what` names it in the refusal.
-    const Field& object(std::span<const std::string_view> known, const char* what) const {
+    // Starts reading an object...
+    const Field& object() const {
         need(value_.is_object(), "an object");
-        for (const auto& [key, unused] : value_.items()) {
-            if (std::find(known.begin(), known.end(), key) != known.end()) continue;
-            std::string list;
-            for (auto k : known)
-                list += (list.empty() ? "" : ", ") + std::string(k);
-            at(key).fail(std::string("unknown key (") + what + " has " + list + ")");
-        }
         return *this;
     }
+    // ...and ends it: a key nobody asked for is refused, naming the keys `what` has.
+    void close(const char* what) const {
+        for (const auto& [key, unused] : value_.items()) {
+            if (std::find(asked_->begin(), asked_->end(), key) != asked_->end()) continue;
+            std::string list;
+            for (const auto& k : *asked_)
+                list += (list.empty() ? "" : ", ") + k;
+            Field(value_.at(key), placeOf(key))
+                .fail(std::string("unknown key (") + what + " has " + list + ")");
+        }
+    }
 
-    bool has(const char* key) const { return value_.contains(key); }
+    bool has(const char* key) const {
+        if (std::find(asked_->begin(), asked_->end(), key) == asked_->end()) asked_->push_back(key);
+        return value_.contains(key);
+    }
     Field at(const std::string& key) const {
-        return Field(value_.at(key), place_.empty() ? key : place_ + "." + key);
+        has(key.c_str());
+        return Field(value_.at(key), placeOf(key));
     }
     Field item(std::size_t i) const {
         return Field(value_.at(i), place_ + "[" + std::to_string(i) + "]");
@@ -132,8 +135,14 @@ public:
     const json& value() const { return value_; }
 
 private:
+    using Keys = std::vector<std::string>;
+    std::string placeOf(const std::string& key) const {
+        return place_.empty() ? key : place_ + "." + key;
+    }
+
     const json& value_;
     std::string place_;
+    std::shared_ptr<Keys> asked_;
 };
 
 // A frame of real geometry: four numbers, none beyond kLargestCoordinate in size, widths and
@@ -170,7 +179,7 @@ platform::PropertyValue propertyFrom(const Field& f) {
 // A native element's face: {"family": "…", "size": points, "bold": …, "italic": …}; what is left
 // out keeps the system-like default.
 TextStyle fontFrom(const Field& f) {
-    f.object(kFontKeys, "a font");
+    f.object();
     TextStyle style;
     style.family = f.text("family", style.family);
     if (f.has("size")) {
@@ -182,6 +191,7 @@ TextStyle fontFrom(const Field& f) {
     }
     style.bold = f.flag("bold", false);
     style.italic = f.flag("italic", false);
+    f.close("a font");
     return style;
 }
 
@@ -197,30 +207,34 @@ double backingScaleFrom(const Field& screen) {
 }
 
 void addWindow(SimApp& app, const Field& w, const std::filesystem::path& base) {
-    const bool page = w.value().is_object() && w.has("html");
-    w.object(page ? std::span<const std::string_view>(kPageWindowKeys)
-                  : std::span<const std::string_view>(kWindowKeys),
-             page ? "a page window" : "a window");
+    w.object();
+    const std::string title = w.text("title", std::string());
     const Rect frame = rectFrom(w.required("frame", "a window"));
+    const bool page = w.has("html");
     if (page) {
         WebPageOptions options;
-        if (w.has("title")) options.windowTitle = w.at("title").text();
+        if (w.has("title")) options.windowTitle = title;
         if (w.has("url")) options.url = w.at("url").text();
         const Field html = w.at("html");
         std::filesystem::path file = html.text();
+        w.close("a page window");
         if (file.is_relative()) file = base / file;
         std::string why;
         if (!loadWebPage(app, file, frame, options, &why))
             html.fail("cannot read the page " + file.string() + ": " + why);
         return;
     }
-    const std::string title = w.text("title", std::string());
     auto window = app.addWindow(title, frame);
     window->values.insert_or_assign("AXTitle", AXValue(toUtf16(title)));  // titles may be any text
     for (const Field& e : w.list("elements")) {
-        e.object(kElementKeys, "an element");
-        auto element = makeTextElement(e.text("role", "AXTextArea"),
-                                       rectFrom(e.required("frame", "an element")),
+        e.object();
+        const std::string role = e.text("role", "AXTextArea");
+        if (std::find(std::begin(kElementRoles), std::end(kElementRoles), role) ==
+            std::end(kElementRoles))
+            e.at("role").fail(
+                "a role is AXTextArea, AXTextField, AXSearchField, AXComboBox or "
+                "AXStaticText");
+        auto element = makeTextElement(role, rectFrom(e.required("frame", "an element")),
                                        toUtf16(e.text("value", std::string())));
         if (e.flag("secure", false)) {
             element->secure = true;
@@ -228,19 +242,100 @@ void addWindow(SimApp& app, const Field& w, const std::filesystem::path& base) {
         }
         element->fieldId = e.text("id", std::string());
         if (e.has("font")) element->setFont(fontFrom(e.at("font")));
+        const bool focused = e.flag("focused", false);
+        e.close("an element");
         window->add(element);
-        if (e.flag("focused", false)) app.focus(element);
+        if (focused) app.focus(element);
     }
+    w.close("a window");
 }
 
-// Parses JSON no deeper than kDeepestNesting.
+// Reads JSON only to find where it stops being JSON: the byte the parser stopped at, the token it
+// was reading, and why.
+class JsonFaultFinder : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& fault) override {
+        at = position;
+        last = token;
+        tooLarge = fault.id == 406;
+        what = fault.what();
+        return false;
+    }
+
+    std::size_t at = 0;
+    std::string last, what;
+    bool tooLarge = false;
+};
+
+// "line 3, column 7" of the byte at `offset` (0-based); columns count bytes from 1.
+std::string lineAndColumn(const std::string& text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::size_t line = 1 + std::count(text.begin(), text.begin() + offset, '\n');
+    const std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    const std::size_t column =
+        offset + 1 - (lineStart == std::string::npos || lineStart >= offset ? 0 : lineStart + 1);
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Where and why `text` is no JSON, in a person's words: "2:14: the file ends before its JSON is
+// complete".
+std::string jsonFault(const std::string& text) {
+    JsonFaultFinder finder;
+    json::sax_parse(text, &finder);
+    const std::string& what = finder.what;
+    const auto says = [&](const char* part) { return what.find(part) != std::string::npos; };
+    std::size_t offset = finder.at == 0 ? 0 : finder.at - 1;
+    std::string why;
+    if (finder.tooLarge) {
+        offset = finder.at - std::min(finder.at, finder.last.size());
+        why = "the number " + finder.last + " is too large";
+    } else if (says("unexpected end of input")) {
+        why = "the file ends before its JSON is complete";
+    } else if (says("control character")) {
+        why = "a line break or control character inside a text is written with a backslash";
+    } else if (says("invalid string")) {
+        why = "a text holds a bad escape or bytes that are not UTF-8";
+    } else if (says("expected end of input")) {
+        why = "something follows the end of the JSON value";
+    } else if (says("expected ':'")) {
+        why = "a key is followed by a colon";
+    } else if (says("invalid literal") || says("invalid number")) {
+        why =
+            "a value is true, false, null, a number, a text in double quotes, a list or an "
+            "object";
+    } else if (!finder.last.empty()) {
+        why = "unexpected \"" + finder.last.substr(finder.last.size() - 1) + "\"";
+    } else {
+        why = "not valid JSON";
+    }
+    return lineAndColumn(text, offset) + ": " + why;
+}
+
+// Parses JSON no deeper than kDeepestNesting; what is no JSON is refused with its line and column.
 json parseNested(const std::string& text) {
-    return json::parse(text, [](int depth, json::parse_event_t, json&) {
-        if (depth > kDeepestNesting)
-            throw std::runtime_error("nested deeper than " + std::to_string(kDeepestNesting) +
-                                     " levels");
-        return true;
-    });
+    try {
+        return json::parse(text, [](int depth, json::parse_event_t, json&) {
+            if (depth > kDeepestNesting)
+                throw std::runtime_error("nested deeper than " + std::to_string(kDeepestNesting) +
+                                         " levels");
+            return true;
+        });
+    } catch (const json::exception&) {
+        throw JsonSyntax(jsonFault(text));
+    }
 }
 
 }  // namespace
@@ -255,23 +350,23 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
     try {
         const json j = parseNested(*text);
         const Field top(j, "");
-        top.object(kDesktopKeys, "a desktop");
+        top.object();
         const std::filesystem::path base = file.parent_path();
         // Every conversion to the bottom-left coordinates needs a primary screen.
         const auto screens = top.list("screens");
         if (screens.empty()) top.fail("a desktop needs a screen");
         desktop.clearScreens();
         for (const Field& s : screens) {
-            s.object(kScreenKeys, "a screen");
+            s.object();
             const Field frameField = s.required("frame", "a screen");
             const Rect frame = rectFrom(frameField);
             if (frame.width() <= 0 || frame.height() <= 0)
                 frameField.fail("a screen needs a positive width and height");
-            desktop.addScreen(frame,
-                              s.has("visibleFrame")
-                                  ? std::optional<Rect>(rectFrom(s.at("visibleFrame")))
-                                  : std::nullopt,
-                              backingScaleFrom(s));
+            const std::optional<Rect> visible =
+                s.has("visibleFrame") ? std::optional<Rect>(rectFrom(s.at("visibleFrame")))
+                                      : std::nullopt;
+            desktop.addScreen(frame, visible, backingScaleFrom(s));
+            s.close("a screen");
         }
         desktop.trusted = top.flag("trusted", true);
         if (top.has("axLatency"))
@@ -302,13 +397,14 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
         // Applications on disk: what the workspace finds by identifier, with their names; an
         // icon is the bundle's Contents/Resources/AppIcon.png.
         for (const Field& i : top.list("installedApplications")) {
-            i.object(kInstalledAppKeys, "an installed application");
+            i.object();
             SimDesktop::InstalledApp installed;
             installed.url = i.required("url", "an installed application").text();
             if (installed.url.is_relative()) installed.url = base / installed.url;
             if (i.has("bundleIdentifier"))
                 installed.bundleIdentifier = i.at("bundleIdentifier").text();
             if (i.has("name")) installed.localizedName = i.at("name").text();
+            i.close("an installed application");
             desktop.installedApps.push_back(std::move(installed));
         }
         // What the person answers when the program runs an open panel: an application
@@ -318,21 +414,27 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
             const std::string answer = field.text();
             std::filesystem::path bundle = answer;
             if (answer != "cancel" && bundle.extension() != ".app")
-                field.fail("\"cancel\" or an application bundle (a path ending in \".app\") is "
-                           "needed");
+                field.fail(
+                    "\"cancel\" or an application bundle (a path ending in \".app\") is "
+                    "needed");
             if (bundle.is_relative()) bundle = base / bundle;
             desktop.openPanelAnswer = answer == "cancel" ? platform::OpenPanelResult{}
                                                          : platform::OpenPanelResult{true, bundle};
         }
         for (const Field& a : top.list("applications")) {
-            a.object(kApplicationKeys, "an application");
+            a.object();
             std::optional<std::string> bundle;
             if (a.has("bundleIdentifier")) bundle = a.at("bundleIdentifier").text();
             SimApp& app = desktop.addApplication(bundle, a.text("name", bundle.value_or("App")));
             for (const Field& w : a.list("windows"))
                 addWindow(app, w, base);
             if (a.flag("frontmost", false)) desktop.activate(app.pid);
+            a.close("an application");
         }
+        top.close("a desktop");
+    } catch (const JsonSyntax& e) {
+        error = file.string() + ":" + e.what();
+        return false;
     } catch (const std::exception& e) {
         error = file.string() + ": " + e.what();
         return false;

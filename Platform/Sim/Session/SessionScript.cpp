@@ -73,49 +73,49 @@ std::vector<Token> tokenize(std::string_view line, std::string& source) {
     return tokens;
 }
 
-double number(const Token& t, const char* what) {
+// `need` says what the command needs, as a sentence: "wait needs a number of seconds".
+double number(const Token& t, const std::string& need) {
     double value = 0;
     const char* end = t.text.data() + t.text.size();
     auto [ptr, ec] = std::from_chars(t.text.data(), end, value);
     if (!t.quoted && ec == std::errc::result_out_of_range && ptr == end) {
         // Beyond a double at the large end; at the small end it is as good as 0.
         if (std::isinf(std::strtod(t.text.c_str(), nullptr)))
-            throw LineError(std::string(what) + " is too big: " + t.text);
+            throw LineError(need + "; " + t.text + " is too large");
         return 0;
     }
     if (t.quoted || ec != std::errc() || ptr != end || !std::isfinite(value))
-        throw LineError(std::string(what) + " is not a number: " + t.text);
+        throw LineError(need + ", not " + t.text);
     return value;
 }
 
 // A point on any desktop a file can describe; beyond it every position would be meaningless.
-Point point(const Token& x, const Token& y) {
-    const Point p{number(x, "X"), number(y, "Y")};
+Point point(const Token& x, const Token& y, const std::string& command) {
+    const std::string need = command + " needs X and Y as numbers";
+    const Point p{number(x, need), number(y, need)};
     if (std::abs(p.x) > kLargestCoordinate || std::abs(p.y) > kLargestCoordinate)
         throw LineError("a point lies within ±" + std::to_string(std::int64_t(kLargestCoordinate)));
     return p;
 }
 
-int whole(const Token& t, const char* what) {
+int whole(const Token& t, const std::string& need) {
     int value = 0;
     const char* end = t.text.data() + t.text.size();
     auto [ptr, ec] = std::from_chars(t.text.data(), end, value);
     if (!t.quoted && ec == std::errc::result_out_of_range && ptr == end)
-        throw LineError(std::string(what) + " is too big: " + t.text);
-    if (t.quoted || ec != std::errc() || ptr != end)
-        throw LineError(std::string(what) + " is not a whole number: " + t.text);
+        throw LineError(need + "; " + t.text + " is too large");
+    if (t.quoted || ec != std::errc() || ptr != end) throw LineError(need + ", not " + t.text);
     return value;
 }
 
-const Token& text(const std::vector<Token>& tokens, std::size_t i, const char* what) {
-    if (i >= tokens.size() || !tokens[i].quoted)
-        throw LineError(std::string(what) + " in double quotes is missing");
+const Token& text(const std::vector<Token>& tokens, std::size_t i, const std::string& need) {
+    if (i >= tokens.size() || !tokens[i].quoted) throw LineError(need + " in double quotes");
     return tokens[i];
 }
 
 void noMore(const std::vector<Token>& tokens, std::size_t used) {
     if (tokens.size() > used)
-        throw LineError("unexpected \"" + tokens[used].text + "\" at the end");
+        throw LineError("unexpected \"" + tokens[used].text + "\" at the end of the line");
 }
 
 std::vector<SimKey> keys(const Token& t) {
@@ -136,16 +136,20 @@ std::vector<SimKey> keys(const Token& t) {
     return out;
 }
 
+constexpr const char* kExpectations =
+    "expect needs what to check: pasteboard, highlight, pill, text or window";
+
 // Bounds that keep any one line from holding a run for long.
 constexpr int kMostClicks = 100;
 constexpr int kMostNotches = 100;
 constexpr double kLongestWait = 24 * 60 * 60;
 
 // The optional N at `i`: the N-th place or a count, from 1.
-int ordinal(const std::vector<Token>& tokens, std::size_t i, const char* what) {
+// `need` as for number(): "point needs a place counted from 1".
+int ordinal(const std::vector<Token>& tokens, std::size_t i, const std::string& need) {
     if (i >= tokens.size()) return 1;
-    const int n = whole(tokens[i], what);
-    if (n < 1) throw LineError(std::string(what) + " counts from 1");
+    const int n = whole(tokens[i], need);
+    if (n < 1) throw LineError(need + ", not " + tokens[i].text);
     return n;
 }
 
@@ -158,18 +162,19 @@ ScriptCommand read(const std::vector<Token>& tokens) {
     if (word == "move") {
         c.kind = Kind::move;
         if (tokens.size() < 3) throw LineError("move needs X and Y");
-        c.to = point(tokens[1], tokens[2]);
+        c.to = point(tokens[1], tokens[2], word);
         noMore(tokens, 3);
     } else if (word == "point") {
         c.kind = Kind::point;
-        c.text = text(tokens, 1, "the text to point at").text;
+        c.text = text(tokens, 1, "point needs the text to point at").text;
         if (c.text.empty()) throw LineError("the text to point at is empty");
-        c.count = ordinal(tokens, 2, "the place");
+        c.count = ordinal(tokens, 2, "point needs a place counted from 1");
         noMore(tokens, 3);
     } else if (word == "hold" || word == "release") {
         c.kind = word == "hold" ? Kind::hold : Kind::release;
         if (tokens.size() >= 2) c.keys = keys(tokens[1]);
-        if (c.kind == Kind::hold && c.keys.empty()) throw LineError("hold needs keys");
+        if (c.kind == Kind::hold && c.keys.empty())
+            throw LineError("hold needs modifier keys, e.g. command+shift");
         for (const auto& k : c.keys)
             if (!k.modifierFlag)
                 throw LineError(word + " takes modifier keys; \"" + std::string(k.name) +
@@ -177,7 +182,7 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         noMore(tokens, 2);
     } else if (word == "key") {
         c.kind = Kind::key;
-        if (tokens.size() < 2) throw LineError("key needs keys");
+        if (tokens.size() < 2) throw LineError("key needs a key, e.g. command+c");
         c.keys = keys(tokens[1]);
         int ordinary = 0;
         for (const auto& k : c.keys)
@@ -191,52 +196,54 @@ ScriptCommand read(const std::vector<Token>& tokens) {
             c.right = true;
             ++i;
         }
-        c.count = ordinal(tokens, i, "the number of clicks");
+        c.count = ordinal(tokens, i, "click needs a number of clicks from 1");
         if (c.count > kMostClicks)
-            throw LineError("at most " + std::to_string(kMostClicks) + " clicks at once");
+            throw LineError("click takes at most " + std::to_string(kMostClicks) +
+                            " clicks at once");
         noMore(tokens, i + 1);
     } else if (word == "drag") {
         c.kind = Kind::drag;
         if (tokens.size() >= 2 && tokens[1].quoted) {
             c.text = tokens[1].text;
             if (c.text.empty()) throw LineError("the text to drag to is empty");
-            c.count = ordinal(tokens, 2, "the place");
+            c.count = ordinal(tokens, 2, "drag needs a place counted from 1");
             noMore(tokens, 3);
         } else {
             if (tokens.size() < 3) throw LineError("drag needs X and Y or a text");
-            c.to = point(tokens[1], tokens[2]);
+            c.to = point(tokens[1], tokens[2], word);
             noMore(tokens, 3);
         }
     } else if (word == "wheel") {
         c.kind = Kind::wheel;
-        if (tokens.size() < 2) throw LineError("wheel needs the number of notches");
-        c.count = whole(tokens[1], "the number of notches");
+        if (tokens.size() < 2) throw LineError("wheel needs a whole number of notches");
+        c.count = whole(tokens[1], "wheel needs a whole number of notches");
         if (c.count == 0) throw LineError("wheel 0 turns nothing");
         if (c.count > kMostNotches || c.count < -kMostNotches)
-            throw LineError("at most " + std::to_string(kMostNotches) + " notches at once");
+            throw LineError("wheel turns at most " + std::to_string(kMostNotches) +
+                            " notches at once");
         noMore(tokens, 2);
     } else if (word == "wait") {
         c.kind = Kind::wait;
-        if (tokens.size() < 2) throw LineError("wait needs seconds");
-        c.seconds = number(tokens[1], "the seconds");
-        if (c.seconds < 0) throw LineError("time does not go back");
-        if (c.seconds > kLongestWait) throw LineError("wait at most one day (86400 seconds)");
+        if (tokens.size() < 2) throw LineError("wait needs a number of seconds");
+        c.seconds = number(tokens[1], "wait needs a number of seconds");
+        if (c.seconds < 0) throw LineError("wait cannot turn time back");
+        if (c.seconds > kLongestWait) throw LineError("wait takes at most one day (86400 seconds)");
         noMore(tokens, 2);
     } else if (word == "menu") {
         c.kind = Kind::menu;
-        c.text = text(tokens, 1, "the item's title").text;
+        c.text = text(tokens, 1, "menu needs the item's title").text;
         noMore(tokens, 2);
     } else if (word == "tap") {
         c.kind = Kind::tap;
-        c.text = text(tokens, 1, "the control's label").text;
+        c.text = text(tokens, 1, "tap needs the control's label").text;
         if (c.text.empty()) throw LineError("the control's label is empty");
-        c.count = ordinal(tokens, 2, "the place");
+        c.count = ordinal(tokens, 2, "tap needs a place counted from 1");
         noMore(tokens, 3);
     } else if (word == "grant" || word == "revoke") {
         c.kind = word == "grant" ? Kind::grant : Kind::revoke;
         if (tokens.size() < 2 || tokens[1].quoted ||
             (tokens[1].text != "accessibility" && tokens[1].text != "screen-recording"))
-            throw LineError(word + " accessibility or " + word + " screen-recording");
+            throw LineError(word + " needs accessibility or screen-recording");
         c.text = tokens[1].text;
         noMore(tokens, 2);
     } else if (word == "snapshot") {
@@ -249,23 +256,25 @@ ScriptCommand read(const std::vector<Token>& tokens) {
                 throw LineError("a snapshot name uses letters, digits, '-', '_' and '.'");
         noMore(tokens, 2);
     } else if (word == "expect") {
-        if (tokens.size() < 2 || tokens[1].quoted) throw LineError("expect what?");
+        if (tokens.size() < 2 || tokens[1].quoted) throw LineError(kExpectations);
         const std::string& what = tokens[1].text;
         if (what == "pasteboard") {
             c.kind = Kind::expectPasteboard;
             if (tokens.size() >= 3 && !tokens[2].quoted && tokens[2].text == "none")
                 c.none = true;
             else
-                c.text = text(tokens, 2, "the pasteboard's text (or none)").text;
+                c.text = text(tokens, 2, "expect pasteboard needs none or the text").text;
             noMore(tokens, 3);
         } else if (what == "highlight") {
             c.kind = Kind::expectHighlight;
-            if (tokens.size() < 3) throw LineError("expect highlight needs a number of rectangles");
-            c.count = whole(tokens[2], "the number of rectangles");
-            if (c.count < 0) throw LineError("the number of rectangles is not negative");
+            const std::string need = "expect highlight needs a number of rectangles";
+            if (tokens.size() < 3) throw LineError(need);
+            c.count = whole(tokens[2], need);
+            if (c.count < 0) throw LineError(need + ", not " + tokens[2].text);
             if (tokens.size() >= 4) {
                 if (tokens[3].quoted || (tokens[3].text != "copy" && tokens[3].text != "cut"))
-                    throw LineError("the mode is copy or cut");
+                    throw LineError("expect highlight's mode is copy or cut, not " +
+                                    tokens[3].text);
                 c.mode = tokens[3].text;
             }
             noMore(tokens, 4);
@@ -274,19 +283,19 @@ ScriptCommand read(const std::vector<Token>& tokens) {
             if (tokens.size() >= 3 && !tokens[2].quoted && tokens[2].text == "none")
                 c.none = true;
             else
-                c.text = text(tokens, 2, "the pill's text (or none)").text;
+                c.text = text(tokens, 2, "expect pill needs none or the pill's text").text;
             noMore(tokens, 3);
         } else if (what == "text") {
             c.kind = Kind::expectText;
-            c.field = text(tokens, 2, "the field's id").text;
-            c.text = text(tokens, 3, "the field's text").text;
+            c.field = text(tokens, 2, "expect text needs the field's id").text;
+            c.text = text(tokens, 3, "expect text needs the field's text").text;
             noMore(tokens, 4);
         } else if (what == "window") {
             c.kind = Kind::expectWindow;
-            c.text = text(tokens, 2, "the window's title").text;
+            c.text = text(tokens, 2, "expect window needs the window's title").text;
             noMore(tokens, 3);
         } else {
-            throw LineError("cannot expect \"" + what + "\"");
+            throw LineError(std::string(kExpectations) + ", not \"" + what + "\"");
         }
     } else {
         throw LineError("unknown command \"" + word + "\"");

@@ -28,13 +28,18 @@ TEST(DataFolders, InstalledDataBesideTheProgramComesBeforeTheSourceTree) {
     ASSERT_TRUE(installed);
     EXPECT_EQ(fs::weakly_canonical(installed->defaultPage),
               fs::weakly_canonical(prefix / "share/lumivane/pages/chrome.html"));
-    ASSERT_EQ(installed->resources.size(), 1u);
-    EXPECT_EQ(fs::weakly_canonical(installed->resources[0]),
-              fs::weakly_canonical(prefix / "share/lumivane/sounds"));
-
+    // The installed resources are looked up as the source tree's are: the icon at the top, the
+    // sounds in their folder.
     auto built = DataFolders::find(root / "build/release/lumivane", source);
     ASSERT_TRUE(built);
     EXPECT_EQ(built->defaultPage, source / "Tests/Fixtures/chrome.html");
+    ASSERT_EQ(installed->resources.size(), built->resources.size());
+    for (std::size_t i = 0; i < built->resources.size(); ++i) {
+        const fs::path inSource = fs::relative(built->resources[i], source / "Resources");
+        const fs::path installedAt = prefix / "share/lumivane/resources";
+        EXPECT_EQ(fs::weakly_canonical(installed->resources[i]),
+                  fs::weakly_canonical(inSource == "." ? installedAt : installedAt / inSource));
+    }
     EXPECT_EQ(built->resources.front(), source / "Resources");
 
     EXPECT_FALSE(DataFolders::find(root / "elsewhere/bin/lumivane", root / "gone"));

@@ -205,6 +205,10 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
         {"a value of the wrong kind",
          element + R"({"frame": [0, 0, 9, 9]}, {"frame": [0, 0, 9, 9], "value": 3}]}]}]})",
          "applications[0].windows[1].elements[2].value: a string is needed, found a number"},
+        {"an element of a role no application draws",
+         element + R"({"frame": [0, 0, 9, 9], "role": "AXButton"}]}]}]})",
+         "applications[0].windows[1].elements[1].role: a role is AXTextArea, AXTextField, "
+         "AXSearchField, AXComboBox or AXStaticText"},
         {"font size of zero", element + R"({"frame": [0, 0, 9, 9], "font": {"size": 0}}]}]}]})",
          "applications[0].windows[1].elements[1].font.size: a font size is a number of points "
          "above 0 and at most 2000"},
@@ -268,8 +272,28 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
     EXPECT_FALSE(sim::loadDesktopFile(sim(), dir / "absent.json", error));
     EXPECT_EQ(error,
               "cannot open " + (dir / "absent.json").string() + ": No such file or directory");
-    EXPECT_FALSE(sim::loadDesktopFile(sim(), write("bad.json", "{\"screens\": ["), error));
-    EXPECT_NE(error.find("parse error"), std::string::npos) << error;
+    // What is no JSON is named by line and column, in the program's own words.
+    const struct {
+        const char* text;
+        const char* message;
+    } faults[] = {
+        {"{\"screens\": [", "1:14: the file ends before its JSON is complete"},
+        {"{\n  \"trusted\": tru\n}",
+         "2:17: a value is true, false, null, a number, a text in "
+         "double quotes, a list or an object"},
+        {"{\"a\": 1,}", "1:9: unexpected \"}\""},
+        {"{\"a\" 1}", "1:6: a key is followed by a colon"},
+        {"{} x", "1:4: something follows the end of the JSON value"},
+        {"{\"axLatency\":\n  -1e999}", "2:3: the number -1e999 is too large"},
+        {"{\"t\": \"a\nb\"}",
+         "1:9: a line break or control character inside a text is "
+         "written with a backslash"},
+    };
+    for (const auto& f : faults) {
+        const fs::path file = write("bad.json", f.text);
+        EXPECT_FALSE(sim::loadDesktopFile(sim(), file, error));
+        EXPECT_EQ(error, file.string() + ":" + f.message) << f.text;
+    }
 }
 
 // Files that are not files: a device or a pipe would never end or never begin, a folder has no
