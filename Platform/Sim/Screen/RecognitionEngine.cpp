@@ -1,0 +1,92 @@
+#include "Platform/Sim/Screen/RecognitionEngine.hpp"
+
+#include <dlfcn.h>
+#include <omp.h>
+
+namespace lv::sim::recognition {
+
+void recogniseOnThisThreadOnly() {
+    omp_set_max_active_levels(0);
+}
+
+std::shared_mutex& parametersMutex() {
+    static std::shared_mutex mutex;
+    return mutex;
+}
+
+void EngineDeleter::operator()(tesseract::TessBaseAPI* api) const {
+    const std::unique_lock<std::shared_mutex> lock(parametersMutex());
+    api->End();
+    delete api;
+}
+
+Engine& Engine::shared() {
+    // Tesseract keeps the word lists of every model in a cache of its own, a static it
+    // makes during its first load. Made first, here, it outlives the engine: at exit the
+    // engine waits for a load still running and ends its models while the cache is there.
+    // (The cache's accessor is exported but not in the installed headers.)
+    static const bool cacheFirst = [] {
+        using Accessor = void* (*)();
+        if (auto accessor = reinterpret_cast<Accessor>(
+                dlsym(RTLD_DEFAULT, "_ZN9tesseract4Dict15GlobalDawgCacheEv"))) {
+            const std::unique_lock<std::shared_mutex> lock(parametersMutex());
+            accessor();
+        }
+        return true;
+    }();
+    (void)cacheFirst;
+    static Engine engine;
+    return engine;
+}
+
+std::shared_future<ModelsPtr> Engine::loading(const std::vector<std::string>& languages,
+                                              bool correction) {
+    std::string key = correction ? "dict" : "";
+    for (const auto& language : languages)
+        key += "+" + language;
+    std::shared_future<ModelsPtr> replaced;  // waits for its load as it goes, unlocked
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (key_ != key || !models_.valid()) {
+        key_ = key;
+        ++loads_;
+        replaced = std::move(models_);
+        models_ = std::async(std::launch::async, [this, languages, correction] {
+                      {
+                          const std::lock_guard<std::mutex> lock(mutex_);
+                          loadThread_ = std::this_thread::get_id();
+                      }
+                      return load(languages, correction);
+                  }).share();
+    }
+    return models_;
+}
+
+ModelsPtr Engine::load(const std::vector<std::string>& languages, bool correction) {
+    const std::unique_lock<std::shared_mutex> lock(parametersMutex());
+    recogniseOnThisThreadOnly();
+    auto models = std::make_shared<Models>();
+    for (const auto& language : languages) {
+        EnginePtr api(new tesseract::TessBaseAPI);
+        std::vector<std::string> names{"debug_file", "preserve_interword_spaces",
+                                       "tessedit_do_invert"};
+        // The Korean model keeps the spaces it measures between words: none between the
+        // syllables of a word, one or more between words. The reading collapses runs. A
+        // line on a dark ground is turned light before it is read (bandAlone).
+        std::vector<std::string> values{"/dev/null", "1", "0"};
+        // Language correction is the engine's word lists; without it they are not loaded.
+        if (!correction) {
+            for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
+                names.push_back(n);
+                values.push_back("0");
+            }
+        }
+        if (api->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                      &values, false) != 0)
+            return nullptr;
+        models->languages.push_back(language);
+        models->apis.push_back(std::move(api));
+    }
+    return models;
+}
+
+}  // namespace lv::sim::recognition

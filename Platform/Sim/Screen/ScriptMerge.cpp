@@ -1,0 +1,380 @@
+#include "Platform/Sim/Screen/ScriptMerge.hpp"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+namespace lv::sim::recognition {
+
+namespace {
+
+// Marks that end a word or a sentence.
+bool isTrailingMark(const std::string& text) {
+    return text.size() == 1 && std::strchr(".,!?:;)'\"", text[0]) != nullptr;
+}
+
+}  // namespace
+
+Script scriptOf(const std::string& text) {
+    std::int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
+    if (c >= 0xAC00 && c <= 0xD7A3) return Script::hangul;
+    if (c >= 0x3131 && c <= 0x318E) return Script::jamo;
+    if (c >= 0 && c < 0x80 && std::isalnum(c)) return Script::latin;
+    return Script::other;
+}
+
+bool readSurely(bool korean, const Reading& reading) {
+    if (reading.glyphs.empty()) return false;
+    const float least = korean ? 80 : 93;
+    if (std::any_of(reading.wordConfidences.begin(), reading.wordConfidences.end(),
+                    [&](float c) { return c < least; }))
+        return false;
+    if (!korean) return true;
+    return std::all_of(reading.glyphs.begin(), reading.glyphs.end(), [](const Glyph& g) {
+        const Script script = scriptOf(g.text);
+        return script == Script::hangul || (script == Script::other && g.text.size() == 1);
+    });
+}
+
+namespace {
+
+// A character of the merged line: which reading it came from, and where in it.
+struct Taken {
+    bool korean;
+    std::size_t index;
+};
+
+bool isLetterOrDigit(const Glyph& g) {
+    return scriptOf(g.text) == Script::latin;
+}
+
+// Whether a reading puts a space somewhere after its character `from` and up to `to`.
+bool spacedBetween(const Reading& reading, std::size_t from, std::size_t to) {
+    for (std::size_t i = from + 1; i <= to && i < reading.glyphs.size(); ++i)
+        if (reading.glyphs[i].spaced) return true;
+    return false;
+}
+
+// The median confidence of some characters of a reading.
+float medianConfidence(const Reading& reading, std::size_t from, std::size_t to) {
+    std::vector<float> confidences;
+    for (std::size_t i = from; i < to; ++i)
+        confidences.push_back(reading.glyphs[i].confidence);
+    std::sort(confidences.begin(), confidences.end());
+    return confidences.empty() ? 0 : confidences[confidences.size() / 2];
+}
+
+// How sure a model is of the words that hold some of its characters: of the least sure.
+float wordConfidence(const Reading& reading, std::size_t from, std::size_t to) {
+    float least = 100;
+    for (std::size_t i = from; i < to; ++i)
+        least = std::min(least, reading.wordConfidences[reading.glyphs[i].word]);
+    return least;
+}
+
+// Joins characters taken from the readings, in order, into words: each space is asked of
+// `spaceBetween` (the characters before and after it).
+template <typename SpaceBetween>
+std::vector<Word> joined(const std::vector<const Glyph*>& glyphs, SpaceBetween spaceBetween) {
+    std::vector<Word> words;
+    for (std::size_t t = 0; t < glyphs.size(); ++t) {
+        const Glyph& g = *glyphs[t];
+        const bool space = t > 0 && spaceBetween(t - 1, t);
+        if (words.empty() || space) {
+            words.push_back(Word{g.text, g.box, space});
+        } else {
+            words.back().text += g.text;
+            words.back().box.unite(g.box);
+        }
+    }
+    return words;
+}
+
+// One reading as it stands, lone jamo left out: the line as that model alone read it.
+std::vector<Word> wordsOf(const Reading& reading) {
+    std::vector<const Glyph*> glyphs;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < reading.glyphs.size(); ++i) {
+        if (scriptOf(reading.glyphs[i].text) == Script::jamo) continue;
+        glyphs.push_back(&reading.glyphs[i]);
+        indices.push_back(i);
+    }
+    return joined(glyphs, [&](std::size_t a, std::size_t b) {
+        return spacedBetween(reading, indices[a], indices[b]);
+    });
+}
+
+// Merges the Korean and the English reading of one line by script: Hangul syllables from the
+// Korean model, Latin letters, digits and symbols from the English one, each where its
+// characters are. Each model reads the other's script as scraps of its own, now and then
+// surely, so where the two claim the same place the clearly surer claim wins; where they are
+// about as sure, the place read alone decides, or else the script the line mostly is.
+class ScriptMerge {
+public:
+    ScriptMerge(const Reading& korean, const Reading& english, const Stretches& stretches,
+                int lineHeight, ReadAlone readAlone)
+        : korean_(korean),
+          english_(english),
+          stretches_(stretches),
+          lineHeight_(lineHeight),
+          readAlone_(std::move(readAlone)),
+          dropped_(english.glyphs.size(), false) {}
+
+    std::vector<Word> merge() {
+        findRuns();
+        judgeRuns();
+        settleNearTies();
+        dropScraps();
+        return join();
+    }
+
+private:
+    // Syllables the Korean model read unspaced, with the marks right after them, and the
+    // English characters read over them (its rivals).
+    struct Run {
+        std::size_t first = 0, last = 0;  // Korean characters
+        int left = 0, right = 0;
+        std::size_t rivalsFrom = 0, rivalsTo = 0;  // English characters
+        int verdict = 0;                           // 1: Hangul, -1: Latin, 0: too close to tell
+        float k = 0, e = 0;                        // how sure each model is of its reading here
+        bool hasRivals() const { return rivalsFrom < rivalsTo; }
+        bool rival(std::size_t j) const { return j >= rivalsFrom && j < rivalsTo; }
+    };
+
+    // 1. The runs, each reaching over the whole stretches of ink it touches: a syllable's
+    // strokes are one stretch more often than not, wherever the engine's box of it begins.
+    // An English character is a rival when centred in a run, unless its strokes begin well
+    // before: then it is a letter of the word before, whatever scraps of the run it took in.
+    void findRuns() {
+        const auto& glyphs = korean_.glyphs;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            if (scriptOf(glyphs[i].text) != Script::hangul) continue;
+            if (!runs_.empty() && runs_.back().last + 1 == i && !glyphs[i].spaced)
+                runs_.back().last = i;
+            else
+                runs_.push_back(Run{i, i});
+        }
+        for (Run& run : runs_) {
+            // The marks that end a Korean word or sentence are the Korean model's to read.
+            while (run.last + 1 < glyphs.size() && !glyphs[run.last + 1].spaced &&
+                   isTrailingMark(glyphs[run.last + 1].text))
+                ++run.last;
+            run.left = glyphs[run.first].box.left;
+            run.right = glyphs[run.first].box.right;
+            for (std::size_t i = run.first; i <= run.last; ++i) {
+                run.left = std::min(run.left, glyphs[i].box.left);
+                run.right = std::max(run.right, glyphs[i].box.right);
+            }
+            for (const auto& s : stretches_) {
+                if (s.first < run.right && run.left < s.second) {
+                    run.left = std::min(run.left, s.first);
+                    run.right = std::max(run.right, s.second);
+                }
+            }
+            run.rivalsFrom = english_.glyphs.size();
+            for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
+                const Glyph& g = english_.glyphs[j];
+                if (g.centre() < run.left || g.centre() >= run.right ||
+                    g.box.left * 10 < run.left * 10 - lineHeight_)
+                    continue;
+                run.rivalsFrom = std::min(run.rivalsFrom, j);
+                run.rivalsTo = j + 1;
+            }
+        }
+    }
+
+    // 2. Where the script of a run is clear: no Latin read over it makes it Hangul; Latin
+    // letters of one English word on both sides of it, or after it in both readings, make it
+    // a Latin word misread (Korean particles follow Latin words, they do not split or begin
+    // them); otherwise the clearly surer model wins. The Korean model's sureness is of its
+    // syllables (a word's confidence is its least sure character's, and one syllable it
+    // doubts would sink the others); the English model's is of its words (it reads scraps
+    // character by character as surely as letters, but not as words).
+    void judgeRuns() {
+        constexpr float kNearTie = 10;
+        const auto letterOfSameWord = [&](std::size_t j, std::size_t neighbour) {
+            return neighbour < english_.glyphs.size() &&
+                   isLetterOrDigit(english_.glyphs[neighbour]) &&
+                   english_.glyphs[neighbour].word == english_.glyphs[j].word;
+        };
+        for (Run& run : runs_) {
+            bool letters = false;
+            for (std::size_t j = run.rivalsFrom; j < run.rivalsTo; ++j)
+                letters = letters || isLetterOrDigit(english_.glyphs[j]);
+            if (!letters) {
+                run.verdict = 1;
+                continue;
+            }
+            const bool lettersAfter = letterOfSameWord(run.rivalsTo - 1, run.rivalsTo);
+            const bool lettersBefore =
+                run.rivalsFrom > 0 && letterOfSameWord(run.rivalsFrom, run.rivalsFrom - 1);
+            const std::size_t next = run.last + 1;
+            const bool koreanLatinAfter = next < korean_.glyphs.size() &&
+                                          !korean_.glyphs[next].spaced &&
+                                          scriptOf(korean_.glyphs[next].text) == Script::latin;
+            if (lettersAfter && (lettersBefore || koreanLatinAfter)) {
+                run.verdict = -1;
+                continue;
+            }
+            run.k = medianConfidence(korean_, run.first, run.last + 1);
+            run.e = wordConfidence(english_, run.rivalsFrom, run.rivalsTo);
+            if (run.k >= run.e + kNearTie)
+                run.verdict = 1;
+            else if (run.e >= run.k + kNearTie)
+                run.verdict = -1;
+        }
+    }
+
+    // 3. Where the two are about as sure, each model reads the run's place alone, out of the
+    // line that led both astray; without that, the script the line surely is elsewhere
+    // decides (by width: the judged runs, and the English letters and digits outside every
+    // run, which the Korean model did not take for Hangul).
+    void settleNearTies() {
+        int hangul = 0, latin = 0;
+        for (const Run& run : runs_) {
+            if (run.verdict > 0) hangul += run.right - run.left;
+            if (run.verdict < 0) latin += run.right - run.left;
+        }
+        for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
+            const Glyph& g = english_.glyphs[j];
+            if (isLetterOrDigit(g) &&
+                std::none_of(runs_.begin(), runs_.end(), [&](const Run& r) { return r.rival(j); }))
+                latin += g.box.right - g.box.left;
+        }
+        for (Run& run : runs_) {
+            if (run.verdict != 0) continue;
+            if (const auto alone = readAlone_ ? readAlone_(run.left, run.right) : std::nullopt)
+                run.verdict = *alone ? 1 : -1;
+            else if (hangul != latin)
+                run.verdict = hangul > latin ? 1 : -1;
+            else
+                run.verdict = run.k >= run.e ? 1 : -1;
+        }
+    }
+
+    // 4. A Hangul run displaces the English characters read over it, and next to it those
+    // that are scraps of its strokes too: a character of the same English word without
+    // strokes of its own, and one the English model read beside the Latin next to the
+    // syllables where the Korean reading of that stretch is the English one without it
+    // ("10:30에" read "10:300").
+    void dropScraps() {
+        const auto& glyphs = english_.glyphs;
+        for (const Run& run : runs_) {
+            if (run.verdict < 0 || !run.hasRivals()) continue;
+            for (std::size_t j = run.rivalsFrom; j < run.rivalsTo; ++j)
+                dropped_[j] = true;
+            const std::size_t firstWord = glyphs[run.rivalsFrom].word;
+            const std::size_t lastWord = glyphs[run.rivalsTo - 1].word;
+            for (std::size_t j = run.rivalsFrom;
+                 j-- > 0 && !glyphs[j].inked && glyphs[j].word == firstWord;)
+                dropped_[j] = true;
+            for (std::size_t j = run.rivalsTo;
+                 j < glyphs.size() && !glyphs[j].inked && glyphs[j].word == lastWord; ++j)
+                dropped_[j] = true;
+        }
+        for (const Run& run : runs_) {
+            if (run.verdict < 0 || !run.hasRivals()) continue;
+            // The English characters from the run to the next displaced one on either side,
+            // the one next to the run first.
+            std::vector<std::size_t> before, after;
+            for (std::size_t j = run.rivalsFrom; j-- > 0 && !dropped_[j];)
+                before.push_back(j);
+            for (std::size_t j = run.rivalsTo; j < glyphs.size() && !dropped_[j]; ++j)
+                after.push_back(j);
+            for (const auto* side : {&before, &after}) {
+                if (side->size() < 2) continue;
+                const auto [from, to] = std::minmax(side->front(), side->back());
+                std::string without;
+                for (std::size_t j = from; j <= to; ++j)
+                    if (j != side->front()) without += glyphs[j].text;
+                std::string korean;
+                for (const Glyph& g : korean_.glyphs)
+                    if (g.centre() >= glyphs[from].box.left && g.centre() < glyphs[to].box.right)
+                        korean += g.text;
+                if (korean == without) dropped_[side->front()] = true;
+            }
+        }
+    }
+
+    // 5. The kept syllables and English characters, in order, spaced: between syllables as
+    // the Korean reading has them; between English characters as the English one has them,
+    // or the Korean one where there is room for a space; at a join of the two, at the English
+    // word's edge or the Korean reading's space, with room for it.
+    std::vector<Word> join() {
+        std::vector<Taken> taken;
+        for (const Run& run : runs_)
+            if (run.verdict > 0)
+                for (std::size_t i = run.first; i <= run.last; ++i)
+                    taken.push_back({true, i});
+        for (std::size_t j = 0; j < english_.glyphs.size(); ++j)
+            if (!dropped_[j]) taken.push_back({false, j});
+        const auto glyphOf = [&](const Taken& t) -> const Glyph& {
+            return (t.korean ? korean_ : english_).glyphs[t.index];
+        };
+        std::stable_sort(taken.begin(), taken.end(), [&](const Taken& a, const Taken& b) {
+            return glyphOf(a).centre() < glyphOf(b).centre();
+        });
+        const auto koreanSpaceBetween = [&](const Glyph& a, const Glyph& b) {
+            return std::any_of(korean_.glyphs.begin(), korean_.glyphs.end(), [&](const Glyph& g) {
+                return g.spaced && g.box.left > a.centre() && g.box.left <= b.centre();
+            });
+        };
+        const auto roomForSpace = [&](const Glyph& a, const Glyph& b) {
+            return (b.box.left - a.box.right) * 5 >= lineHeight_;
+        };
+        std::vector<const Glyph*> glyphs;
+        for (const Taken& t : taken)
+            glyphs.push_back(&glyphOf(t));
+        return joined(glyphs, [&](std::size_t at, std::size_t next) {
+            const Taken& a = taken[at];
+            const Taken& b = taken[next];
+            const Glyph& before = glyphOf(a);
+            const Glyph& after = glyphOf(b);
+            if (a.korean && b.korean)
+                return a.index < b.index ? spacedBetween(korean_, a.index, b.index)
+                                         : koreanSpaceBetween(before, after);
+            if (!a.korean && !b.korean)
+                return spacedBetween(english_, a.index, b.index) ||
+                       (koreanSpaceBetween(before, after) && roomForSpace(before, after));
+            const bool englishEdge = !a.korean ? a.index + 1 >= english_.glyphs.size() ||
+                                                     english_.glyphs[a.index + 1].spaced
+                                               : b.index == 0 || english_.glyphs[b.index].spaced;
+            return (englishEdge || koreanSpaceBetween(before, after)) &&
+                   roomForSpace(before, after);
+        });
+    }
+
+    const Reading& korean_;
+    const Reading& english_;
+    const Stretches& stretches_;
+    const int lineHeight_;
+    const ReadAlone readAlone_;
+    std::vector<Run> runs_;
+    std::vector<bool> dropped_;  // English characters displaced by syllables
+};
+
+}  // namespace
+
+std::vector<Word> mergeByScript(const std::optional<Reading>& korean,
+                                const std::optional<Reading>& english, const Stretches& stretches,
+                                int lineHeight, ReadAlone readAlone) {
+    if (korean && english)
+        return ScriptMerge(*korean, *english, stretches, lineHeight, std::move(readAlone)).merge();
+    if (korean) return wordsOf(*korean);
+    if (english) return wordsOf(*english);
+    return {};
+}
+
+std::string textOf(const std::vector<Word>& words) {
+    std::string text;
+    for (const Word& word : words)
+        text += (word.spaced ? " " : "") + word.text;
+    return text;
+}
+
+}  // namespace lv::sim::recognition

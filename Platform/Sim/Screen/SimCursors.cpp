@@ -1,0 +1,41 @@
+#include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Screen/SimCapture.hpp"
+
+namespace lv::sim {
+
+using platform::Cursor;
+
+void SimCapture::push(Cursor c) {
+    cursorStack.push_back(c);
+    cursor = c;
+}
+
+void SimCapture::pop() {
+    if (cursorStack.empty()) return;
+    cursorStack.pop_back();
+    cursor = cursorStack.empty() ? Cursor::arrow : cursorStack.back();
+}
+
+void SimCapture::set(Cursor c) {
+    cursor = c;
+}
+
+void SimCapture::setCursorRect(const platform::View& view, Rect rect, Cursor c) {
+    cursorRects_[&view] = {rect, c};
+}
+
+void SimCapture::invalidateCursorRects(const platform::Window& window, const platform::View& view) {
+    ++cursorRectInvalidations;
+    if (!window.isVisible() || !window.isKeyWindow()) return;
+    const auto it = cursorRects_.find(&view);
+    if (it == cursorRects_.end()) return;
+    // The pointer in the window's coordinates (y up from its bottom-left corner).
+    const auto screens = desktop_.services().screens->screens();
+    const double primaryMaxY = screens.empty() ? 0 : screens.front().frame.maxY();
+    const Rect frame = window.frame();
+    const Point inWindow{desktop_.mouseLocation.x - frame.minX(),
+                         primaryMaxY - desktop_.mouseLocation.y - frame.minY()};
+    if (it->second.first.contains(inWindow)) cursor = it->second.second;
+}
+
+}  // namespace lv::sim

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A line of text as the recognition sees it: pixel boxes, the characters each model read, the
+// stretches of ink, and the words read out of them.
+namespace lv::sim::recognition {
+
+// Pixel boxes, top-left origin.
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int height() const { return bottom - top; }
+    void unite(const Box& o) {
+        left = std::min(left, o.left);
+        top = std::min(top, o.top);
+        right = std::max(right, o.right);
+        bottom = std::max(bottom, o.bottom);
+    }
+};
+
+// A word of the merged line, and whether a space comes before it.
+struct Word {
+    std::string text;
+    Box box;
+    bool spaced = false;
+};
+
+// A character as one model read it, how sure the model is of it (0 to 100), and whether the
+// model put a space before it.
+struct Glyph {
+    std::string text;
+    Box box;
+    float confidence = 0;
+    bool spaced = false;
+    std::size_t word = 0;  // which word of the reading, counted along the line
+    bool inked = true;     // the box holds strokes of its own
+    int centre() const { return (box.left + box.right) / 2; }
+};
+
+// A line as one model read it: its characters left to right, and how sure it is of each word.
+struct Reading {
+    std::vector<Glyph> glyphs;
+    std::vector<float> wordConfidences;
+};
+
+// Where a band's characters' strokes are: the stretches of columns with ink in the band.
+using Stretches = std::vector<std::pair<int, int>>;
+
+}  // namespace lv::sim::recognition
