@@ -1,6 +1,7 @@
 // Pages of any depth: the tree is capped as a browser caps it (elements past the cap attach to
 // the deepest allowed ancestor, their text kept in order), and building, laying out and asking
-// such a page neither overflows the stack nor takes time beyond the page's size.
+// such a page does not overflow the stack. How the time grows with depth and width is measured
+// by the page benchmarks (Benchmarks/PageBenchmarks.cpp), not here.
 
 #include <gtest/gtest.h>
 
