@@ -129,14 +129,29 @@ sim::ScreenImage differencePicture(const sim::ScreenImage& reference,
            << " (scripts/setup.sh installs them); the pictures are not compared without them";
 }
 
+// Farther than any blur or shadow the program draws reaches, in points.
+constexpr double kBlurReach = 40;
+
 std::optional<sim::ScreenImage> sessionSnapshot(const std::string& name,
                                                 const std::filesystem::path& desktop,
-                                                const std::string& script, std::string& failure) {
+                                                const std::string& script, std::string& failure,
+                                                std::optional<Rect> area) {
     const auto folder = std::filesystem::path(LV_BUILD_DIR) / "pictures" / "sessions" / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const auto session = folder / "picture.session";
-    std::ofstream(session) << script << "\nsnapshot picture\n";
+    // A margin around the area, so that a blur or shadow reaching in from just outside it is
+    // drawn as on the whole screen; the picture is cut back to the area below.
+    const std::optional<Rect> drawn =
+        area ? std::optional<Rect>(area->insetBy(-kBlurReach, -kBlurReach)) : std::nullopt;
+    {
+        std::ofstream out(session);
+        out << script << "\nsnapshot picture";
+        if (drawn)
+            out << " " << drawn->minX() << " " << drawn->minY() << " " << drawn->width() << " "
+                << drawn->height();
+        out << "\n";
+    }
     const auto transcript = folder / "transcript";
     std::ostringstream command;
     command << "'" << LV_BUILD_DIR << "/lumivane' --desktop '" << desktop.string() << "' --script '"
@@ -154,6 +169,10 @@ std::optional<sim::ScreenImage> sessionSnapshot(const std::string& name,
     if (!image) {
         failure = "no snapshot in " + folder.string();
         return std::nullopt;
+    }
+    if (area) {
+        image->area = *drawn;
+        return image->cropped(*area);
     }
     image->area = Rect(0, 0, image->width / kSessionScale, image->height / kSessionScale);
     return image;

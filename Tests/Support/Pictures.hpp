@@ -24,11 +24,13 @@ namespace lv::test {
 ::testing::AssertionResult facesInstalled(const std::vector<std::string>& faces);
 
 // Plays a session script in the program itself, on a desktop file, through its event tap, and
-// answers the picture its last line `snapshot picture` took (every screen). The desktop's
-// screens must be 2x (the default) and start at the primary screen's top-left corner.
+// answers the picture its last line `snapshot picture` took: of `area` (global top-left points)
+// when given, else of every screen. Drawing only what is compared keeps a row cheap. The
+// desktop's screens must be 2x (the default) and start at the primary screen's top-left corner.
 inline constexpr double kSessionScale = 2;
 std::optional<sim::ScreenImage> sessionSnapshot(const std::string& name,
                                                 const std::filesystem::path& desktop,
-                                                const std::string& script, std::string& failure);
+                                                const std::string& script, std::string& failure,
+                                                std::optional<Rect> area = std::nullopt);
 
 }  // namespace lv::test

@@ -85,10 +85,10 @@ TEST_P(OverlayPicturesTest, MatchesItsReviewedPicture) {
     const OverlayRow& row = GetParam();
     ASSERT_TRUE(facesInstalled(kOverlayFaces));
     std::string failure;
-    const auto screen =
-        sessionSnapshot(row.name, scenarioDesktop(row.desktop), row.script, failure);
-    ASSERT_TRUE(screen) << failure;
-    EXPECT_TRUE(matchesReviewedPicture(screen->cropped(row.crop), row.name));
+    const auto picture =
+        sessionSnapshot(row.name, scenarioDesktop(row.desktop), row.script, failure, row.crop);
+    ASSERT_TRUE(picture) << failure;
+    EXPECT_TRUE(matchesReviewedPicture(*picture, row.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OverlayPicturesTest, ::testing::ValuesIn(kOverlayRows),
@@ -109,13 +109,12 @@ TEST_F(AreaCaptureTest, PicturesOfTheDragAndTheSpinnerMatchTheirReviewedPictures
     mouse(EventType::leftMouseDown, {110, 125});
     mouse(EventType::leftMouseDragged, {300, 170});
     mouse(EventType::leftMouseDragged, {400, 215});
-    EXPECT_TRUE(matchesReviewedPicture(
-        sim::Compositor(sim()).drawScreen(0, 2).cropped(Rect(90, 105, 330, 130)),
-        "capture-mid-drag"));
+    EXPECT_TRUE(matchesReviewedPicture(sim::Compositor(sim()).drawArea(Rect(90, 105, 330, 130), 2),
+                                       "capture-mid-drag"));
     mouse(EventType::leftMouseUp, {400, 215});
     ASSERT_EQ(pill(), "");
-    EXPECT_TRUE(matchesReviewedPicture(
-        sim::Compositor(sim()).drawScreen(0, 2).cropped(Rect(50, 70, 90, 90)), "loading-pill"));
+    EXPECT_TRUE(matchesReviewedPicture(sim::Compositor(sim()).drawArea(Rect(50, 70, 90, 90), 2),
+                                       "loading-pill"));
     run();
 }
 

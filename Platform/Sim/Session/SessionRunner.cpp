@@ -369,15 +369,18 @@ void SessionRunner::execute(const ScriptCommand& c) {
             return;
         }
         case Kind::snapshot: {
-            // Every screen as a person sees it now, at the densest screen's backing scale.
+            // Every screen (or the part asked for) as a person sees it now, at the densest
+            // screen's backing scale.
             std::error_code ec;
             std::filesystem::create_directories(outDir_, ec);
             const auto file = outDir_ / (c.text + ".png");
             double scale = 1;
             for (const auto& screen : desktop_.services().screens->screens())
                 scale = std::max(scale, screen.backingScaleFactor);
-            if (!Compositor(desktop_).drawAllScreens(scale).writePng(file))
-                fail(c, "cannot write " + file.string());
+            const Compositor compositor(desktop_);
+            const ScreenImage image =
+                c.area ? compositor.drawArea(*c.area, scale) : compositor.drawAllScreens(scale);
+            if (!image.writePng(file)) fail(c, "cannot write " + file.string());
             return;
         }
         case Kind::expectPasteboard:
@@ -676,10 +679,9 @@ void SessionRunner::observe() {
                             : std::string("pill gone"));
         if (screen.pastePreview != s.screen.pastePreview ||
             screen.pastePreviewFrame != s.screen.pastePreviewFrame)
-            say(screen.pastePreview
-                    ? "paste preview " + inQuotes(*screen.pastePreview) +
-                          atText(screen.pastePreviewFrame)
-                    : std::string("paste preview gone"));
+            say(screen.pastePreview ? "paste preview " + inQuotes(*screen.pastePreview) +
+                                          atText(screen.pastePreviewFrame)
+                                    : std::string("paste preview gone"));
         if (screen.captureDim && !s.screen.captureDim) say("capture dims the screens");
         if (screen.captureSelection != s.screen.captureSelection)
             say(screen.captureSelection ? "capture selection " + rectText(*screen.captureSelection)

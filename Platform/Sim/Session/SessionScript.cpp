@@ -254,7 +254,17 @@ ScriptCommand read(const std::vector<Token>& tokens) {
             if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_' &&
                 ch != '.')
                 throw LineError("a snapshot name uses letters, digits, '-', '_' and '.'");
-        noMore(tokens, 2);
+        // A part of the desktop: its top-left corner and its size, in points.
+        if (tokens.size() > 2) {
+            if (tokens.size() < 6)
+                throw LineError("snapshot takes a name, or a name and X Y WIDTH HEIGHT");
+            const Point corner = point(tokens[2], tokens[3], word);
+            const Point size = point(tokens[4], tokens[5], word);
+            if (!(size.x > 0 && size.y > 0))
+                throw LineError("a snapshot's width and height are above 0");
+            c.area = Rect(corner.x, corner.y, size.x, size.y);
+        }
+        noMore(tokens, 6);
     } else if (word == "expect") {
         if (tokens.size() < 2 || tokens[1].quoted) throw LineError(kExpectations);
         const std::string& what = tokens[1].text;

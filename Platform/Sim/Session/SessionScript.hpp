@@ -39,7 +39,8 @@ struct ScriptCommand {
     int line = 0;
     std::string source;  // the line as written, without its comment
 
-    std::optional<Point> to;  // move, drag to a point
+    std::optional<Point> to;   // move, drag to a point
+    std::optional<Rect> area;  // snapshot of a part of the desktop
     std::string
         text;  // point, drag to a text, menu, tap, grant/revoke, snapshot name, expectations
     std::string field;                // expect text: the field's id
