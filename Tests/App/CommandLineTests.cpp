@@ -98,6 +98,7 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
         {"--script " + copy + " --script " + copy,
          "lumivane: --script is given twice (lumivane --help lists the options)\n"},
         {"--settings --settings", "lumivane: --settings is given twice"},
+        {"--out " + folder, "lumivane: --out goes with --script"},
         {"--script " + folder,
          "lumivane: --script " + dir.string() + " is a folder, not a session script\n"},
         {"--desktop " + folder + " --script " + copy,

@@ -41,9 +41,10 @@ Runs Lumivane on a simulated macOS desktop.
   --desktop FILE   the desktop to run on; without it, a returning user's desktop with the
                    self-check page open in a browser
   --script FILE    plays a session script on the virtual clock and prints its transcript;
-                   status 0 when every check held, 1 when one failed, 2 when a line cannot be read
-  --out DIR        the folder that snapshot writes its pictures to (default: the current
-                   folder); made, with its parents, when it does not exist yet
+                   status 0 when every check held, 1 when one failed, 2 when a line cannot be
+                   read or the virtual clock would pass 100 years
+  --out DIR        with --script, the folder that snapshot writes its pictures to (default: the
+                   current folder); made, with its parents, when it does not exist yet
   --verify-chrome  runs the self-check of the text targeting and exits with its status; on the
                    default desktop it first names the page the browser shows
   --settings       opens the settings window at launch
@@ -58,8 +59,8 @@ Runs Lumivane on a simulated macOS desktop.
 
 Bad input (an unknown flag, a flag given twice or without its value, a file that is no regular
 file or too large, a desktop file that is no JSON or has an unknown key or a wrong value, a
-script line that cannot be read, an --out that is a file or cannot be made or written) stops
-everything with one line and status 2.
+script line that cannot be read, an --out without --script or one that is a file or cannot be
+made or written) stops everything with one line and status 2.
 Without --script the desktop runs in real time until interrupted (Ctrl-C, SIGTERM, or the
 terminal closing).
 The debug log is on with LUMIVANE_DEBUG set (or the "debugLog" setting) and goes to
@@ -207,6 +208,8 @@ void bootstrap(int argc, char** argv) {
     }
     if (verify && !scriptFile.empty())
         refuse("--verify-chrome runs the self-check on its own; it does not take --script");
+    if (haveOut && scriptFile.empty())
+        refuse("--out goes with --script: it is the folder a script's snapshots are written to");
 
     // A script that cannot be read stops everything before the session exists.
     std::vector<sim::ScriptCommand> commands;
