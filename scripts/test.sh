@@ -5,14 +5,17 @@
 # targets, which then run each for a few seconds over their seeds, so they keep building and the
 # saved inputs stay fixed); with clang under ThreadSanitizer.
 # Every build keeps line tables only (-g1): enough for a sanitizer's or a crash's stack with files
-# and lines, at half the compile time of full debug information.
+# and lines, at half the compile time of full debug information. The sanitizer build is -O1, as
+# AddressSanitizer advises: the suite runs about twice as fast as at -O0. The test files are
+# compiled eight to a unit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
 cmake -S . -B build/werror -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DLV_WERROR=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DLV_WERROR=ON -DLV_UNITY_TESTS=ON \
+  >/dev/null
 cmake --build build/werror -j "$jobs"
 ctest --test-dir build/werror --output-on-failure -j "$jobs"
 # ctest runs each test in a process of its own; once more as one process, in a random order, so
@@ -22,7 +25,8 @@ build/werror/lumivane_tests --gtest_shuffle
 # The fuzz targets share this build's libraries: the program and the simulator are compiled once
 # under the sanitizers, for the suite and the fuzzers alike.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLV_WERROR=ON -DLV_SANITIZE=ON -DLV_FUZZ=ON >/dev/null
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DLV_WERROR=ON -DLV_SANITIZE=ON -DLV_FUZZ=ON \
+  -DLV_UNITY_TESTS=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 asan_env=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
@@ -37,7 +41,7 @@ done
 # Warnings are the GCC build's gate; clang's own warnings do not stop its sanitizer runs.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DLV_WERROR=OFF -DLV_TSAN=ON \
-  -DLV_BENCHMARKS=OFF >/dev/null
+  -DLV_BENCHMARKS=OFF -DLV_UNITY_TESTS=ON >/dev/null
 cmake --build build/tsan -j "$jobs"
 # clang 14's ThreadSanitizer cannot map its shadow memory on kernels with high address-space
 # randomisation (vm.mmap_rnd_bits = 32); there the suite runs without randomisation.

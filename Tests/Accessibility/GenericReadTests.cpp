@@ -21,8 +21,8 @@ using sim::Fault;
 using sim::SimElement;
 using sim::SimTextElement;
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kLargestIndex = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kSmallestIndex = std::numeric_limits<std::int64_t>::min();
 
 const std::u16string kWrapping =
     u"This longer sentence wraps across several visual lines so that the highlight should "
@@ -412,7 +412,7 @@ TEST_F(GenericReadTest, OneBadLineOfSeveralDiscardsTheWholeTarget) {
                                               [](const AXValue& p) {
                                                   return std::optional<AXValue>(
                                                       *p.asNumber() >= 1
-                                                          ? AXValue(Range{kMax - 1, kMax})
+                                                          ? AXValue(Range{kLargestIndex - 1, kLargestIndex})
                                                           : AXValue(Range{0, 49}));
                                               })},
     };
@@ -450,7 +450,7 @@ TEST_F(GenericReadTest, SimulatedElementRefusesLineNumbersAndIndexesThatAreNoInd
 TEST_F(GenericReadTest, OversizedLineRangeIsCutToTheText) {
     auto area = textArea(Rect(100, 100, 400, 100), kWrapping);
     area->answerOverride = [](std::string_view name, const AXValue&) -> std::optional<AXValue> {
-        if (name == "AXRangeForLine") return AXValue(Range{0, kMax});
+        if (name == "AXRangeForLine") return AXValue(Range{0, kLargestIndex});
         return std::nullopt;
     };
     auto target = reader.read(area->handle(), pointAt(*area, u"longer"), SelectionUnit::sentence());
@@ -485,13 +485,13 @@ TEST_F(GenericReadTest, RangeFromStartPointJoinsBothSentences) {
          "Second one. Third one."},
         {"start before the text", u"Second", u"First", AXValue(Range{-5, 3}),
          "First one. Second one."},
-        {"start of huge length", u"Second", u"Third", AXValue(Range{2, kMax}),
+        {"start of huge length", u"Second", u"Third", AXValue(Range{2, kLargestIndex}),
          "First one. Second one."},
-        {"start at the largest location", u"Second", u"First", AXValue(Range{kMax, kMax}),
+        {"start at the largest location", u"Second", u"First", AXValue(Range{kLargestIndex, kLargestIndex}),
          "Second one. Third one."},
-        {"start at the smallest location", u"Second", u"Third", AXValue(Range{kMin, kMax}),
+        {"start at the smallest location", u"Second", u"Third", AXValue(Range{kSmallestIndex, kLargestIndex}),
          "First one. Second one."},
-        {"start of negative length", u"Second", u"Third", AXValue(Range{kMin, kMin}),
+        {"start of negative length", u"Second", u"Third", AXValue(Range{kSmallestIndex, kSmallestIndex}),
          "First one. Second one."},
     };
     for (const auto& c : cases) {
@@ -515,7 +515,7 @@ TEST_F(GenericReadTest, RangeFromStartPointJoinsBothSentences) {
 TEST_F(GenericReadTest, PointerAnsweredOutsideTheValue) {
     const std::u16string text = u"First one. Second one. Third one.";
     const std::int64_t length = std::int64_t(text.size());
-    const Range answers[] = {{length, 1}, {length + 7, 1}, {-1, 1}, {kMax, 1}, {kMin, kMax}};
+    const Range answers[] = {{length, 1}, {length + 7, 1}, {-1, 1}, {kLargestIndex, 1}, {kSmallestIndex, kLargestIndex}};
     for (const Range& answer : answers) {
         auto area = textArea(Rect(100, 100, 800, 40), text);
         const Point pointer = pointAt(*area, u"Second");

@@ -38,21 +38,19 @@ using Kind = BoundsOverride::Kind;
 
 using Lines = std::vector<std::string>;
 
-const Rect kWindow(0, 25, 1440, 875);  // its page: (0, 85, 1440, 815)
-
 // "Alpha beta gamma." alone on a page: one run, one sentence, nothing else to find.
 const char* kOneSentence = "<p>Alpha beta gamma.</p>";
 
 class WebAreaTargetTest : public WebPageTest {
 protected:
     // Each page replaces the last one, so that hit tests find it.
-    std::shared_ptr<SimWebArea> page(std::string_view html, Rect frame = kWindow) {
+    std::shared_ptr<SimWebArea> page(std::string_view html, Rect frame = kBrowserWindow) {
         chrome.element->children.clear();
         return WebPageTest::page(html, frame);
     }
     std::shared_ptr<SimWebArea> fixture(const char* name) {
         chrome.element->children.clear();
-        return WebPageTest::fixture(name, kWindow);
+        return WebPageTest::fixture(name, kBrowserWindow);
     }
     Point on(std::u16string_view needle) {
         auto p = web->centerOfText(needle);

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const std::string kBinary = std::string(LV_BUILD_DIR) + "/lumivane";
 const std::string kScenarios = std::string(LV_SOURCE_DIR) + "/Tests/Scenarios";
 
-struct Outcome {
+struct RunOutcome {
     int status = -1;
     std::string output;  // stderr, or stdout with `stdoutToo`
 };
@@ -38,10 +38,10 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-Outcome run(const std::string& args, bool stdoutToo = false) {
+RunOutcome run(const std::string& args, bool stdoutToo = false) {
     const std::string command = "timeout -k 5 120 " + quoted(kBinary) + " " + args +
                                 (stdoutToo ? " 2>&1" : " 2>&1 >/dev/null") + " </dev/null";
-    Outcome o;
+    RunOutcome o;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return o;
     std::array<char, 4096> buffer{};
@@ -140,7 +140,7 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
          "lumivane: " + (dir / "large.json").string() + ":2:9: the number 1e309 is too large\n"},
     };
     for (const auto& c : cases) {
-        const Outcome o = run(c.args);
+        const RunOutcome o = run(c.args);
         EXPECT_EQ(o.status, 2) << c.args;
         EXPECT_EQ(o.output.substr(0, c.message.size()), c.message) << c.args;
         EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << c.args << o.output;
@@ -152,7 +152,7 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
 TEST_F(CommandLine, OutMakesItsFolderWithItsParents) {
     const auto out = dir / "new" / "pictures";
     const std::string script = quoted(write("snap.session", "snapshot here\n"));
-    const Outcome o = run("--script " + script + " --out " + quoted(out.string()));
+    const RunOutcome o = run("--script " + script + " --out " + quoted(out.string()));
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_TRUE(fs::exists(out / "here.png")) << o.output;
 }
@@ -163,7 +163,7 @@ TEST_F(CommandLine, ARunStopsBeforeItsClockPassesAHundredYears) {
     std::string script;
     for (int day = 0; day < 36530; ++day)
         script += "wait 86400\n";
-    const Outcome o = run("--script " + quoted(write("century.session", script)), true);
+    const RunOutcome o = run("--script " + quoted(write("century.session", script)), true);
     EXPECT_EQ(o.status, 2);
     const auto last = o.output.rfind('\n', o.output.size() - 2);
     EXPECT_NE(o.output.find(": the virtual clock would pass 100 years; the run stops\n", last),
@@ -173,7 +173,7 @@ TEST_F(CommandLine, ARunStopsBeforeItsClockPassesAHundredYears) {
 }
 
 TEST_F(CommandLine, HelpNamesTheFlagsThePagesAndTheScriptLanguage) {
-    const Outcome o = run("--help", true);
+    const RunOutcome o = run("--help", true);
     EXPECT_EQ(o.status, 0);
     for (const char* part :
          {"--desktop", "--script", "--out", "--verify-chrome", "--settings", "--tab",

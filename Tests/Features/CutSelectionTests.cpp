@@ -11,7 +11,7 @@
 namespace lv::test {
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kLargestLocation = std::numeric_limits<std::int64_t>::max();
 
 struct ExactRangeCase {
     const char* name;
@@ -50,8 +50,8 @@ TEST_F(CutSelectionTest, exactRangeAnswersTheExpectedTextInsideTheSelectionOrNot
         {"location at the end", text, {21, 1}, u".", std::nullopt},
         {"location past the end", text, {40, 3}, u"Bye", std::nullopt},
         {"selection one past the end", text, {13, 9}, u"Bye now.", std::nullopt},
-        {"huge length would overflow", text, {13, kMax}, u"Bye now.", std::nullopt},
-        {"huge location", text, {kMax, 1}, u"H", std::nullopt},
+        {"huge length would overflow", text, {13, kLargestLocation}, u"Bye now.", std::nullopt},
+        {"huge location", text, {kLargestLocation, 1}, u"H", std::nullopt},
         {"empty text", u"", {0, 1}, u"H", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,7 @@ Point centre(const Rect& r) {
     return Point{r.midX(), r.midY()};
 }
 
-const Rect kWindow(0, 25, 1440, 875);
+const Rect kPageWindow(0, 25, 1440, 875);
 
 // Where a run's lines start, read from the layout's character boxes.
 std::vector<std::int64_t> lineStarts(const sim::SimStaticText& run) {
@@ -54,11 +54,11 @@ protected:
         return *app_;
     }
     std::shared_ptr<sim::SimWebArea> open(const std::string& file) {
-        web = sim::loadWebPage(chrome(), fixture(file), kWindow, {.url = file});
+        web = sim::loadWebPage(chrome(), fixture(file), kPageWindow, {.url = file});
         EXPECT_TRUE(web) << file;
         return web;
     }
-    std::shared_ptr<sim::SimWebArea> openHtml(std::string_view html, Rect frame = kWindow) {
+    std::shared_ptr<sim::SimWebArea> openHtml(std::string_view html, Rect frame = kPageWindow) {
         web = sim::loadWebPageFromString(chrome(), html, frame);
         return web;
     }
@@ -116,7 +116,7 @@ const std::u16string kBoldParagraph =
     u"This sentence has bold text and a link inside it. This is the next sentence.";
 const std::u16string kKorean =
     u"고양이가 귀엽습니다. 🐈 다음 문장에는 이모지가 있습니다! 세 번째 문장입니다.";
-const std::u16string kWrapping =
+const std::u16string kWrappingParagraph =
     u"This longer sentence wraps across several visual lines so that the highlight should "
     u"follow only the selected text. Another sentence follows.";
 
@@ -145,7 +145,7 @@ TEST_F(SimWebAreaTest, SelfCheckPageHoldsEachFixtureNodeInItsParagraph) {
         {u"bold text", u"bold", kBoldParagraph},
         {u"link inside it", u"inside", kBoldParagraph},
         {kKorean, u"이모지", kKorean},
-        {kWrapping, u"longer", kWrapping},
+        {kWrappingParagraph, u"longer", kWrappingParagraph},
     };
     for (const auto& row : rows) {
         auto node = web->findStaticText(row.node);
@@ -168,8 +168,8 @@ TEST_F(SimWebAreaTest, SelfCheckPageHoldsEachFixtureNodeInItsParagraph) {
         EXPECT_GT(box->width(), 0);
     }
     // In the full-width browser window the first sentence of the last paragraph still wraps.
-    auto wrapping = web->findStaticText(kWrapping);
-    const auto firstSentence = std::int64_t(kWrapping.find(u"text.") + 5);
+    auto wrapping = web->findStaticText(kWrappingParagraph);
+    const auto firstSentence = std::int64_t(kWrappingParagraph.find(u"text.") + 5);
     EXPECT_GE(wrapping->boundsOf(Range{0, firstSentence}).height(),
               2 * wrapping->charBox(0).height());
 }
@@ -230,7 +230,7 @@ TEST_F(SimWebAreaTest, BoundsOfAWrappedRangeAreTheUnionOfItsCharacterBoxes) {
     open("chrome.html");
     // The 320 pt paragraph wraps its first sentence over three lines, as a browser does, each
     // line with the blank it wrapped at.
-    auto run = web->findStaticText(kWrapping);
+    auto run = web->findStaticText(kWrappingParagraph);
     const Rect p = web->findById("wrapping")->frame;
     ASSERT_EQ(p.width(), 320);
     const auto starts = lineStarts(*run);
@@ -263,7 +263,7 @@ TEST_F(SimWebAreaTest, BoundsOfAWrappedRangeAreTheUnionOfItsCharacterBoxes) {
 
 TEST_F(SimWebAreaTest, LineEndsFollowWrapsHardBreaksAndBlocks) {
     open("chrome.html");
-    auto run = web->findStaticText(kWrapping);
+    auto run = web->findStaticText(kWrappingParagraph);
     // The answer is the end of the first line that ends after the marker; at a soft wrap the
     // marker is both a line's end and the next one's start, and the browser answers it itself.
     const auto s = lineStarts(*run);
@@ -336,7 +336,7 @@ TEST_F(SimWebAreaTest, HitTestingFindsTheDeepestElementOnItsLineBoxes) {
 TEST_F(SimWebAreaTest, MarkerForAPointIsThePositionBeforeTheCharacterThere) {
     open("chrome.html");
     auto dogs = web->findStaticTextContaining(u"I like dogs");
-    auto wrapping = web->findStaticText(kWrapping);
+    auto wrapping = web->findStaticText(kWrappingParagraph);
     auto charAt = [&](Point p) -> std::u16string {
         auto m = markerAt(p);
         if (!m) return u"<none>";
@@ -608,10 +608,10 @@ TEST_F(SimWebAreaTest, AbsurdCssLengthsAreIgnored) {
         SCOPED_TRACE(height);
         openHtml(std::string("<!DOCTYPE html><div style=\"height: ") + height +
                      "\"></div><p>Below a box too tall to be real.</p>",
-                 kWindow);
+                 kPageWindow);
         auto run = web->findStaticTextContaining(u"Below");
         ASSERT_TRUE(run);
-        EXPECT_LT(run->frame.maxY(), kWindow.maxY());
+        EXPECT_LT(run->frame.maxY(), kPageWindow.maxY());
         EXPECT_EQ(markerAt(centre(run->charBox(0))), web->marker(*run, 0));
     }
 }

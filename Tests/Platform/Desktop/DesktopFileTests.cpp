@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::AXValue;
 
-fs::path fixture(const std::string& name) {
+fs::path desktopFixture(const std::string& name) {
     return fs::path(LV_SOURCE_DIR) / "Tests" / "Fixtures" / name;
 }
 
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {
     std::string error;
-    ASSERT_TRUE(sim::loadDesktopFile(sim(), fixture("desktop-textedit.json"), error)) << error;
+    ASSERT_TRUE(sim::loadDesktopFile(sim(), desktopFixture("desktop-textedit.json"), error)) << error;
 
     const auto services = sim().services();
     EXPECT_EQ(services.screens->screens(),
