@@ -22,13 +22,14 @@ namespace {
 // 2 pt off changes some 40 pixels at each corner at 2x.
 constexpr int kChannelTolerance = 4;
 constexpr int kChangedPixelsAllowed = 24;
-// The total alone lets a small fault through whole: a dropped full stop is some 16 pixels at 2x,
-// an "l" drawn as "I" a handful along its top. Such a fault is dense, where rounding noise is
-// scattered (a pixel or two on a glyph's edge, seldom two glyphs in one place). So the picture is
+// The total alone lets a small fault through whole: at 2x a dropped full stop of 13 pt text
+// changes 12 pixels, a comma for a full stop 24. Such a fault is dense, where rounding noise is
+// scattered (a pixel or two where an edge or a corner rounds the other way). So the picture is
 // also cut into tiles of kTile x kTile pixels, and no tile may hold more than
-// kChangedPixelsPerTileAllowed changed pixels.
+// kChangedPixelsPerTileAllowed changed pixels: those two faults put 12 and 18 into one tile, an
+// "l" drawn as "I" 8.
 constexpr int kTile = 8;
-constexpr int kChangedPixelsPerTileAllowed = 2;
+constexpr int kChangedPixelsPerTileAllowed = 4;
 
 std::filesystem::path referenceFolder() {
     return std::filesystem::path(LV_SOURCE_DIR) / "Tests" / "Pictures";

@@ -53,12 +53,21 @@ TEST(PictureToleranceTest, NoisePassesAndOneCharacterFails) {
     }
     EXPECT_TRUE(withinTolerance(reference, noisy));
 
-    // What a person reads differently: each fault alone fails.
-    for (const auto& [fault, why] : {std::pair{line("Enable Lumivane"), "the full stop dropped"},
-                                     std::pair{line("EnabIe Lumivane."), "an l drawn as I"},
-                                     std::pair{line("Enable Lumivane,"), "a comma for the stop"},
-                                     std::pair{line("Enable Lumivane.", 0.5), "moved by 0.5 pt"}})
-        EXPECT_FALSE(withinTolerance(reference, fault)) << why;
+    // What a person reads differently: each fault alone fails, the first two under the total.
+    const struct {
+        const char* was;
+        const char* now;
+        double dx;
+        const char* why;
+    } faults[] = {
+        {"Enable Lumivane.", "Enable Lumivane", 0, "the full stop dropped"},
+        {"Enable Lumivane.", "Enable Lumivane,", 0, "a comma for the full stop"},
+        {"Lumivane l", "Lumivane I", 0, "an l drawn as I"},
+        {"Enable Lumivane.", "EnabIe Lumivane.", 0, "an l drawn as I, the rest moved"},
+        {"Enable Lumivane.", "Enable Lumivane.", 0.5, "moved by half a point"},
+    };
+    for (const auto& f : faults)
+        EXPECT_FALSE(withinTolerance(line(f.was), line(f.now, f.dx))) << f.why;
 }
 
 }  // namespace
