@@ -96,7 +96,6 @@ TEST_F(SettingsPointerTest, HoverShowsUnderThePointerAndLeavesWithIt) {
 // control's ground darkens from its resting fill to its hover fill and back when the pointer
 // leaves. Read beside the title, inside the control's margin.
 TEST_F(SettingsPointerTest, PopUpControlsAndButtonsLightUpUnderThePointer) {
-    sim().installedApps.push_back({"/Applications/Notes.app", "com.apple.Notes", "Notes"});
     struct Case {
         SettingsTab tab;
         const char* title;
