@@ -100,11 +100,12 @@ TEST_F(SettingsPointerTest, PopUpControlsAndButtonsLightUpUnderThePointer) {
         SettingsTab tab;
         const char* title;
         double resting, hovered;  // the primary label colour's opacity on the white card
+        double pressed;           // held down (a quiet button); 0: not looked at
     } cases[] = {
-        {SettingsTab::general, "English", 0.04, 0.08},               // the language menu
-        {SettingsTab::excluded, "Add Running App…", 0.04, 0.09},     // the running-apps menu
-        {SettingsTab::excluded, "Browse Other Apps…", 0.04, 0.09},   // a quiet button
-        {SettingsTab::about, "Copy email address", 0.04, 0.09},
+        {SettingsTab::general, "English", 0.04, 0.08, 0},              // the language menu
+        {SettingsTab::excluded, "Add Running App…", 0.04, 0.09, 0},    // the running-apps menu
+        {SettingsTab::excluded, "Browse Other Apps…", 0.04, 0.09, 0.14},  // a quiet button
+        {SettingsTab::about, "Copy email address", 0.04, 0.09, 0},
     };
     for (const Case& c : cases) {
         open(c.tab);
@@ -120,6 +121,14 @@ TEST_F(SettingsPointerTest, PopUpControlsAndButtonsLightUpUnderThePointer) {
         send(EventType::mouseMoved, title);
         sim().dispatch().advance(0.3);
         EXPECT_NEAR(pixelAt(ground).red, level(c.hovered), 1) << c.title;
+        if (c.pressed > 0) {
+            // Held down, then let go away from it: nothing runs.
+            send(EventType::leftMouseDown, title);
+            sim().dispatch().advance(0.3);
+            EXPECT_NEAR(pixelAt(ground).red, level(c.pressed), 1) << c.title;
+            send(EventType::leftMouseDragged, {1300, 880});
+            send(EventType::leftMouseUp, {1300, 880});
+        }
         send(EventType::mouseMoved, {1300, 880});
         sim().dispatch().advance(0.3);
         EXPECT_NEAR(pixelAt(ground).red, level(c.resting), 1) << c.title;
