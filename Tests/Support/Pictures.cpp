@@ -123,11 +123,11 @@ sim::ScreenImage differencePicture(const sim::ScreenImage& reference,
         return ::testing::AssertionSuccess();
     const auto tile = std::size_t(densest - perTile.begin());
     return ::testing::AssertionFailure()
-           << changed << " pixels changed by more than " << kChannelTolerance
-           << " levels (at most " << kChangedPixelsAllowed << " may), " << densestCount
-           << " of them in the " << kTile << "x" << kTile << " tile at pixel ("
-           << tile % tilesAcross * kTile << ", " << tile / tilesAcross * kTile << ") (at most "
-           << kChangedPixelsPerTileAllowed << " may); the largest change is " << largest;
+           << changed << " pixels changed by more than " << kChannelTolerance << " levels (at most "
+           << kChangedPixelsAllowed << " may), " << densestCount << " of them in the " << kTile
+           << "x" << kTile << " tile at pixel (" << tile % tilesAcross * kTile << ", "
+           << tile / tilesAcross * kTile << ") (at most " << kChangedPixelsPerTileAllowed
+           << " may); the largest change is " << largest;
 }
 
 ::testing::AssertionResult facesInstalled(const std::vector<std::string>& faces) {

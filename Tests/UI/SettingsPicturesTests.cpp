@@ -86,8 +86,7 @@ TEST_F(SettingsPicturesTest, StatesNoPageRowShowsMatchTheirReviewedPictures) {
         const auto& window = static_cast<const sim::SimWindow&>(*manager().window());
         const Point origin = screenSpace().contentTopLeft(window.frame(), window.contentHeight());
         return sim::Compositor(sim()).drawArea(
-            Rect(origin.x + local.minX(), origin.y + local.minY(), local.width(),
-                 local.height()),
+            Rect(origin.x + local.minX(), origin.y + local.minY(), local.width(), local.height()),
             2);
     };
 
@@ -104,8 +103,8 @@ TEST_F(SettingsPicturesTest, StatesNoPageRowShowsMatchTheirReviewedPictures) {
     manager().show(SettingsTab::excluded);
     const auto list = host().visibleFrameOfText("com.example.gone");
     ASSERT_TRUE(list);
-    EXPECT_TRUE(test::matchesReviewedPicture(
-        content(Rect(221, list->minY() - 70, 479, 120)), "settings-Excluded-entries-en-light"));
+    EXPECT_TRUE(test::matchesReviewedPicture(content(Rect(221, list->minY() - 70, 479, 120)),
+                                             "settings-Excluded-entries-en-light"));
 
     manager().show(SettingsTab::general);
     const auto control = host().visibleFrameOfText("English");

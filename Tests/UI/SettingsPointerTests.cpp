@@ -102,8 +102,8 @@ TEST_F(SettingsPointerTest, PopUpControlsAndButtonsLightUpUnderThePointer) {
         double resting, hovered;  // the primary label colour's opacity on the white card
         double pressed;           // held down (a quiet button); 0: not looked at
     } cases[] = {
-        {SettingsTab::general, "English", 0.04, 0.08, 0},              // the language menu
-        {SettingsTab::excluded, "Add Running App…", 0.04, 0.09, 0},    // the running-apps menu
+        {SettingsTab::general, "English", 0.04, 0.08, 0},                 // the language menu
+        {SettingsTab::excluded, "Add Running App…", 0.04, 0.09, 0},       // the running-apps menu
         {SettingsTab::excluded, "Browse Other Apps…", 0.04, 0.09, 0.14},  // a quiet button
         {SettingsTab::about, "Copy email address", 0.04, 0.09, 0},
     };

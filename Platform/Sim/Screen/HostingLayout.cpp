@@ -428,8 +428,7 @@ Size computeSize(LaidOutView& v, Proposal p) {
             return s;
         }
         case Kind::text: {
-            if (!p.width || std::isinf(*p.width))
-                return measureText(n.text, v.env, std::nullopt);
+            if (!p.width || std::isinf(*p.width)) return measureText(n.text, v.env, std::nullopt);
             if (v.env.lineLimit == 1) {
                 const Size ideal = measureText(n.text, v.env, std::nullopt);
                 return {std::min(ideal.width, *p.width), ideal.height};

@@ -1,6 +1,6 @@
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
-#include "Platform/Sim/Screen/SimCapture.hpp"
 #include "Platform/Sim/Screen/ScreenSpace.hpp"
+#include "Platform/Sim/Screen/SimCapture.hpp"
 
 namespace lv::sim {
 
@@ -31,8 +31,8 @@ void SimCapture::invalidateCursorRects(const platform::Window& window, const pla
     const auto it = cursorRects_.find(&view);
     if (it == cursorRects_.end()) return;
     // The pointer in the window's coordinates (y up from its bottom-left corner).
-    const Point pointer =
-        ScreenSpace::ofPrimary(desktop_.services().screens->screens()).flipped(desktop_.mouseLocation);
+    const Point pointer = ScreenSpace::ofPrimary(desktop_.services().screens->screens())
+                              .flipped(desktop_.mouseLocation);
     const Rect frame = window.frame();
     const Point inWindow{pointer.x - frame.minX(), pointer.y - frame.minY()};
     if (it->second.first.contains(inWindow)) cursor = it->second.second;

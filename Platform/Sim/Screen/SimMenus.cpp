@@ -108,10 +108,9 @@ void SimWindows::openMenu(const SimHosting::MenuRequest& request, Rect control) 
         y = std::max(area.minY(), control.minY() - kGap - size.height);
     view->setFrame(Rect(0, 0, size.width, size.height));
     host->setSize(size);
-    auto window = std::static_pointer_cast<SimWindow>(
-        makePanel(space.flipped(Rect(x, y, size.width, size.height)),
-                  platform::WindowStyle::borderless, platform::BackingStore::buffered, false,
-                  platform::PanelTraits{false, false}));
+    auto window = std::static_pointer_cast<SimWindow>(makePanel(
+        space.flipped(Rect(x, y, size.width, size.height)), platform::WindowStyle::borderless,
+        platform::BackingStore::buffered, false, platform::PanelTraits{false, false}));
     window->setLevel(kPopUpMenuLevel);
     window->setOpaque(false);
     window->setBackgroundColor(platform::Color::clear());

@@ -78,8 +78,8 @@ TEST_F(CompositorChromeTest, StatusItemImageIsPaintedTheRightWayUp) {
     auto item = platform::application().statusItem(platform::variableStatusItemLength);
     platform::Image image;
     image.size = Size{18, 14};
-    image.shapes.push_back({.rect = Rect(0, 0, 18, 2)});   // along the bottom, full width
-    image.shapes.push_back({.rect = Rect(0, 12, 6, 2)});   // along the top, a third as wide
+    image.shapes.push_back({.rect = Rect(0, 0, 18, 2)});  // along the bottom, full width
+    image.shapes.push_back({.rect = Rect(0, 12, 6, 2)});  // along the top, a third as wide
     item->button()->setImage(image);
     // The icon's 14 pt are centred in the bar's 25 pt less 2 pt above and below: y 5.5 to 19.5.
     const auto bar = Compositor(sim()).drawArea(Rect(1390, 0, 50, 25), 2);

@@ -16,13 +16,17 @@ class SymbolTest : public SettingsPageTest {};
 // about as wide as it is high, the one with three waves half again as wide, and its waves apart
 // from the speaker and from each other by gaps a person sees (a point or more).
 TEST_F(SymbolTest, SpeakersKeepTheirProportionsAndTheirWavesApart) {
-    auto& host = show([] {
-        const auto speaker = [](const char* name) {
-            return ui::symbol(name).font(ui::Font::system(10)).foregroundColor(ui::Color::secondary());
-        };
-        return ui::hstack(ui::VAlign::center, 8,
-                          {speaker("speaker.fill"), speaker("speaker.wave.3.fill")});
-    }, 40);
+    auto& host = show(
+        [] {
+            const auto speaker = [](const char* name) {
+                return ui::symbol(name)
+                    .font(ui::Font::system(10))
+                    .foregroundColor(ui::Color::secondary());
+            };
+            return ui::hstack(ui::VAlign::center, 8,
+                              {speaker("speaker.fill"), speaker("speaker.wave.3.fill")});
+        },
+        40);
     const auto symbols = host.findAll(ui::Node::Kind::symbol);
     ASSERT_EQ(symbols.size(), 2u);
     const auto image = picture();
