@@ -122,8 +122,10 @@ std::optional<TextTarget> ScrollExpansionManager::stepSentence(
 void ScrollExpansionManager::select(std::int64_t count, const TextTarget& target, ActionMode mode,
                                     Overlay& overlay) {
     sentenceCount = count;
-    // The held mode shows as it is, editable target or not.
-    overlay.show(target.rects, selectionKey(target), mode);
+    // The cut colour only where a cut can happen, settled before the grown selection is first
+    // drawn: the hover loop would recolour it at its next tick, a flash of red too late.
+    overlay.show(target.rects, selectionKey(target),
+                 mode == ActionMode::cut && target.isEditable ? ActionMode::cut : ActionMode::copy);
     platform::haptics().performFeedbackPattern(platform::HapticPattern::alignment,
                                                platform::HapticPerformanceTime::defaultTime);
 }

@@ -9,6 +9,7 @@
 #include "App/AppDelegate.hpp"
 #include "Core/FeedbackManager.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
 #include "Platform/Sim/Session/ProgramScreen.hpp"
 #include "Support/AreaCaptureTest.hpp"
 #include "Support/LogCapture.hpp"
@@ -72,6 +73,41 @@ TEST_F(AreaCaptureTest, TheModelsLoadOnceOffTheMainThreadFromTheStartOfACapture)
     EXPECT_EQ(sim::SimCapture::modelLoads(), std::max(loadsBefore, 1));
     ASSERT_TRUE(sim::SimCapture::modelLoadThread());
     EXPECT_NE(*sim::SimCapture::modelLoadThread(), std::this_thread::get_id());
+}
+
+// A main screen of one pixel a point with a taller Retina screen beside it, lower down: the
+// capture's dim and hole lie where the drag is on the second screen, and its grab is taken at
+// that screen's two pixels a point and read.
+TEST_F(AreaCaptureTest, ACaptureOnA2xScreenBesideA1xMainScreenIsGrabbedAt2x) {
+    sim().clearScreens();
+    sim().addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1);
+    sim().addScreen(Rect(1440, -180, 1920, 1080), std::nullopt, 2);
+    auto& app = sim().addApplication("com.apple.Preview.second", "Preview");
+    auto line = sim::makeTextElement("AXStaticText", Rect(1560, 640, 760, 80), u"Read on Retina");
+    line->setFont(sim::TextStyle{"Liberation Sans", 32});
+    app.addWindow("Scan", Rect(1540, 600, 800, 300))->add(line);
+    sim().activate(app.pid);
+    run();
+
+    ASSERT_TRUE(key(kKey2, command | shift));
+    sim().dispatch().advance(0.2);  // the dim has faded in
+    mouse(EventType::leftMouseDown, {1550, 625});
+    mouse(EventType::leftMouseDragged, {2340, 715});
+    sim().dispatch().advance(0.05);
+    const sim::Compositor compositor(sim());
+    const auto level = [&](Point at) {
+        return compositor.drawArea(Rect(at.x - 1, at.y - 1, 2, 2), 2).at(at).red;
+    };
+    EXPECT_GE(level({1800, 670}), 230);  // in the hole: the window's white, faintly tinted
+    EXPECT_NEAR(level({1800, 800}), int(255 * 0.76 + 0.5), 2);  // below it: dimmed
+    mouse(EventType::leftMouseUp, {2340, 715});
+    ASSERT_EQ(sim().capture().grabs.size(), 1u);
+    const auto& grab = sim().capture().grabs.front();
+    ASSERT_TRUE(grab.image);
+    EXPECT_EQ(grab.image->scale, 2);
+    EXPECT_EQ(grab.image->width, 2 * 790);
+    run();
+    EXPECT_EQ(sim().pasteboardString(), "Read on Retina");
 }
 
 TEST_F(AreaCaptureTest, WithoutScreenRecordingTheCaptureFindsNoTextAndBeeps) {

@@ -348,7 +348,7 @@ TEST_F(EventDispatchTest, ALookupSentBeforeAReleaseNeverLandsAfterTheNextPress) 
     EXPECT_FALSE(delegate->target);
 }
 
-TEST_F(EventDispatchTest, AFrozenSelectionRecoloursByEditabilityAndAStepShowsTheHeldMode) {
+TEST_F(EventDispatchTest, AFrozenSelectionAndAStepOfTheWheelColourByEditability) {
     const struct {
         const char16_t* text;
         ActionMode recoloured;
@@ -364,10 +364,10 @@ TEST_F(EventDispatchTest, AFrozenSelectionRecoloursByEditabilityAndAStepShowsThe
         EXPECT_EQ(delegate->currentMode, ActionMode::cut);
         EXPECT_EQ(delegate->overlay->visibleMode(), c.recoloured);
         EXPECT_EQ(sim().calls().size(), 0u);  // no lookup
-        // A step of the wheel shows the mode held, editable or not.
+        // A step of the wheel shows the cut colour only where the text can be cut.
         send(wheel(-1));
         EXPECT_EQ(delegate->scrollExpansion.sentenceCount, 1);
-        EXPECT_EQ(delegate->overlay->visibleMode(), ActionMode::cut);
+        EXPECT_EQ(delegate->overlay->visibleMode(), c.recoloured);
         hold(0);
     }
 }

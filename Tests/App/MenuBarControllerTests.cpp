@@ -10,6 +10,8 @@
 
 #include "Core/PreferencesManager.hpp"
 #include "Platform/Platform.hpp"
+#include "Platform/Sim/Screen/Compositor.hpp"
+#include "Support/Pictures.hpp"
 #include "Support/SimTest.hpp"
 
 namespace lv::test {
@@ -134,6 +136,19 @@ TEST_F(MenuBarControllerTest, CheckmarkFollowsTheSettingAndTheIconNeedsTheTapToo
             EXPECT_EQ(bar.blue, 0);
             EXPECT_DOUBLE_EQ(bar.alpha, alphas[i]);
         }
+    }
+}
+
+// What a person sees at the right end of the menu bar, compared with reviewed pictures: the
+// three bars the right way up (the wide ones above, the short one below), the middle one solid
+// while the program works, and the whole icon dimmed while it is off.
+TEST_F(MenuBarControllerTest, IconMatchesItsReviewedPictures) {
+    controller.setup();
+    const Rect end(1440 - 12 - 30, 0, 30, 25);  // the item's slot, the bar's full height
+    for (const bool enabled : {true, false}) {
+        controller.rebuildMenu(enabled, true);
+        EXPECT_TRUE(matchesReviewedPicture(sim::Compositor(sim()).drawArea(end, 2),
+                                           enabled ? "status-item-on" : "status-item-off"));
     }
 }
 

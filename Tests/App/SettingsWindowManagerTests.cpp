@@ -86,17 +86,16 @@ TEST_F(SettingsWindowManagerTest, ReusedWindowShowsTheWholePage) {
 // A person's wheel over the window reaches its scroll view through the system's event stream.
 TEST_F(SettingsWindowManagerTest, WheelOverTheWindowScrollsThePage) {
     manager().show(SettingsTab::shortcuts);
-    const Rect f = manager().window()->frame();
-    const double screenTop = 900;
+    const Rect f = screenSpace().flipped(manager().window()->frame());
     platform::Event wheel{platform::EventType::scrollWheel};
-    wheel.location = {f.minX() + 460, screenTop - f.maxY() + 28 + 300};
+    wheel.location = {f.minX() + 460, f.minY() + 28 + 300};
     wheel.fields[platform::EventField::scrollWheelEventDeltaAxis1] = -3;
     wheel.fields[platform::EventField::scrollWheelEventPointDeltaAxis1] = -30;
     platform::events().post(wheel);
     sim().dispatch().runUntilIdle();
     EXPECT_DOUBLE_EQ(host().scrollOffset(), 30);
     // Over the sidebar nothing scrolls; outside the window the wheel goes to what lies there.
-    wheel.location = {f.minX() + 100, screenTop - f.maxY() + 28 + 300};
+    wheel.location = {f.minX() + 100, f.minY() + 28 + 300};
     platform::events().post(wheel);
     wheel.location = {f.maxX() + 50, 450};
     platform::events().post(wheel);

@@ -70,13 +70,14 @@ TEST_F(ScrollExpansionTest, GrowsSentenceBySentenceLocksAtTheEndAndShrinksFromTh
     EXPECT_EQ(targetText(), u"I like dogs.");
 }
 
-TEST_F(ScrollExpansionTest, ShowsTheHeldModeAndFreezesTheHoverLoop) {
+TEST_F(ScrollExpansionTest, KeepsTheCopyColourOverTextThatCannotBeCutAndFreezesTheHoverLoop) {
     hold(kCommand | kOption);  // cut mode over text that cannot be cut
     hoverAt(at(u"I like dogs"));
     EXPECT_EQ(delegate->overlay->visibleMode(), ActionMode::copy);
     expansion().isExpanding = true;
     step(true);
-    EXPECT_EQ(delegate->overlay->visibleMode(), ActionMode::cut);  // the held mode, as it is
+    // Shown in the copy colour from the start: no cut colour until the next tick recolours it.
+    EXPECT_EQ(delegate->overlay->visibleMode(), ActionMode::copy);
 
     // Frozen: ticks neither look up nor move the selection, and results in flight are dropped.
     sim().clearCalls();

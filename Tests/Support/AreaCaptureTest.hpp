@@ -74,7 +74,7 @@ protected:
         return send(Event{type});
     }
     std::optional<std::string> pill() {
-        return sim::ProgramScreen::read(sim().windows(), 900).pill;
+        return sim::ProgramScreen::read(sim().windows(), screenSpace()).pill;
     }
 
     std::shared_ptr<sim::SimTextElement> field;

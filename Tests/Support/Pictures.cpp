@@ -22,6 +22,14 @@ namespace {
 // 2 pt off changes some 40 pixels at each corner at 2x.
 constexpr int kChannelTolerance = 4;
 constexpr int kChangedPixelsAllowed = 24;
+// The total alone lets a small fault through whole: at 2x a dropped full stop of 13 pt text
+// changes 12 pixels, a comma for a full stop 24. Such a fault is dense, where rounding noise is
+// scattered (a pixel or two where an edge or a corner rounds the other way). So the picture is
+// also cut into tiles of kTile x kTile pixels, and no tile may hold more than
+// kChangedPixelsPerTileAllowed changed pixels: those two faults put 12 and 18 into one tile, an
+// "l" drawn as "I" 8.
+constexpr int kTile = 8;
+constexpr int kChangedPixelsPerTileAllowed = 4;
 
 std::filesystem::path referenceFolder() {
     return std::filesystem::path(LV_SOURCE_DIR) / "Tests" / "Pictures";
@@ -82,25 +90,44 @@ sim::ScreenImage differencePicture(const sim::ScreenImage& reference,
     };
     const auto expected = sim::ScreenImage::readPng(reference, image.area, image.scale);
     if (!expected) return fail("no reviewed picture");
+    auto result = withinTolerance(*expected, image);
+    std::filesystem::remove(actualFile);
+    std::filesystem::remove(diffFile);
+    if (result) return result;
     if (expected->width != image.width || expected->height != image.height)
-        return fail("the picture is " + std::to_string(image.width) + "x" +
-                    std::to_string(image.height) + " px, the reference " +
-                    std::to_string(expected->width) + "x" + std::to_string(expected->height));
+        return fail(result.message());
+    differencePicture(*expected, image).writePng(diffFile);
+    return fail(std::string(result.message()) + "\n  difference:  " + diffFile.string());
+}
+
+::testing::AssertionResult withinTolerance(const sim::ScreenImage& reference,
+                                           const sim::ScreenImage& image) {
+    if (reference.width != image.width || reference.height != image.height)
+        return ::testing::AssertionFailure()
+               << "the picture is " << image.width << "x" << image.height << " px, the reference "
+               << reference.width << "x" << reference.height;
+    const int tilesAcross = (image.width + kTile - 1) / kTile;
+    std::vector<int> perTile(std::size_t(tilesAcross) * ((image.height + kTile - 1) / kTile));
     int changed = 0, largest = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
-            const int d = channelDifference(image.pixel(x, y), expected->pixel(x, y));
+            const int d = channelDifference(image.pixel(x, y), reference.pixel(x, y));
             largest = std::max(largest, d);
-            if (d > kChannelTolerance) ++changed;
+            if (d <= kChannelTolerance) continue;
+            ++changed;
+            ++perTile[std::size_t(y / kTile) * tilesAcross + x / kTile];
         }
-    std::filesystem::remove(actualFile);
-    std::filesystem::remove(diffFile);
-    if (changed <= kChangedPixelsAllowed) return ::testing::AssertionSuccess();
-    differencePicture(*expected, image).writePng(diffFile);
-    return fail(std::to_string(changed) + " pixels changed by more than " +
-                std::to_string(kChannelTolerance) + " levels (at most " +
-                std::to_string(kChangedPixelsAllowed) + " may; the largest change is " +
-                std::to_string(largest) + ")\n  difference:  " + diffFile.string());
+    const auto densest = std::max_element(perTile.begin(), perTile.end());
+    const int densestCount = densest == perTile.end() ? 0 : *densest;
+    if (changed <= kChangedPixelsAllowed && densestCount <= kChangedPixelsPerTileAllowed)
+        return ::testing::AssertionSuccess();
+    const auto tile = std::size_t(densest - perTile.begin());
+    return ::testing::AssertionFailure()
+           << changed << " pixels changed by more than " << kChannelTolerance << " levels (at most "
+           << kChangedPixelsAllowed << " may), " << densestCount << " of them in the " << kTile
+           << "x" << kTile << " tile at pixel (" << tile % tilesAcross * kTile << ", "
+           << tile / tilesAcross * kTile << ") (at most " << kChangedPixelsPerTileAllowed
+           << " may); the largest change is " << largest;
 }
 
 ::testing::AssertionResult facesInstalled(const std::vector<std::string>& faces) {

@@ -18,6 +18,11 @@ namespace lv::test {
 ::testing::AssertionResult matchesReviewedPicture(const sim::ScreenImage& image,
                                                   const std::string& name);
 
+// The comparison itself: whether `image` lies within the stated tolerance of `reference`, and
+// where it does not.
+::testing::AssertionResult withinTolerance(const sim::ScreenImage& reference,
+                                           const sim::ScreenImage& image);
+
 // Whether every face the pictures are drawn in is installed (scripts/setup.sh installs them):
 // "Family", or "Family/Face" for one weight of it. A picture drawn in a stand-in face would be
 // compared with a reference it cannot match.

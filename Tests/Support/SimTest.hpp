@@ -8,6 +8,7 @@
 #include "Core/FeedbackManager.hpp"
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 
 namespace lv::test {
 
@@ -29,6 +30,10 @@ protected:
     }
 
     sim::SimDesktop& sim() { return *desktop; }
+    // Between the window server's bottom-left frames and global top-left points.
+    sim::ScreenSpace screenSpace() {
+        return sim::ScreenSpace::ofPrimary(sim().services().screens->screens());
+    }
 
     std::unique_ptr<sim::SimDesktop> desktop;
 };

@@ -432,10 +432,9 @@ TEST_F(ExcludedPageTest, LongIdentifierStaysInsideTheCard) {
     EXPECT_EQ(longRow->minX(), shortRow->minX());
     // In the picture: the card's border, then the pane's own white right of it, along the row.
     const auto image = picture();
-    const Rect w = window->frame();
-    const auto at = [&](double x, double y) {
-        return image.at({w.minX() + x, 900 - w.maxY() + sim::SimWindow::titleBarHeight + y});
-    };
+    const Point content = screenSpace().contentTopLeft(
+        window->frame(), std::static_pointer_cast<sim::SimWindow>(window)->contentHeight());
+    const auto at = [&](double x, double y) { return image.at({content.x + x, content.y + y}); };
     for (double dx : {2.0, 8.0, 16.0}) {
         const auto pane = at(page.maxX() + dx, longRow->midY());
         EXPECT_EQ(pane.red, 255) << dx;

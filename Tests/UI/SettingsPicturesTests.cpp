@@ -74,5 +74,55 @@ TEST_F(SettingsPicturesTest, EveryPageMatchesItsReviewedPicture) {
     }
 }
 
+// What no page row shows, each cropped to where a person would look: the German sidebar with its
+// longest item selected, an open pop-up menu with its check mark, the Excluded Apps list with an
+// installed and a missing application, and the Accessibility page without the permission.
+TEST_F(SettingsPicturesTest, StatesNoPageRowShowsMatchTheirReviewedPictures) {
+    ASSERT_TRUE(test::facesInstalled(kSettingsFaces));
+    sim().installedApps.push_back({"/Applications/Notes.app", "com.apple.Notes", "Notes"});
+    sim().windows().setDarkAppearance(false);
+    // A part of the window's content, drawn where it lies on the screen (with a menu over it).
+    const auto content = [&](Rect local) {
+        const auto& window = static_cast<const sim::SimWindow&>(*manager().window());
+        const Point origin = screenSpace().contentTopLeft(window.frame(), window.contentHeight());
+        return sim::Compositor(sim()).drawArea(
+            Rect(origin.x + local.minX(), origin.y + local.minY(), local.width(), local.height()),
+            2);
+    };
+
+    platform::defaults().set(DefaultsKey::appLanguage, std::string("de"));
+    manager().show(SettingsTab::excluded);
+    EXPECT_TRUE(test::matchesReviewedPicture(content(Rect(0, 0, 221, 300)),
+                                             "settings-sidebar-de-excluded"));
+
+    platform::defaults().set(DefaultsKey::appLanguage, std::string("en"));
+    platform::defaults().set(DefaultsKey::excludedAppBundleIDs,
+                             platform::PropertyValue(platform::PropertyValue::Array{
+                                 "com.apple.Notes", "com.example.gone"}));
+    manager().show(SettingsTab::general);  // a fresh page reads the stored list
+    manager().show(SettingsTab::excluded);
+    const auto list = host().visibleFrameOfText("com.example.gone");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(test::matchesReviewedPicture(content(Rect(221, list->minY() - 70, 479, 120)),
+                                             "settings-Excluded-entries-en-light"));
+
+    manager().show(SettingsTab::general);
+    const auto control = host().visibleFrameOfText("English");
+    ASSERT_TRUE(control);
+    host().clickAt({control->midX(), control->midY()});
+    const auto menu = sim().windows().menuWindow();
+    ASSERT_TRUE(menu);
+    const Rect shown = screenSpace().flipped(menu->frame()).insetBy(-12, -12);
+    EXPECT_TRUE(test::matchesReviewedPicture(sim::Compositor(sim()).drawArea(shown, 2),
+                                             "settings-language-menu-open"));
+    sim().windows().closeMenu();
+
+    sim().trusted = false;
+    manager().show(SettingsTab::about);
+    manager().show(SettingsTab::accessibility);  // the page reads the permission when built
+    EXPECT_TRUE(test::matchesReviewedPicture(content(Rect(221, 50, 479, 200)),
+                                             "settings-Accessibility-missing-en-light"));
+}
+
 }  // namespace
 }  // namespace lv

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "App/SettingsWindowManager.hpp"
 #include "Core/PreferencesManager.hpp"
 #include "Platform/KeyCodes.hpp"
@@ -30,8 +32,8 @@ protected:
     sim::SimHosting& host() { return *sim::simHosting(window()->contentView().get()); }
     // A point of the window's content in global top-left points.
     Point global(const sim::SimWindow& w, Point local) {
-        const Rect f = w.frame();
-        return {f.minX() + local.x, 900 - (f.minY() + w.contentHeight()) + local.y};
+        const Point origin = screenSpace().contentTopLeft(w.frame(), w.contentHeight());
+        return {origin.x + local.x, origin.y + local.y};
     }
     Point textAt(const std::string& text) {
         const auto f = host().visibleFrameOfText(text);
@@ -60,7 +62,8 @@ protected:
     }
     // What a person sees at a point of the screen now.
     sim::ScreenImage::Pixel pixelAt(Point at) {
-        return sim::Compositor(sim()).drawAllScreens(1).at(at);
+        const Rect around(std::floor(at.x) - 2, std::floor(at.y) - 2, 4, 4);
+        return sim::Compositor(sim()).drawArea(around, 1).at(at);
     }
     std::vector<Notice::Kind> notices() {
         std::vector<Notice::Kind> out;
@@ -89,6 +92,49 @@ TEST_F(SettingsPointerTest, HoverShowsUnderThePointerAndLeavesWithIt) {
     EXPECT_EQ(pixelAt(fill).red, 255);
 }
 
+// The pop-up controls and the quiet buttons light up under the pointer as the sidebar does: each
+// control's ground darkens from its resting fill to its hover fill and back when the pointer
+// leaves. Read beside the title, inside the control's margin.
+TEST_F(SettingsPointerTest, PopUpControlsAndButtonsLightUpUnderThePointer) {
+    struct Case {
+        SettingsTab tab;
+        const char* title;
+        double resting, hovered;  // the primary label colour's opacity on the white card
+        double pressed;           // held down (a quiet button); 0: not looked at
+    } cases[] = {
+        {SettingsTab::general, "English", 0.04, 0.08, 0},                 // the language menu
+        {SettingsTab::excluded, "Add Running App…", 0.04, 0.09, 0},       // the running-apps menu
+        {SettingsTab::excluded, "Browse Other Apps…", 0.04, 0.09, 0.14},  // a quiet button
+        {SettingsTab::about, "Copy email address", 0.04, 0.09, 0},
+    };
+    for (const Case& c : cases) {
+        open(c.tab);
+        const auto f = host().visibleFrameOfText(c.title);
+        ASSERT_TRUE(f) << c.title;
+        const Point title = global(*window(), {f->midX(), f->midY()});
+        const Point ground = global(*window(), {f->minX() - 4, f->midY()});
+        // The primary label colour is black at 85 %.
+        const auto level = [](double alpha) { return 255 * (1 - 0.85 * alpha); };
+        send(EventType::mouseMoved, {1300, 880});
+        sim().dispatch().advance(0.3);
+        EXPECT_NEAR(pixelAt(ground).red, level(c.resting), 1) << c.title;
+        send(EventType::mouseMoved, title);
+        sim().dispatch().advance(0.3);
+        EXPECT_NEAR(pixelAt(ground).red, level(c.hovered), 1) << c.title;
+        if (c.pressed > 0) {
+            // Held down, then let go away from it: nothing runs.
+            send(EventType::leftMouseDown, title);
+            sim().dispatch().advance(0.3);
+            EXPECT_NEAR(pixelAt(ground).red, level(c.pressed), 1) << c.title;
+            send(EventType::leftMouseDragged, {1300, 880});
+            send(EventType::leftMouseUp, {1300, 880});
+        }
+        send(EventType::mouseMoved, {1300, 880});
+        sim().dispatch().advance(0.3);
+        EXPECT_NEAR(pixelAt(ground).red, level(c.resting), 1) << c.title;
+    }
+}
+
 // A click on the language menu opens it as a menu window under the control; Esc and a click
 // outside close it, and that click reaches nothing below; a click on an item chooses it.
 TEST_F(SettingsPointerTest, LanguageMenuOpensClosesAndChooses) {
@@ -111,10 +157,12 @@ TEST_F(SettingsPointerTest, LanguageMenuOpensClosesAndChooses) {
     send(EventType::keyDown, control, platform::keyCode::escape);
     EXPECT_FALSE(sim().windows().menuWindow());
     click(control);
-    const bool enabled = platform::defaults().boolForKey(DefaultsKey::enabled);
-    click(textAt("Enable Lumivane"));  // outside: closes the menu, the switch stays
+    // Outside: closes the menu, and the switch under the click stays on. The key is stored
+    // first: one never written reads false, as a switch just turned off does.
+    platform::defaults().set(DefaultsKey::enabled, true);
+    click(textAt("Enable Lumivane"));
     EXPECT_FALSE(sim().windows().menuWindow());
-    EXPECT_EQ(platform::defaults().boolForKey(DefaultsKey::enabled), enabled);
+    EXPECT_TRUE(platform::defaults().boolForKey(DefaultsKey::enabled));
 
     click(control);
     click(itemAt("Deutsch"));
@@ -133,6 +181,22 @@ TEST_F(SettingsPointerTest, LanguageMenuOpensClosesAndChooses) {
     send(EventType::leftMouseDragged, english);
     send(EventType::leftMouseUp, english);
     EXPECT_EQ(platform::defaults().stringForKey(DefaultsKey::appLanguage), "en");
+}
+
+// A window pushed past the screen's right edge: its language menu, whose control lies on no
+// screen, opens kept on the primary screen, against its right edge.
+TEST_F(SettingsPointerTest, AMenuOfAControlOnNoScreenStaysOnThePrimaryScreen) {
+    open(SettingsTab::general);
+    Rect f = window()->frame();
+    f.origin.x = 1440 - 300;  // the language control lies some 300 pt right of the screen
+    window()->setFrame(f, false);
+    const Point control = textAt("English");
+    ASSERT_GT(control.x, 1440);
+    click(control);
+    const auto menu = sim().windows().menuWindow();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->frame().maxX(), 1440);
+    EXPECT_GT(screenSpace().flipped(menu->frame()).minY(), control.y);  // under the control
 }
 
 // Press, drag and release on the volume slider: the knob follows the pointer stop by stop, each

@@ -121,6 +121,31 @@ TEST_F(SettingsViewTest, HoverFillShowsOnlyOnUnselectedItems) {
     EXPECT_EQ(fills(ui::NamedColor::primaryLabel, 0.05), 0);
 }
 
+// The sidebar keeps its 220 pt column in German, whose "Ausgenommene Apps" needs more than the
+// column leaves a title: the title is cut, the selection fills 8 to 212 pt whichever item is
+// selected, the header stays 16 pt in and the titles stay where they are.
+TEST_F(SettingsViewTest, TheLongestGermanTitleGivesWayToTheColumn) {
+    platform::defaults().set(DefaultsKey::appLanguage, "de");
+    std::optional<double> titlesAt;
+    for (SettingsTab tab : {SettingsTab::general, SettingsTab::excluded, SettingsTab::about}) {
+        auto& host = open(tab);
+        std::vector<Rect> fills;
+        for (const auto& v : host.findAll(ui::Node::Kind::shape))
+            if (v.node->fill && v.node->fill->name == ui::NamedColor::accent &&
+                v.node->fill->opacity == 0.12)
+                fills.push_back(v.frame);
+        ASSERT_EQ(fills.size(), 1u) << rawValue(tab);
+        EXPECT_EQ(fills[0].minX(), 8) << rawValue(tab);
+        EXPECT_EQ(fills[0].maxX(), 212) << rawValue(tab);
+        EXPECT_EQ(host.frameOfText("ALLGEMEIN")->minX(), 16) << rawValue(tab);
+        const Rect excluded = *host.frameOfText("Ausgenommene Apps");
+        EXPECT_LE(excluded.maxX(), 212 - 12 - 8) << rawValue(tab);  // the margin, the spacer
+        const double at = host.frameOfText("Bedienungshilfen")->minX();
+        EXPECT_EQ(at, titlesAt.value_or(at)) << rawValue(tab);
+        titlesAt = at;
+    }
+}
+
 // The hover fill eases in and out over 0.12 s on the session's clock.
 TEST_F(SettingsViewTest, HoverFillEasesInOverATenthOfASecond) {
     auto& host = open(SettingsTab::general);

@@ -1,5 +1,6 @@
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
 
 #include <algorithm>
@@ -135,8 +136,7 @@ public:
         return d_.screens_[*d_.mainScreenIndex];
     }
     Point mouseLocation() override {
-        const double top = d_.screens_.empty() ? 0 : d_.screens_.front().frame.maxY();
-        return Point{d_.mouseLocation.x, top - d_.mouseLocation.y};
+        return ScreenSpace::ofPrimary(d_.screens_).flipped(d_.mouseLocation);
     }
     int addParametersObserver(std::function<void()> observer) override {
         observers_[++nextToken_] = std::move(observer);

@@ -6,6 +6,7 @@
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Input/SimKeys.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 #include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Platform/Sim/Text/Unicode.hpp"
 
@@ -50,10 +51,9 @@ void deleteBackward(const std::shared_ptr<SimElement>& element) {
 namespace {
 
 // A point in a window's content, top-left origin, from a global one.
-Point inContent(const SimWindow& window, Point global, double primaryHeight) {
-    const Rect frame = window.frame();
-    return Point{global.x - frame.minX(),
-                 global.y - (primaryHeight - (frame.minY() + window.contentHeight()))};
+Point inContent(const SimWindow& window, Point global, const ScreenSpace& space) {
+    const Point origin = space.contentTopLeft(window.frame(), window.contentHeight());
+    return Point{global.x - origin.x, global.y - origin.y};
 }
 
 SimHosting* hostingOf(const SimWindow& window) {
@@ -83,15 +83,12 @@ const platform::MenuItem* itemForKey(const platform::Menu& menu, char16_t key,
 }  // namespace
 
 std::shared_ptr<SimWindow> SimDesktop::programWindowAt(Point point) {
-    const double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    const auto space = ScreenSpace::ofPrimary(screens_);
     const auto shown = windows().visibleWindowsBackToFront();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         const SimWindow& w = **it;
         if (w.ignoresMouseEvents() || w.alphaValue() <= 0.01) continue;
-        const Rect frame = w.frame();
-        if (Rect(frame.minX(), primaryHeight - frame.maxY(), frame.width(), frame.height())
-                .contains(point))
-            return *it;
+        if (space.flipped(w.frame()).contains(point)) return *it;
     }
     return nullptr;
 }
@@ -126,21 +123,21 @@ bool SimDesktop::performKeyEquivalent(const Event& event) {
 }
 
 void SimDesktop::pointerMoved(Point point) {
-    const double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    const auto space = ScreenSpace::ofPrimary(screens_);
     const auto under = programWindowAt(point);
     const auto menu = windows().menuWindow();
     for (const auto& window : windows().visibleWindowsBackToFront()) {
         if (menu && window != menu) continue;
         if (auto* hosting = hostingOf(*window))
             hosting->hoverAt(window == under
-                                 ? std::optional<Point>(inContent(*window, point, primaryHeight))
+                                 ? std::optional<Point>(inContent(*window, point, space))
                                  : std::nullopt);
     }
 }
 
 void SimDesktop::receive(const Event& event) {
     // The program's own windows take the button where they lie; the click brings it forward.
-    const double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    const auto space = ScreenSpace::ofPrimary(screens_);
     const auto menu = windows().menuWindow();
     switch (event.type) {
         case EventType::mouseMoved:
@@ -159,14 +156,14 @@ void SimDesktop::receive(const Event& event) {
                 if (frontmostPid != ownPid) activate(ownPid);
                 if (window->styleMask() & platform::WindowStyle::titled) window->makeKeyWindow();
                 if (auto* hosting = hostingOf(*window))
-                    hosting->pressAt(inContent(*window, event.location, primaryHeight));
+                    hosting->pressAt(inContent(*window, event.location, space));
                 return;
             }
             break;
         case EventType::leftMouseDragged:
         case EventType::leftMouseUp:
             if (auto window = programPressed_.lock()) {
-                const Point at = inContent(*window, event.location, primaryHeight);
+                const Point at = inContent(*window, event.location, space);
                 if (event.type == EventType::leftMouseDragged) {
                     if (auto* hosting = hostingOf(*window)) hosting->dragTo(at);
                     if (menu) pointerMoved(event.location);
@@ -177,7 +174,7 @@ void SimDesktop::receive(const Event& event) {
                     // Pressed on a pop-up control and let go over its menu: the item there is
                     // chosen.
                     if (auto* items = hostingOf(*menu))
-                        items->clickAt(inContent(*menu, event.location, primaryHeight));
+                        items->clickAt(inContent(*menu, event.location, space));
                 } else if (auto* hosting = hostingOf(*window)) {
                     hosting->releaseAt(at);
                 }
@@ -266,7 +263,7 @@ void SimDesktop::receive(const Event& event) {
             if (auto window = programWindowAt(event.location)) {
                 if (auto* hosting = hostingOf(*window))
                     hosting->scrollWheel(
-                        inContent(*window, event.location, primaryHeight),
+                        inContent(*window, event.location, space),
                         double(event.field(platform::EventField::scrollWheelEventPointDeltaAxis1)));
                 return;
             }

@@ -8,6 +8,7 @@
 
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 #include "Platform/Sim/Screen/SimHosting.hpp"
 #include "Platform/Sim/Screen/SimLayers.hpp"
 #include "Platform/Sim/Text/LabelText.hpp"
@@ -549,11 +550,6 @@ Compositor::Compositor(SimDesktop& desktop) : desktop_(desktop) {}
 
 namespace {
 
-Rect topLeft(const Rect& bottomLeft, double primaryMaxY) {
-    return Rect(bottomLeft.minX(), primaryMaxY - bottomLeft.maxY(), bottomLeft.width(),
-                bottomLeft.height());
-}
-
 void fillRoundedRect(cairo_t* cr, Rect r, double radius, const Color& color) {
     appendRoundedRect(cr, r, radius);
     setSource(cr, color);
@@ -746,13 +742,15 @@ void paintMenuBar(cairo_t* cr, SimDesktop& desktop, Rect screen, double height, 
         if (item->image) {
             cairo_save(cr);
             cairo_translate(cr, slot.minX() + 6, slot.midY() - icon.height / 2);
+            // The image's shapes have their origin at its bottom left.
+            const auto imageSpace = ScreenSpace::ofHeight(icon.height);
             for (const auto& shape : item->image->shapes) {
                 // A template image takes the bar's ink; its own alphas shade it.
                 const Color c =
                     item->image->isTemplate
                         ? ink.withAlpha(ink.alpha * shape.alpha * dim)
                         : Color::sRGB(shape.red, shape.green, shape.blue, shape.alpha * dim);
-                fillRoundedRect(cr, shape.rect, shape.cornerRadius, c);
+                fillRoundedRect(cr, imageSpace.flipped(shape.rect), shape.cornerRadius, c);
             }
             cairo_restore(cr);
         }
@@ -795,9 +793,9 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     cairo_translate(cr, -area.minX(), -area.minY());
 
     const auto screens = desktop_.services().screens->screens();
-    const double primaryMaxY = screens.empty() ? 0 : screens.front().frame.maxY();
+    const auto space = ScreenSpace::ofPrimary(screens);
     for (const auto& screen : screens) {
-        const Rect r = topLeft(screen.frame, primaryMaxY);
+        const Rect r = space.flipped(screen.frame);
         cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
     }
     setSource(cr, desktopColor);
@@ -827,7 +825,7 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     std::vector<OpenMenu> openMenus;
     if (!screens.empty() && !ownWindowsOnly) {
         const auto& primary = screens.front();
-        paintMenuBar(cr, desktop_, topLeft(primary.frame, primaryMaxY),
+        paintMenuBar(cr, desktop_, space.flipped(primary.frame),
                      primary.frame.maxY() - primary.visibleFrame.maxY(), dark, openMenus);
     }
     windows.layoutIfNeeded();
@@ -840,7 +838,7 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
         programWindows.erase(it, programWindows.end());
     }
     for (const auto& window : programWindows) {
-        const Rect f = topLeft(window->frame(), primaryMaxY);
+        const Rect f = space.flipped(window->frame());
         if (!f.intersection(area).isEmpty()) paintWindow(painter, *window, f, dark);
     }
     for (const OpenMenu& open : openMenus)
@@ -851,7 +849,7 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
 ScreenImage Compositor::drawScreen(std::size_t index, double scale) const {
     const auto screens = desktop_.services().screens->screens();
     if (index >= screens.size()) return {};
-    return drawArea(topLeft(screens[index].frame, screens.front().frame.maxY()), scale);
+    return drawArea(ScreenSpace::ofPrimary(screens).flipped(screens[index].frame), scale);
 }
 
 ScreenImage Compositor::drawAllScreens(double scale) const {
@@ -859,14 +857,13 @@ ScreenImage Compositor::drawAllScreens(double scale) const {
     if (screens.empty()) return {};
     Rect all = Rect::null();
     for (const auto& s : screens)
-        all = all.unionWith(topLeft(s.frame, screens.front().frame.maxY()));
+        all = all.unionWith(ScreenSpace::ofPrimary(screens).flipped(s.frame));
     return drawArea(all, scale);
 }
 
 ScreenImage Compositor::drawWindow(const platform::Window& window, double scale) const {
     const auto screens = desktop_.services().screens->screens();
-    const double primaryMaxY = screens.empty() ? 0 : screens.front().frame.maxY();
-    const Rect f = topLeft(window.frame(), primaryMaxY);
+    const Rect f = ScreenSpace::ofPrimary(screens).flipped(window.frame());
     const int w = std::max(1, int(std::ceil(f.width() * scale)));
     const int h = std::max(1, int(std::ceil(f.height() * scale)));
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));

@@ -16,6 +16,13 @@
 
 namespace lv::sim {
 
+double symbolWidthFactor(const std::string& name) {
+    // The speakers are as wide as the platform's: the one with waves half again as wide as high.
+    if (name == "speaker.fill") return 0.8;
+    if (name == "speaker.wave.3.fill") return 1.5;
+    return 1;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -79,8 +86,9 @@ void shapePath(cairo_t* cr, const Node& n, Rect r) {
     }
 }
 
-// System symbols as small vector drawings, one entry each, in a box of side 1 centred at the
-// origin (y down); their exact artwork is the system's. Strokes use the pen set by the caller.
+// System symbols as small vector drawings, one entry each, in a box one unit high centred at the
+// origin (y down) and as wide as the symbol's width factor; their exact artwork is the system's.
+// Strokes use the pen set by the caller.
 using SymbolDrawing = void (*)(cairo_t*, const platform::Color&);
 
 void fillWhite(cairo_t* cr) {
@@ -107,13 +115,20 @@ void shieldPath(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
+// The speaker, 0.72 wide and 0.8 high from its left edge at x: a small box, and the cone
+// opening from it to the right.
 void speakerPath(cairo_t* cr, double x) {
-    cairo_move_to(cr, x - 0.16, -0.12);
-    cairo_line_to(cr, x - 0.04, -0.12);
-    cairo_line_to(cr, x + 0.12, -0.28);
-    cairo_line_to(cr, x + 0.12, 0.28);
-    cairo_line_to(cr, x - 0.04, 0.12);
-    cairo_line_to(cr, x - 0.16, 0.12);
+    cairo_move_to(cr, x + 0.04, -0.17);
+    cairo_line_to(cr, x + 0.26, -0.17);
+    cairo_line_to(cr, x + 0.64, -0.4);
+    cairo_curve_to(cr, x + 0.7, -0.43, x + 0.72, -0.4, x + 0.72, -0.36);
+    cairo_line_to(cr, x + 0.72, 0.36);
+    cairo_curve_to(cr, x + 0.72, 0.4, x + 0.7, 0.43, x + 0.64, 0.4);
+    cairo_line_to(cr, x + 0.26, 0.17);
+    cairo_line_to(cr, x + 0.04, 0.17);
+    cairo_curve_to(cr, x + 0.01, 0.17, x, 0.16, x, 0.13);
+    cairo_line_to(cr, x, -0.13);
+    cairo_curve_to(cr, x, -0.16, x + 0.01, -0.17, x + 0.04, -0.17);
     cairo_close_path(cr);
 }
 
@@ -298,16 +313,17 @@ const std::map<std::string, SymbolDrawing>& symbolDrawings() {
          }},
         {"speaker.fill",
          [](cairo_t* cr, const platform::Color&) {
-             speakerPath(cr, 0.02);
+             speakerPath(cr, -0.36);
              cairo_fill(cr);
          }},
         {"speaker.wave.3.fill",
          [](cairo_t* cr, const platform::Color&) {
-             speakerPath(cr, -0.2);
+             // The speaker at the left, three arcs a pen's width apart and more to its right.
+             speakerPath(cr, -0.74);
              cairo_fill(cr);
-             for (double r : {0.1, 0.2, 0.3}) {
+             for (double r : {0.26, 0.47, 0.68}) {
                  cairo_new_sub_path(cr);
-                 cairo_arc(cr, -0.06, 0, r, -M_PI / 4, M_PI / 4);
+                 cairo_arc(cr, -0.08, 0, r, -M_PI * 2 / 9, M_PI * 2 / 9);
              }
              cairo_stroke(cr);
          }},
@@ -342,7 +358,7 @@ const std::map<std::string, SymbolDrawing>& symbolDrawings() {
 }
 
 void drawSymbol(cairo_t* cr, const std::string& name, Rect r, const platform::Color& c) {
-    const double s = std::min(r.width(), r.height());
+    const double s = std::min(r.width() / symbolWidthFactor(name), r.height());
     cairo_save(cr);
     // Drawn as one shape in the colour at full strength, then laid down at its opacity: where
     // a symbol's parts overlap, no seam shows darker.

@@ -279,8 +279,6 @@ void build(LaidOutView& out, NodePtr node, std::string path, ViewEnvironment env
     std::vector<NodePtr> children = n.children;
     if (n.kind == Kind::interactive || n.kind == Kind::button || n.kind == Kind::menu)
         if (n.builder) children = {n.builder(context.interaction(path)).node()};
-    // A button's title keeps to one line, as the system's buttons draw theirs.
-    if (n.kind == Kind::button || n.kind == Kind::menu) env.buttonTitle = true;
     if (n.kind == Kind::reader && n.environmentBuilder)
         children = {n.environmentBuilder(environmentValues(env)).node()};
     if (n.kind == Kind::toggle && !n.children.empty())
@@ -430,8 +428,7 @@ Size computeSize(LaidOutView& v, Proposal p) {
             return s;
         }
         case Kind::text: {
-            if (!p.width || std::isinf(*p.width) || v.env.buttonTitle)
-                return measureText(n.text, v.env, std::nullopt);
+            if (!p.width || std::isinf(*p.width)) return measureText(n.text, v.env, std::nullopt);
             if (v.env.lineLimit == 1) {
                 const Size ideal = measureText(n.text, v.env, std::nullopt);
                 return {std::min(ideal.width, *p.width), ideal.height};
@@ -440,7 +437,7 @@ Size computeSize(LaidOutView& v, Proposal p) {
         }
         case Kind::symbol: {
             const double side = std::round(v.env.font.size * 1.2 * 10) / 10;
-            return {side, side};
+            return {std::round(side * symbolWidthFactor(n.text) * 10) / 10, side};
         }
         case Kind::image: {
             const double intrinsic = 32;

@@ -53,6 +53,8 @@ double sliderValueAt(const LaidOutView& slider, double x);
 constexpr double kSliderKnob = 16;
 
 void drawView(cairo_t* cr, const LaidOutView& v);
+// How many times its height a system symbol is wide.
+double symbolWidthFactor(const std::string& name);
 // One view per line, indented by depth, with its frame.
 void dumpView(std::ostringstream& out, const LaidOutView& v, int depth);
 

@@ -10,6 +10,7 @@
 #include "Platform/Sim/Screen/LineImage.hpp"
 #include "Platform/Sim/Screen/LineReading.hpp"
 #include "Platform/Sim/Screen/RecognitionEngine.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 
 namespace lv::sim {
 
@@ -36,13 +37,11 @@ std::optional<PixelImage> SimCapture::windowListImage(Rect quartzRect, std::uint
         const auto screens = desktop_.services().screens->screens();
         if (screens.empty()) return std::nullopt;
         // The best resolution is that of the densest screen the area touches; otherwise points.
-        const double primaryMaxY = screens.front().frame.maxY();
+        const auto space = ScreenSpace::ofPrimary(screens);
         double scale = 0;
-        for (const auto& s : screens) {
-            const Rect r(s.frame.minX(), primaryMaxY - s.frame.maxY(), s.frame.width(),
-                         s.frame.height());
-            if (!r.intersection(area).isEmpty()) scale = std::max(scale, s.backingScaleFactor);
-        }
+        for (const auto& s : screens)
+            if (!space.flipped(s.frame).intersection(area).isEmpty())
+                scale = std::max(scale, s.backingScaleFactor);
         if (scale == 0) return std::nullopt;  // the area lies on no screen
         if (!(imageOption & platform::WindowImageOption::bestResolution)) scale = 1;
 

@@ -1,4 +1,5 @@
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 #include "Platform/Sim/Screen/SimCapture.hpp"
 
 namespace lv::sim {
@@ -30,11 +31,10 @@ void SimCapture::invalidateCursorRects(const platform::Window& window, const pla
     const auto it = cursorRects_.find(&view);
     if (it == cursorRects_.end()) return;
     // The pointer in the window's coordinates (y up from its bottom-left corner).
-    const auto screens = desktop_.services().screens->screens();
-    const double primaryMaxY = screens.empty() ? 0 : screens.front().frame.maxY();
+    const Point pointer = ScreenSpace::ofPrimary(desktop_.services().screens->screens())
+                              .flipped(desktop_.mouseLocation);
     const Rect frame = window.frame();
-    const Point inWindow{desktop_.mouseLocation.x - frame.minX(),
-                         primaryMaxY - desktop_.mouseLocation.y - frame.minY()};
+    const Point inWindow{pointer.x - frame.minX(), pointer.y - frame.minY()};
     if (it->second.first.contains(inWindow)) cursor = it->second.second;
 }
 

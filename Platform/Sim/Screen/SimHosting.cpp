@@ -15,6 +15,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/Screen/Compositor.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 #include "Platform/Sim/Screen/SimWindows.hpp"
 #include "Platform/Sim/Text/LabelText.hpp"
 
@@ -541,13 +542,10 @@ std::shared_ptr<platform::View> SimWindows::makeHostingView(
             shown ? dynamic_cast<const SimWindow*>(simView(shown.get())->windowOfView()) : nullptr;
         if (!window) return;
         // From the content's top-left corner to the screen's.
-        const auto screens = screens_.screens();
-        const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
-        const Rect frame = window->frame();
+        const Point origin = ScreenSpace::ofPrimary(screens_.screens())
+                                 .contentTopLeft(window->frame(), window->contentHeight());
         const Rect r = request.control;
-        openMenu(request, Rect(frame.minX() + r.minX(),
-                               primaryHeight - (frame.minY() + window->contentHeight()) + r.minY(),
-                               r.width(), r.height()));
+        openMenu(request, Rect(origin.x + r.minX(), origin.y + r.minY(), r.width(), r.height()));
     });
     return view;
 }

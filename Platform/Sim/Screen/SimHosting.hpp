@@ -28,7 +28,6 @@ struct ViewEnvironment {
     std::string language;    // the texts' language; empty: the system's
     bool dark = false;       // the dark appearance
     bool reduceMotion = false;
-    bool buttonTitle = false;  // inside a button's or a pop-up control's label: one line
     platform::ui::ToggleStyle toggleStyle;  // none: the system's switch
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 #include "Platform/Sim/Screen/SimWindows.hpp"
 
 namespace lv::sim {
@@ -92,12 +93,12 @@ void SimWindows::openMenu(const SimHosting::MenuRequest& request, Rect control) 
     const Size size{std::ceil(std::max(ideal.width + 2 * kHighlightInset, control.width())),
                     std::ceil(ideal.height)};
     // Under the control, kept on the screen: above it when there is no room below.
+    // A control on no screen keeps its menu on the primary one.
     const auto screens = screens_.screens();
-    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
-    Rect area(0, 0, primaryHeight, primaryHeight);
+    const auto space = ScreenSpace::ofPrimary(screens);
+    Rect area = screens.empty() ? Rect() : space.flipped(screens.front().frame);
     for (const auto& s : screens) {
-        const Rect top(s.frame.minX(), primaryHeight - s.frame.maxY(), s.frame.width(),
-                       s.frame.height());
+        const Rect top = space.flipped(s.frame);
         if (top.contains(Point{control.midX(), control.midY()})) area = top;
     }
     double x =
@@ -107,10 +108,9 @@ void SimWindows::openMenu(const SimHosting::MenuRequest& request, Rect control) 
         y = std::max(area.minY(), control.minY() - kGap - size.height);
     view->setFrame(Rect(0, 0, size.width, size.height));
     host->setSize(size);
-    auto window = std::static_pointer_cast<SimWindow>(
-        makePanel(Rect(x, primaryHeight - y - size.height, size.width, size.height),
-                  platform::WindowStyle::borderless, platform::BackingStore::buffered, false,
-                  platform::PanelTraits{false, false}));
+    auto window = std::static_pointer_cast<SimWindow>(makePanel(
+        space.flipped(Rect(x, y, size.width, size.height)), platform::WindowStyle::borderless,
+        platform::BackingStore::buffered, false, platform::PanelTraits{false, false}));
     window->setLevel(kPopUpMenuLevel);
     window->setOpaque(false);
     window->setBackgroundColor(platform::Color::clear());

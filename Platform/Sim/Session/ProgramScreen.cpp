@@ -95,7 +95,7 @@ std::optional<std::string> pageHeading(const platform::View& content) {
 
 }  // namespace
 
-ProgramScreen ProgramScreen::read(SimWindows& windows, double primaryHeight) {
+ProgramScreen ProgramScreen::read(SimWindows& windows, const ScreenSpace& space) {
     ProgramScreen screen;
     for (const auto& window : windows.visibleWindowsBackToFront()) {
         if (window->alphaValue() <= 0.01) continue;
@@ -104,8 +104,8 @@ ProgramScreen ProgramScreen::read(SimWindows& windows, double primaryHeight) {
         ++screen.windowsShown;
         const Rect frame = window->frame();
         auto global = [&](Rect r) {
-            return Rect(frame.minX() + r.minX(), primaryHeight - (frame.minY() + r.maxY()),
-                        r.width(), r.height());
+            return space.flipped(
+                Rect(frame.minX() + r.minX(), frame.minY() + r.minY(), r.width(), r.height()));
         };
         if (!window->title().empty() || (window->styleMask() & platform::WindowStyle::titled)) {
             screen.windows.push_back({window->title(), pageHeading(*content)});

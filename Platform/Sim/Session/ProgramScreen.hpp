@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Geometry.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 #include "Platform/Sim/Screen/SimWindows.hpp"
 
 namespace lv::sim {
@@ -34,7 +35,7 @@ struct ProgramScreen {
     std::optional<Rect> captureSelection;
     std::vector<ProgramWindow> windows;  // titled windows, back to front
 
-    static ProgramScreen read(SimWindows& windows, double primaryScreenHeight);
+    static ProgramScreen read(SimWindows& windows, const ScreenSpace& space);
 };
 
 }  // namespace lv::sim

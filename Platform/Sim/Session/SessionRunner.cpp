@@ -448,9 +448,8 @@ bool SessionRunner::check(const ScriptCommand& c, std::string& found) {
 
 ProgramScreen SessionRunner::programScreen() {
     desktop_.windows().layoutIfNeeded();
-    const auto screens = desktop_.services().screens->screens();
-    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
-    return ProgramScreen::read(desktop_.windows(), primaryHeight);
+    return ProgramScreen::read(desktop_.windows(),
+                               ScreenSpace::ofPrimary(desktop_.services().screens->screens()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -558,11 +557,9 @@ void SessionRunner::wheel(int notches) {
 }
 
 Point SessionRunner::globalInContent(const SimWindow& window, Point local) {
-    const auto screens = desktop_.services().screens->screens();
-    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
-    const Rect frame = window.frame();
-    return Point{frame.minX() + local.x,
-                 primaryHeight - (frame.minY() + window.contentHeight()) + local.y};
+    const Point origin = ScreenSpace::ofPrimary(desktop_.services().screens->screens())
+                             .contentTopLeft(window.frame(), window.contentHeight());
+    return Point{origin.x + local.x, origin.y + local.y};
 }
 
 std::optional<Point> SessionRunner::placeOfText(const std::string& text, int nth) {

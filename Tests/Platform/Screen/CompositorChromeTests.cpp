@@ -32,7 +32,7 @@ TEST_F(CompositorChromeTest, TitledWindowDrawsItsTitleBar) {
     window->orderFrontRegardless();
     window->makeKeyWindow();
     const Rect f = window->frame();
-    const double top = 900 - f.maxY();
+    const double top = screenSpace().flipped(f).minY();
     const auto image = screen();
     const auto close = image.at({f.minX() + 13, top + 14});
     const auto zoom = image.at({f.minX() + 53, top + 14});
@@ -70,6 +70,28 @@ TEST_F(CompositorChromeTest, MenuBarShowsTheStatusItemAndItsOpenMenu) {
             if (!(open.at({x, y}) == closed.at({x, y}))) ++changed;
     EXPECT_GT(changed, 4000);
     EXPECT_GT(inked(open, under), 40);  // the items' texts on the light panel
+}
+
+// An image's shapes have their origin at its bottom left, as the platform's images do: a bar at
+// y 0 of a status item's icon is painted at the icon's bottom, one at its top edge at the top.
+TEST_F(CompositorChromeTest, StatusItemImageIsPaintedTheRightWayUp) {
+    auto item = platform::application().statusItem(platform::variableStatusItemLength);
+    platform::Image image;
+    image.size = Size{18, 14};
+    image.shapes.push_back({.rect = Rect(0, 0, 18, 2)});  // along the bottom, full width
+    image.shapes.push_back({.rect = Rect(0, 12, 6, 2)});  // along the top, a third as wide
+    item->button()->setImage(image);
+    // The icon's 14 pt are centred in the bar's 25 pt less 2 pt above and below: y 5.5 to 19.5.
+    const auto bar = Compositor(sim()).drawArea(Rect(1390, 0, 50, 25), 2);
+    const auto inkedWidth = [&](double y) {
+        int n = 0;
+        for (double x = 1390; x < 1440; x += 0.5)
+            if (bar.at({x, y}).red < 120) ++n;
+        return n / 2.0;
+    };
+    EXPECT_EQ(inkedWidth(6.5), 6);    // the top: the short shape
+    EXPECT_EQ(inkedWidth(18.5), 18);  // the bottom: the wide one
+    EXPECT_EQ(inkedWidth(12.5), 0);
 }
 
 }  // namespace

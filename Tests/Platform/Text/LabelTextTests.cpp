@@ -123,7 +123,9 @@ TEST_F(LabelTextTest, LabelLayouts) {
 }
 
 // Each weight is drawn in a face of its own: medium lays down more ink than regular and less
-// than bold, semibold lies between medium and bold, in Latin and in the CJK faces.
+// than bold, semibold lies between medium and bold, in Latin and in the CJK faces. Debian has no
+// CJK semibold face, so there semibold is drawn in the bold one, ink for ink; in Latin a semibold
+// that fell back to bold would show as bold, and fails.
 TEST_F(LabelTextTest, WeightsDrawWithTheirOwnInk) {
     using platform::FontWeight;
     const auto ink = [](const char* text, FontWeight weight, const char* language) {
@@ -143,17 +145,24 @@ TEST_F(LabelTextTest, WeightsDrawWithTheirOwnInk) {
         cairo_surface_destroy(surface);
         return sum;
     };
-    for (const auto& [text, language] :
-         {std::pair{"Shortcuts", "en"}, std::pair{"단축키 설정", "ko"},
-          std::pair{"一般設定", "ja"}}) {
-        const double regular = ink(text, FontWeight::regular, language);
-        const double medium = ink(text, FontWeight::medium, language);
-        const double semibold = ink(text, FontWeight::semibold, language);
-        const double bold = ink(text, FontWeight::bold, language);
-        EXPECT_GT(medium, regular * 1.03) << text;
-        EXPECT_LT(medium, bold * 0.97) << text;
-        EXPECT_GT(semibold, medium) << text;
-        EXPECT_LE(semibold, bold) << text;
+    struct Case {
+        const char* text;
+        const char* language;
+        bool semiboldFace;  // the faces have a semibold of their own
+    };
+    for (const Case& c : {Case{"Shortcuts", "en", true}, Case{"단축키 설정", "ko", false},
+                          Case{"一般設定", "ja", false}}) {
+        const double regular = ink(c.text, FontWeight::regular, c.language);
+        const double medium = ink(c.text, FontWeight::medium, c.language);
+        const double semibold = ink(c.text, FontWeight::semibold, c.language);
+        const double bold = ink(c.text, FontWeight::bold, c.language);
+        EXPECT_GT(medium, regular * 1.03) << c.text;
+        EXPECT_LT(medium, bold * 0.97) << c.text;
+        EXPECT_GT(semibold, medium * 1.02) << c.text;
+        if (c.semiboldFace)
+            EXPECT_LT(semibold, bold * 0.97) << c.text;
+        else
+            EXPECT_EQ(semibold, bold) << c.text;
     }
 }
 
