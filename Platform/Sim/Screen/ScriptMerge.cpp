@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace lv::sim::recognition {
 
@@ -28,20 +29,62 @@ Script scriptOf(const std::string& text) {
     return Script::other;
 }
 
-bool readSurely(bool korean, const Reading& reading) {
-    if (reading.glyphs.empty()) return false;
-    const float least = korean ? 80 : 93;
-    if (std::any_of(reading.wordConfidences.begin(), reading.wordConfidences.end(),
-                    [&](float c) { return c < least; }))
-        return false;
-    if (!korean) return true;
-    return std::all_of(reading.glyphs.begin(), reading.glyphs.end(), [](const Glyph& g) {
-        const Script script = scriptOf(g.text);
-        return script == Script::hangul || (script == Script::other && g.text.size() == 1);
-    });
-}
-
 namespace {
+
+// The engine's character boxes split the line between characters, gaps included, and now
+// and then reach into a neighbour's strokes. Fitted to the ink, each box holds the strokes it
+// mostly covers: a stretch of ink goes to the boxes that cover at least half as much of it as
+// the one covering most, the first of them from its start, the last to its end; a stretch no
+// box reaches joins the nearest box. Boxes then tell gaps from strokes.
+void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight,
+              const MergeTuning& tuning) {
+    auto& glyphs = reading.glyphs;
+    const auto overlap = [](const Box& b, const std::pair<int, int>& s) {
+        return std::max(0, std::min(b.right, s.second) - std::max(b.left, s.first));
+    };
+    std::vector<std::optional<Box>> fitted(glyphs.size());
+    const auto add = [&](std::size_t g, int left, int right) {
+        Box piece = glyphs[g].box;
+        piece.left = left;
+        piece.right = right;
+        if (fitted[g])
+            fitted[g]->unite(piece);
+        else
+            fitted[g] = piece;
+    };
+    for (const auto& s : stretches) {
+        int most = 0;
+        for (const Glyph& g : glyphs)
+            most = std::max(most, overlap(g.box, s));
+        if (most == 0) {
+            std::optional<std::size_t> nearest;
+            int distance = lineHeight / tuning.strayInkReachPart + 1;
+            for (std::size_t g = 0; g < glyphs.size(); ++g) {
+                const int d =
+                    std::max(glyphs[g].box.left - s.second, s.first - glyphs[g].box.right);
+                if (d < distance) {
+                    distance = d;
+                    nearest = g;
+                }
+            }
+            if (nearest) add(*nearest, s.first, s.second);
+            continue;
+        }
+        std::vector<std::size_t> sharing;
+        for (std::size_t g = 0; g < glyphs.size(); ++g)
+            if (overlap(glyphs[g].box, s) * 2 >= most) sharing.push_back(g);
+        for (std::size_t k = 0; k < sharing.size(); ++k) {
+            const Box& raw = glyphs[sharing[k]].box;
+            const int left = k == 0 ? s.first : std::max(s.first, raw.left);
+            const int right = k + 1 == sharing.size() ? s.second : std::min(s.second, raw.right);
+            if (left < right) add(sharing[k], left, right);
+        }
+    }
+    for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        if (fitted[g]) glyphs[g].box = *fitted[g];
+        glyphs[g].inked = fitted[g].has_value();
+    }
+}
 
 // A character of the merged line: which reading it came from, and where in it.
 struct Taken {
@@ -116,21 +159,22 @@ std::vector<Word> wordsOf(const Reading& reading) {
 // about as sure, the place read alone decides, or else the script the line mostly is.
 class ScriptMerge {
 public:
-    ScriptMerge(const Reading& korean, const Reading& english, const Stretches& stretches,
-                int lineHeight, ReadAlone readAlone)
+    ScriptMerge(const Reading& korean, const Reading& english, const LineReadings& line,
+                const MergeTuning& tuning)
         : korean_(korean),
           english_(english),
-          stretches_(stretches),
-          lineHeight_(lineHeight),
-          readAlone_(std::move(readAlone)),
+          stretches_(line.stretches),
+          lineHeight_(line.lineHeight),
+          settled_(line.settled),
+          tuning_(tuning),
           dropped_(english.glyphs.size(), false) {}
 
-    std::vector<Word> merge() {
+    Merged merge() {
         findRuns();
         judgeRuns();
         settleNearTies();
         dropScraps();
-        return join();
+        return {join(), std::move(readAgain_)};
     }
 
 private:
@@ -180,7 +224,8 @@ private:
             for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
                 const Glyph& g = english_.glyphs[j];
                 if (g.centre() < run.left || g.centre() >= run.right ||
-                    g.box.left * 10 < run.left * 10 - lineHeight_)
+                    g.box.left * tuning_.leadingLetterPart <
+                        run.left * tuning_.leadingLetterPart - lineHeight_)
                     continue;
                 run.rivalsFrom = std::min(run.rivalsFrom, j);
                 run.rivalsTo = j + 1;
@@ -196,7 +241,6 @@ private:
     // doubts would sink the others); the English model's is of its words (it reads scraps
     // character by character as surely as letters, but not as words).
     void judgeRuns() {
-        constexpr float kNearTie = 10;
         const auto letterOfSameWord = [&](std::size_t j, std::size_t neighbour) {
             return neighbour < english_.glyphs.size() &&
                    isLetterOrDigit(english_.glyphs[neighbour]) &&
@@ -223,17 +267,18 @@ private:
             }
             run.k = medianConfidence(korean_, run.first, run.last + 1);
             run.e = wordConfidence(english_, run.rivalsFrom, run.rivalsTo);
-            if (run.k >= run.e + kNearTie)
+            if (run.k >= run.e + tuning_.nearTie)
                 run.verdict = 1;
-            else if (run.e >= run.k + kNearTie)
+            else if (run.e >= run.k + tuning_.nearTie)
                 run.verdict = -1;
         }
     }
 
-    // 3. Where the two are about as sure, each model reads the run's place alone, out of the
-    // line that led both astray; without that, the script the line surely is elsewhere
-    // decides (by width: the judged runs, and the English letters and digits outside every
-    // run, which the Korean model did not take for Hangul).
+    // 3. Where the two are about as sure, each model's reading of the run's place alone, out of
+    // the line that led both astray, decides; the caller reads the places the merge hands back
+    // and merges again. Unsettled, the script the line surely is elsewhere decides (by width:
+    // the judged runs, and the English letters and digits outside every run, which the Korean
+    // model did not take for Hangul).
     void settleNearTies() {
         int hangul = 0, latin = 0;
         for (const Run& run : runs_) {
@@ -248,8 +293,12 @@ private:
         }
         for (Run& run : runs_) {
             if (run.verdict != 0) continue;
-            if (const auto alone = readAlone_ ? readAlone_(run.left, run.right) : std::nullopt)
-                run.verdict = *alone ? 1 : -1;
+            const Place place{run.left, run.right};
+            const auto settled = std::find_if(settled_.begin(), settled_.end(),
+                                              [&](const SettledPlace& s) { return s.place == place; });
+            if (settled == settled_.end()) readAgain_.push_back(place);
+            if (settled != settled_.end() && settled->hangul)
+                run.verdict = *settled->hangul ? 1 : -1;
             else if (hangul != latin)
                 run.verdict = hangul > latin ? 1 : -1;
             else
@@ -325,7 +374,7 @@ private:
             });
         };
         const auto roomForSpace = [&](const Glyph& a, const Glyph& b) {
-            return (b.box.left - a.box.right) * 5 >= lineHeight_;
+            return (b.box.left - a.box.right) * tuning_.spaceGapPart >= lineHeight_;
         };
         std::vector<const Glyph*> glyphs;
         for (const Taken& t : taken)
@@ -353,20 +402,22 @@ private:
     const Reading& english_;
     const Stretches& stretches_;
     const int lineHeight_;
-    const ReadAlone readAlone_;
+    const std::vector<SettledPlace>& settled_;
+    const MergeTuning& tuning_;
+    std::vector<Place> readAgain_;
     std::vector<Run> runs_;
     std::vector<bool> dropped_;  // English characters displaced by syllables
 };
 
 }  // namespace
 
-std::vector<Word> mergeByScript(const std::optional<Reading>& korean,
-                                const std::optional<Reading>& english, const Stretches& stretches,
-                                int lineHeight, ReadAlone readAlone) {
-    if (korean && english)
-        return ScriptMerge(*korean, *english, stretches, lineHeight, std::move(readAlone)).merge();
-    if (korean) return wordsOf(*korean);
-    if (english) return wordsOf(*english);
+Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
+    for (auto* reading : {&line.korean, &line.english})
+        if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);
+    if (line.korean && line.english)
+        return ScriptMerge(*line.korean, *line.english, line, tuning).merge();
+    if (line.korean) return {wordsOf(*line.korean), {}};
+    if (line.english) return {wordsOf(*line.english), {}};
     return {};
 }
 
