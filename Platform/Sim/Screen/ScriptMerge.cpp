@@ -247,6 +247,10 @@ private:
                    english_.glyphs[neighbour].word == english_.glyphs[j].word;
         };
         for (Run& run : runs_) {
+            if (inSureLatinWord(run)) {
+                run.verdict = -1;
+                continue;
+            }
             bool letters = false;
             for (std::size_t j = run.rivalsFrom; j < run.rivalsTo; ++j)
                 letters = letters || isLetterOrDigit(english_.glyphs[j]);
@@ -272,6 +276,20 @@ private:
             else if (run.e >= run.k + tuning_.nearTie)
                 run.verdict = -1;
         }
+    }
+
+    // Whether the English characters read over a run all belong to one word the English model
+    // is sure of as a whole, with letters of it before the run: the Korean model reads a Latin
+    // word's last letters and its full stop as a syllable ("Friday." as "Frida도"), and the
+    // English boxes there may lag a letter behind the ink, leaving only the stop over the run.
+    bool inSureLatinWord(const Run& run) const {
+        if (!run.hasRivals() || run.rivalsFrom == 0) return false;
+        const std::size_t word = english_.glyphs[run.rivalsFrom].word;
+        if (english_.glyphs[run.rivalsTo - 1].word != word ||
+            english_.wordConfidences[word] < tuning_.sureLatinWord)
+            return false;
+        const Glyph& before = english_.glyphs[run.rivalsFrom - 1];
+        return before.word == word && isLetterOrDigit(before);
     }
 
     // 3. Where the two are about as sure, each model's reading of the run's place alone, out of

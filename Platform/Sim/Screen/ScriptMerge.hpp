@@ -33,6 +33,11 @@ struct MergeTuning {
     // confidences in the 70s and 80s; its own script, in the 90s. Closer than this, the place
     // is read again by each model alone.
     float nearTie = 10;
+    // An English word read at least this surely, letters of it before a run of syllables, is
+    // Latin to its end: a Korean particle glued to a Latin word makes the English model doubt
+    // the word (the 40s to the low 90s on the tuning half), a word it reads whole and right
+    // scores 95 and more.
+    float sureLatinWord = 95;
     // A gap of a fifth of the line's height holds a space where a reading puts one: a space
     // in the line's face is a quarter to a third of an em, letters of one word stand closer.
     int spaceGapPart = 5;
