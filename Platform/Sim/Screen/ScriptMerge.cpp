@@ -429,14 +429,36 @@ private:
 
 }  // namespace
 
+namespace {
+
+// In the sans faces a capital I is a bare upright stroke, which the English model reads as a
+// vertical bar. A bar that begins a line before a word in lower case, or stands before a full
+// stop as an initial does, is the pronoun or an initial; a bar between words (a menu's
+// "Home | Help") stays.
+void barsAsCapitalI(std::vector<Word>& words) {
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        std::string& text = words[w].text;
+        const bool beginsLine = w == 0 && text == "|" && w + 1 < words.size() &&
+                                std::islower(static_cast<unsigned char>(words[1].text[0]));
+        const bool initial = text == "|." && w > 0 && w + 1 < words.size();
+        if (beginsLine || initial) text[0] = 'I';
+    }
+}
+
+}  // namespace
+
 Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
     for (auto* reading : {&line.korean, &line.english})
         if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);
+    Merged merged;
     if (line.korean && line.english)
-        return ScriptMerge(*line.korean, *line.english, line, tuning).merge();
-    if (line.korean) return {wordsOf(*line.korean), {}};
-    if (line.english) return {wordsOf(*line.english), {}};
-    return {};
+        merged = ScriptMerge(*line.korean, *line.english, line, tuning).merge();
+    else if (line.korean)
+        merged.words = wordsOf(*line.korean);
+    else if (line.english)
+        merged.words = wordsOf(*line.english);
+    barsAsCapitalI(merged.words);
+    return merged;
 }
 
 std::string textOf(const std::vector<Word>& words) {

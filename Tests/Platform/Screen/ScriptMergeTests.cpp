@@ -146,6 +146,27 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
 
 // A space comes back where a reading puts one and the ink leaves room for it; between a Latin
 // word and a particle glued to it, none.
+// A capital I drawn as a bare stroke, read as a bar: the pronoun at a line's start and an
+// initial are I; a bar between words stays a bar.
+TEST(ScriptMerge, ABarThatCanOnlyBeTheLetterIIsTheLetterI) {
+    const struct {
+        std::vector<C> english;
+        const char* merged;
+    } cases[] = {
+        {{{"|", 0, 4}, {"m", 12, 30, 95, true}, {"e", 30, 40}, {"t", 40, 48}}, "I met"},
+        {{{"A", 0, 20}, {"|", 30, 34, 95, true}, {".", 34, 38}, {"W", 46, 70, 95, true}}, "A I. W"},
+        {{{"a", 0, 16}, {"|", 30, 34, 95, true}, {"b", 46, 62, 95, true}}, "a | b"},
+        {{{"|", 0, 4}, {"A", 12, 30, 95, true}}, "| A"},
+    };
+    for (const auto& c : cases) {
+        LineReadings line;
+        line.english = reading(c.english);
+        line.stretches = inkOf(c.english);
+        line.lineHeight = kHeight;
+        EXPECT_EQ(textOf(mergeByScript(line).words), c.merged);
+    }
+}
+
 TEST(ScriptMerge, SpacesAtAJoinNeedAReadingsSpaceAndRoomInTheInk) {
     const auto merged = [](int gap, bool spacedInKorean) {
         LineReadings line;
