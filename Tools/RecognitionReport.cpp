@@ -384,8 +384,9 @@ void trace(const Sample& s, Single& korean, Single& english) {
             std::printf("\n");
         }
         std::printf("  ink:");
-        for (const auto& [from, to] : rec::inkStretches(alone.pix.get(), alone.band))
-            std::printf(" %d-%d", from, to);
+        Pix* pix = alone.pix.get();
+        for (const rec::Stretch& ink : rec::inkStretches(pix, alone.band))
+            std::printf(" %d-%d(%d..%d)", ink.first, ink.second, ink.top, ink.bottom);
         std::printf("\n  band height %d\n", alone.band.height());
     }
 }

@@ -113,19 +113,28 @@ Stretches inkStretches(Pix* line, const Box& band) {
     const int width = pixGetWidth(line), height = pixGetHeight(line);
     const l_uint32* data = pixGetData(line);
     const int wpl = pixGetWpl(line);
-    std::vector<bool> inked(std::size_t(width), false);
+    // Each column's highest and lowest inked row within the band; none: no ink.
+    std::vector<int> tops(std::size_t(width), -1), bottoms(std::size_t(width), -1);
     for (int y = std::max(0, band.top); y < std::min(height, band.bottom); ++y) {
         const l_uint32* row = data + std::ptrdiff_t(y) * wpl;
-        for (int x = 0; x < width; ++x)
-            if (GET_DATA_BYTE(row, x) < kInkLevel) inked[std::size_t(x)] = true;
+        for (int x = 0; x < width; ++x) {
+            if (GET_DATA_BYTE(row, x) >= kInkLevel) continue;
+            if (tops[std::size_t(x)] < 0) tops[std::size_t(x)] = y;
+            bottoms[std::size_t(x)] = y + 1;
+        }
     }
     Stretches stretches;
     for (int x = 0; x < width; ++x) {
-        if (!inked[std::size_t(x)]) continue;
-        if (!stretches.empty() && stretches.back().second == x)
-            ++stretches.back().second;
-        else
-            stretches.push_back({x, x + 1});
+        const int top = tops[std::size_t(x)], bottom = bottoms[std::size_t(x)];
+        if (top < 0) continue;
+        if (!stretches.empty() && stretches.back().second == x) {
+            Stretch& s = stretches.back();
+            ++s.second;
+            s.top = std::min(s.top, top);
+            s.bottom = std::max(s.bottom, bottom);
+        } else {
+            stretches.push_back({x, x + 1, top, bottom});
+        }
     }
     return stretches;
 }

@@ -39,7 +39,7 @@ namespace {
 void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight,
               const MergeTuning& tuning) {
     auto& glyphs = reading.glyphs;
-    const auto overlap = [](const Box& b, const std::pair<int, int>& s) {
+    const auto overlap = [](const Box& b, const Stretch& s) {
         return std::max(0, std::min(b.right, s.second) - std::max(b.left, s.first));
     };
     std::vector<std::optional<Box>> fitted(glyphs.size());
@@ -85,6 +85,9 @@ void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight,
         glyphs[g].inked = fitted[g].has_value();
     }
 }
+
+// Letters and digits whose ink ends flat on the baseline (no descender, no round foot).
+constexpr const char* kFlatBottomed = "ABDEFHIKLMNPRTXZbdfhiklmnrtxz1247";
 
 // A character of the merged line: which reading it came from, and where in it.
 struct Taken {
@@ -167,7 +170,9 @@ public:
           lineHeight_(line.lineHeight),
           settled_(line.settled),
           tuning_(tuning),
-          dropped_(english.glyphs.size(), false) {}
+          dropped_(english.glyphs.size(), false),
+          baseline_(findBaseline()),
+          latinTop_(findLatinTop()) {}
 
     Merged merge() {
         findRuns();
@@ -197,7 +202,7 @@ private:
     void findRuns() {
         const auto& glyphs = korean_.glyphs;
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            if (scriptOf(glyphs[i].text) != Script::hangul) continue;
+            if (scriptOf(glyphs[i].text) != Script::hangul || standsOnTheBaseline(i)) continue;
             if (!runs_.empty() && runs_.back().last + 1 == i && !glyphs[i].spaced)
                 runs_.back().last = i;
             else
@@ -276,6 +281,100 @@ private:
             else if (run.e >= run.k + tuning_.nearTie)
                 run.verdict = -1;
         }
+    }
+
+    // The row Latin letters stand on: the median bottom of the ink under the flat-bottomed
+    // letters and digits the English model read outside every syllable the Korean model read;
+    // none without two of them, or without measured ink.
+    std::optional<int> findBaseline() const {
+        std::vector<int> bottoms;
+        std::size_t letters = 0;
+        for (const Glyph& g : english_.glyphs) {
+            if (g.text.size() != 1 || !std::strchr(kFlatBottomed, g.text[0])) continue;
+            if (underSyllable(g)) continue;
+            const std::size_t before = bottoms.size();
+            for (const Stretch& s : stretches_)
+                if (s.measured() && (s.first + s.second) / 2 >= g.box.left &&
+                    (s.first + s.second) / 2 < g.box.right)
+                    bottoms.push_back(s.bottom);
+            letters += bottoms.size() > before;
+        }
+        if (letters < 2) return std::nullopt;
+        std::sort(bottoms.begin(), bottoms.end());
+        return bottoms[bottoms.size() / 2];
+    }
+
+    // The highest row the ink of Latin letters and digits reaches, outside every syllable the
+    // Korean model read (an ascender's top, an i's dot); none without measured ink.
+    std::optional<int> findLatinTop() const {
+        std::optional<int> top;
+        for (const Glyph& g : english_.glyphs) {
+            if (!isLetterOrDigit(g) || underSyllable(g)) continue;
+            for (const Stretch& s : stretches_)
+                if (s.measured() && (s.first + s.second) / 2 >= g.box.left &&
+                    (s.first + s.second) / 2 < g.box.right)
+                    top = std::min(top.value_or(s.top), s.top);
+        }
+        return top;
+    }
+
+    bool underSyllable(const Glyph& g) const {
+        return std::any_of(korean_.glyphs.begin(), korean_.glyphs.end(), [&](const Glyph& k) {
+            return scriptOf(k.text) == Script::hangul && g.centre() >= k.box.left &&
+                   g.centre() < k.box.right;
+        });
+    }
+
+    // Whether a syllable the Korean model read is Latin letters by the shape of its ink: the
+    // English model reads letters or digits there, and every stroke under it ends on the
+    // baseline, as flat-bottomed letters do, and reaches no higher than the line's Latin
+    // letters. A syllable's strokes end below the baseline (a vertical vowel) or above it (a
+    // horizontal vowel at its foot), and the syllables of the faces that draw Hangul stand
+    // taller than Latin capitals and ascenders: a Latin word's last letters before a particle
+    // ("API를" read "A미를") are told from the particle so.
+    bool standsOnTheBaseline(std::size_t i) const {
+        if (!baseline_ || !latinTop_) return false;
+        // The syllable's strokes: the stretches mostly under its box (the engine's box of a
+        // syllable often reaches into the next one's strokes).
+        const Box& box = korean_.glyphs[i].box;
+        const auto mostlyUnder = [&](const Stretch& s) {
+            return 2 * (std::min(box.right, s.second) - std::max(box.left, s.first)) >=
+                   s.second - s.first;
+        };
+        int left = box.right, right = box.left;
+        for (const Stretch& s : stretches_) {
+            if (mostlyUnder(s)) {
+                left = std::min(left, s.first);
+                right = std::max(right, s.second);
+            }
+        }
+        if (right <= left) return false;
+        // The English model reads letters or digits there, each more surely than the Korean
+        // model reads the syllable (it reads a particle as a scrap it doubts), and the word they
+        // belong to begins before the syllable: the Latin word runs on into it.
+        std::optional<std::size_t> first;
+        for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
+            const Glyph& g = english_.glyphs[j];
+            if (g.centre() < left || g.centre() >= right) continue;
+            if (!isLetterOrDigit(g) || g.confidence <= korean_.glyphs[i].confidence) return false;
+            if (!first) first = j;
+        }
+        if (!first || *first == 0) return false;
+        const Glyph& before = english_.glyphs[*first - 1];
+        if (before.word != english_.glyphs[*first].word || !isLetterOrDigit(before)) return false;
+        // A word the English model is sure of is Latin to its end anyway (inSureLatinWord), with
+        // all the syllables over it.
+        if (english_.wordConfidences[before.word] >= tuning_.sureLatinWord) return false;
+        // And every stroke under the syllable is shaped like a letter's.
+        const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
+        int strokes = 0;
+        for (const Stretch& s : stretches_) {
+            if (!mostlyUnder(s) || !s.measured()) continue;
+            if (s.bottom < *baseline_ || s.bottom > *baseline_ + slack || s.top < *latinTop_)
+                return false;
+            ++strokes;
+        }
+        return strokes > 0;
     }
 
     // Whether the English characters read over a run all belong to one word the English model
@@ -425,6 +524,8 @@ private:
     std::vector<Place> readAgain_;
     std::vector<Run> runs_;
     std::vector<bool> dropped_;  // English characters displaced by syllables
+    const std::optional<int> baseline_;  // the row Latin letters stand on, in the line's pixels
+    const std::optional<int> latinTop_;  // the highest row Latin letters reach
 };
 
 }  // namespace

@@ -38,6 +38,10 @@ struct MergeTuning {
     // the word (the 40s to the low 90s on the tuning half), a word it reads whole and right
     // scores 95 and more.
     float sureLatinWord = 95;
+    // A stroke whose ink ends within a fortieth of the line's height below the baseline (at
+    // least a pixel) ends on it: round letters overshoot it so; a syllable's vertical vowel
+    // reaches further down.
+    int baselineSlackPart = 40;
     // A gap of a fifth of the line's height holds a space where a reading puts one: a space
     // in the line's face is a quarter to a third of an em, letters of one word stand closer.
     int spaceGapPart = 5;
