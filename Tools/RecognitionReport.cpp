@@ -14,9 +14,11 @@
 //
 //   lumivane_recognition_report [--lines N] [--seed S] [--half tuning|held-out|all]
 //                               [--misses] [--only english|korean|mixed] [--trace INDEX]...
+//                               [--draw TEXT FAMILY SIZE SCALE]...
 //
 // --misses prints every line not read exactly; --trace prints what each model read of a line,
-// character by character (a tuning line only, when tuning).
+// character by character (a tuning line only, when tuning); --draw does so for a line of one's
+// own.
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -444,6 +446,7 @@ int run(int argc, char** argv) {
     std::string half = "held-out", only;
     bool misses = false;
     std::vector<std::size_t> traces;
+    std::vector<Sample> drawn;  // lines given on the command line, traced
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -453,10 +456,21 @@ int run(int argc, char** argv) {
         else if (a == "--only") only = value();
         else if (a == "--misses") misses = true;
         else if (a == "--trace") traces.push_back(std::size_t(std::atol(value().c_str())));
+        else if (a == "--draw" && i + 4 < argc) {
+            Sample d;
+            d.index = drawn.size();
+            d.text = argv[++i];
+            d.family = argv[++i];
+            d.size = std::atof(argv[++i]);
+            d.scale = std::atof(argv[++i]);
+            d.dark = false;
+            drawn.push_back(std::move(d));
+        }
         else {
             std::fprintf(stderr,
                          "usage: %s [--lines N] [--seed S] [--half tuning|held-out|all] "
-                         "[--only english|korean|mixed] [--misses] [--trace INDEX]...\n",
+                         "[--only english|korean|mixed] [--misses] [--trace INDEX]... "
+                         "[--draw TEXT FAMILY SIZE SCALE]...\n",
                          argv[0]);
             return 2;
         }
@@ -464,6 +478,9 @@ int run(int argc, char** argv) {
     const auto request = AreaCaptureManager::recognitionRequest();
     Combined combined;
     Single english("eng"), korean("kor");
+    for (const Sample& d : drawn)
+        trace(d, korean, english);
+    if (!drawn.empty()) return 0;
     if (!traces.empty()) {
         const auto samples = generate(seed, count);
         for (const std::size_t t : traces)

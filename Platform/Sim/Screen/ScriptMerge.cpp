@@ -359,12 +359,15 @@ private:
             if (!isLetterOrDigit(g) || g.confidence <= korean_.glyphs[i].confidence) return false;
             if (!first) first = j;
         }
-        if (!first || *first == 0) return false;
-        const Glyph& before = english_.glyphs[*first - 1];
-        if (before.word != english_.glyphs[*first].word || !isLetterOrDigit(before)) return false;
+        if (!first) return false;
+        const std::size_t word = english_.glyphs[*first].word;
+        bool runsOn = false;  // a letter or digit of the word before it ("Wi-" before "Fi")
+        for (std::size_t j = *first; j-- > 0 && english_.glyphs[j].word == word;)
+            runsOn = runsOn || isLetterOrDigit(english_.glyphs[j]);
+        if (!runsOn) return false;
         // A word the English model is sure of is Latin to its end anyway (inSureLatinWord), with
         // all the syllables over it.
-        if (english_.wordConfidences[before.word] >= tuning_.sureLatinWord) return false;
+        if (english_.wordConfidences[word] >= tuning_.sureLatinWord) return false;
         // And every stroke under the syllable is shaped like a letter's.
         const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
         int strokes = 0;

@@ -150,6 +150,16 @@ const Row kCorpus[] = {
     {"Noto Sans CJK KR", 16, 1, u"회의는 10:30에 시작합니다."},
     {"Noto Sans CJK KR", 20, 1, u"한국어 문장과 English words 함께"},
     {"Noto Sans CJK KR", 16, 2, u"한국어 문장과 English words 함께"},
+    // Joins of the two scripts as a newcomer drew them: a Latin word glued to a particle, a
+    // one-letter word, a number beside a unit and a particle
+    {"DejaVu Sans", 18, 1, u"Netflix에서 새 시리즈를 봤어요"},
+    {"Liberation Serif", 16, 1, u"A new day begins at dawn."},
+    {"Liberation Serif", 16, 2, u"A new day begins at dawn."},
+    {"Liberation Sans", 20, 1, u"총 3 EUR입니다"},
+    {"DejaVu Sans", 16, 1, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
+    {"DejaVu Sans", 16, 2, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
+    {"Noto Sans CJK KR", 20, 2, u"API를 켜고 PDF도 켜 주세요"},
+    {"Liberation Sans", 21, 2, u"I met B. Wilson at 12:13 on Friday."},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
@@ -201,6 +211,17 @@ const Misreading kMisreadings[] = {
     {u"봄은 따뜻하고 여름은 덥습니다.", 24, 2, "봄은 따뜻하고 여름은 습니다."},
     // Korean: "겨울은 춤고 눈이 많이 옵니다."; English: "ASS Bal eo] Fo] SUC."
     {u"겨울은 춥고 눈이 많이 옵니다.", 24, 2, "겨울은 춤고 눈이 많이 옵니다."},
+    // Joins the merge does not read exactly yet. A one-letter word: the Korean model reads A
+    // as 그 (91), surer than the English model is of the word A alone (79), though it reads
+    // the letter at 100. Korean: "그 06\ 02부 66음445 86 08튀ㅁ20."; English: "A new day
+    // begins at dawn."
+    {u"A new day begins at dawn.", 16, 1, "그 new day begins at dawn."},
+    // Neither model puts a space after A. Korean: "스6\ 087 068105 86 08튀72."; English:
+    // "Anew day begins at dawn."
+    {u"A new day begins at dawn.", 16, 2, "Anew day begins at dawn."},
+    // The English model reads 총 and 3 as one 3, which takes the space with it. Korean:
+    // "총 3 640 입니다"; English: "3 EURQULIC}".
+    {u"총 3 EUR입니다", 20, 1, "총3 EUR입니다"},
 };
 
 TEST(SimRecognition, TheCorpusReadsExactly) {
