@@ -13,11 +13,11 @@
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 
 // Recognitions of one line of screen text with the request the capture makes, run as a person
-// runs the program: no OMP_THREAD_LIMIT. The two models read a line at once, each on its own
-// thread, unless one of them read the last line surely alone.
+// runs the program: no OMP_THREAD_LIMIT. The two models read every line at once, each on its
+// own thread, whatever was read before.
 //
-// "median_ms", "min_ms" and "max_ms" are per recognition; "cpu_per_wall" is the process's
-// processor time over the wall time: about 1 when one model reads alone, up to 2 when both read.
+// "median_ms", "min_ms" and "max_ms" are per recognition, the spread of warm lines;
+// "cpu_per_wall" is the process's processor time over the wall time: up to 2 as both read.
 
 namespace lv {
 namespace {
@@ -115,7 +115,8 @@ BENCHMARK(BM_RecognizeWarmLine)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Korean and English lines by turns: neither model reads a line alone after the other's.
+// Korean and English lines by turns: each costs what it costs read alone, as nothing read
+// before changes how a line is read.
 void BM_RecognizeKoreanAndEnglishLinesByTurns(benchmark::State& state) {
     Line english, korean(kKorean);
     english.recognise();

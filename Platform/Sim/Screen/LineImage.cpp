@@ -1,5 +1,7 @@
 #include "Platform/Sim/Screen/LineImage.hpp"
 
+#include "Platform/Sim/Screen/RecognitionEngine.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,8 +25,32 @@ PixPtr greyPix(const platform::PixelImage& image) {
     return pix;
 }
 
-std::vector<Box> lineBands(tesseract::TessBaseAPI& api) {
+std::optional<Page> preparePage(const platform::PixelImage& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        !(image.scale >= kLeastScale && image.scale <= kGreatestScale) ||
+        image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
+        return std::nullopt;
+    Page page{greyPix(image), 0};
+    if (!page.pix) return std::nullopt;
+    double factor = 1;
+    if (image.scale < 2) {
+        factor = 2 / image.scale;
+        page.pix.reset(pixScale(page.pix.get(), float(factor), float(factor)));
+        if (!page.pix) return std::nullopt;
+    }
+    page.dpi = int(std::lround(72 * image.scale * factor));
+    pixSetResolution(page.pix.get(), page.dpi, page.dpi);
+    return page;
+}
+
+std::vector<Box> lineBands(tesseract::TessBaseAPI& api, Page& page) {
     std::vector<Box> rows;
+    // A dragged area is read as a block of lines, each line on its own: the automatic page
+    // layout takes lines of Korean for pictures and drops them.
+    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    api.SetImage(page.pix.get());
+    api.SetSourceResolution(page.dpi);
+    const auto reading = sharedReading();
     std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
     if (!it) return rows;
     do {
@@ -49,14 +75,23 @@ std::vector<Box> lineBands(tesseract::TessBaseAPI& api) {
     return bands;
 }
 
-PixPtr bandAlone(Pix* page, const Box& band) {
+BandImage bandAlone(Pix* page, const Box& band) {
     const int width = pixGetWidth(page), height = pixGetHeight(page);
+    // Rows this near the band are its own: the strokes that reach out of the layout's box.
     const int pad = std::max(2, band.height() / 8);
     const int top = std::max(0, band.top - pad), bottom = std::min(height, band.bottom + pad);
-    PixPtr alone(pixCreate(width, height, 8));
-    if (!alone) return nullptr;
-    pixSetResolution(alone.get(), pixGetXRes(page), pixGetYRes(page));
-    pixSetAll(alone.get());
+    const int imageTop = std::max(0, band.top - band.height());
+    const int imageBottom = std::min(height, band.bottom + band.height());
+    BandImage out;
+    out.top = imageTop;
+    out.band = band;
+    out.band.top -= imageTop;
+    out.band.bottom -= imageTop;
+    out.pix.reset(pixCreate(width, std::max(1, imageBottom - imageTop), 8));
+    if (!out.pix) return out;
+    Pix* alone = out.pix.get();
+    pixSetResolution(alone, pixGetXRes(page), pixGetYRes(page));
+    pixSetAll(alone);
     const bool darkGround = [&] {
         std::vector<int> levels(256, 0);
         const l_uint32* data = pixGetData(page);
@@ -65,32 +100,41 @@ PixPtr bandAlone(Pix* page, const Box& band) {
             for (int x = 0; x < width; ++x)
                 ++levels[GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x)];
         int dark = 0;
-        for (int level = 0; level < 128; ++level)
+        for (int level = 0; level < kInkLevel; ++level)
             dark += levels[std::size_t(level)];
         return dark * 2 > width * (bottom - top);
     }();
-    pixRasterop(alone.get(), 0, top, width, bottom - top, darkGround ? PIX_NOT(PIX_SRC) : PIX_SRC,
-                page, 0, top);
-    return alone;
+    pixRasterop(alone, 0, top - imageTop, width, bottom - top,
+                darkGround ? PIX_NOT(PIX_SRC) : PIX_SRC, page, 0, top);
+    return out;
 }
 
 Stretches inkStretches(Pix* line, const Box& band) {
     const int width = pixGetWidth(line), height = pixGetHeight(line);
     const l_uint32* data = pixGetData(line);
     const int wpl = pixGetWpl(line);
-    std::vector<bool> inked(std::size_t(width), false);
+    // Each column's highest and lowest inked row within the band; none: no ink.
+    std::vector<int> tops(std::size_t(width), -1), bottoms(std::size_t(width), -1);
     for (int y = std::max(0, band.top); y < std::min(height, band.bottom); ++y) {
         const l_uint32* row = data + std::ptrdiff_t(y) * wpl;
-        for (int x = 0; x < width; ++x)
-            if (GET_DATA_BYTE(row, x) < 128) inked[std::size_t(x)] = true;
+        for (int x = 0; x < width; ++x) {
+            if (GET_DATA_BYTE(row, x) >= kInkLevel) continue;
+            if (tops[std::size_t(x)] < 0) tops[std::size_t(x)] = y;
+            bottoms[std::size_t(x)] = y + 1;
+        }
     }
     Stretches stretches;
     for (int x = 0; x < width; ++x) {
-        if (!inked[std::size_t(x)]) continue;
-        if (!stretches.empty() && stretches.back().second == x)
-            ++stretches.back().second;
-        else
-            stretches.push_back({x, x + 1});
+        const int top = tops[std::size_t(x)], bottom = bottoms[std::size_t(x)];
+        if (top < 0) continue;
+        if (!stretches.empty() && stretches.back().second == x) {
+            Stretch& s = stretches.back();
+            ++s.second;
+            s.top = std::min(s.top, top);
+            s.bottom = std::max(s.bottom, bottom);
+        } else {
+            stretches.push_back({x, x + 1, top, bottom});
+        }
     }
     return stretches;
 }

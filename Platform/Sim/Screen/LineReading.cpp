@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
-#include "Platform/Sim/Screen/LineImage.hpp"
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
 
 namespace lv::sim::recognition {
@@ -19,6 +20,7 @@ Reading readLine(tesseract::TessBaseAPI& api, Pix* line) {
     api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     api.SetImage(line);
     api.SetSourceResolution(pixGetXRes(line));
+    const auto parameters = sharedReading();
     if (api.Recognize(nullptr) != 0) return reading;
     std::unique_ptr<char[]> lineText(api.GetUTF8Text());
     const std::string text = lineText ? lineText.get() : "";
@@ -70,55 +72,6 @@ Reading readLine(tesseract::TessBaseAPI& api, Pix* line) {
     return reading;
 }
 
-void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight) {
-    auto& glyphs = reading.glyphs;
-    const auto overlap = [](const Box& b, const std::pair<int, int>& s) {
-        return std::max(0, std::min(b.right, s.second) - std::max(b.left, s.first));
-    };
-    std::vector<std::optional<Box>> fitted(glyphs.size());
-    const auto add = [&](std::size_t g, int left, int right) {
-        Box piece = glyphs[g].box;
-        piece.left = left;
-        piece.right = right;
-        if (fitted[g])
-            fitted[g]->unite(piece);
-        else
-            fitted[g] = piece;
-    };
-    for (const auto& s : stretches) {
-        int most = 0;
-        for (const Glyph& g : glyphs)
-            most = std::max(most, overlap(g.box, s));
-        if (most == 0) {
-            std::optional<std::size_t> nearest;
-            int distance = lineHeight / 4 + 1;
-            for (std::size_t g = 0; g < glyphs.size(); ++g) {
-                const int d =
-                    std::max(glyphs[g].box.left - s.second, s.first - glyphs[g].box.right);
-                if (d < distance) {
-                    distance = d;
-                    nearest = g;
-                }
-            }
-            if (nearest) add(*nearest, s.first, s.second);
-            continue;
-        }
-        std::vector<std::size_t> sharing;
-        for (std::size_t g = 0; g < glyphs.size(); ++g)
-            if (overlap(glyphs[g].box, s) * 2 >= most) sharing.push_back(g);
-        for (std::size_t k = 0; k < sharing.size(); ++k) {
-            const Box& raw = glyphs[sharing[k]].box;
-            const int left = k == 0 ? s.first : std::max(s.first, raw.left);
-            const int right = k + 1 == sharing.size() ? s.second : std::min(s.second, raw.right);
-            if (left < right) add(sharing[k], left, right);
-        }
-    }
-    for (std::size_t g = 0; g < glyphs.size(); ++g) {
-        if (fitted[g]) glyphs[g].box = *fitted[g];
-        glyphs[g].inked = fitted[g].has_value();
-    }
-}
-
 std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
                                      tesseract::TessBaseAPI& english, Pix* line, const Box& band,
                                      int left, int right) {
@@ -142,6 +95,7 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
         api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
         api.SetImage(padded.get());
         api.SetSourceResolution(pixGetXRes(line));
+        const auto parameters = sharedReading();
         if (api.Recognize(nullptr) != 0) return std::nullopt;
         confidence[which] = api.MeanTextConf();
         if (which == 0) {
@@ -162,56 +116,48 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
     return hangul && confidence[0] >= confidence[1];
 }
 
-std::vector<Word> readBand(Models& models, Pix* page, const Box& band,
+std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
                            std::optional<std::size_t> hangulModel,
                            std::optional<std::size_t> latinModel) {
-    const PixPtr alone = bandAlone(page, band);
-    if (!alone) return {};
-    Pix* line = alone.get();
-    std::optional<Reading> readings[2];  // [0]: Korean, [1]: English
-    const std::optional<std::size_t> model[2] = {hangulModel, latinModel};
-    const auto read = [&](int which) {
-        readings[which] = readLine(*models.apis[*model[which]], line);
-    };
-    if (!hangulModel || !latinModel) {
-        read(hangulModel ? 0 : 1);
-    } else if (models.alone) {
-        const int first = models.alone == hangulModel ? 0 : 1;
-        read(first);
-        if (!readSurely(first == 0, *readings[first])) {
-            read(1 - first);
-            models.alone.reset();
+    const BandImage alone = bandAlone(page, pageBand);
+    if (!alone.pix) return {};
+    Pix* line = alone.pix.get();
+    const Box& band = alone.band;
+    LineReadings readings;
+    readings.lineHeight = band.height();
+    const auto read = [&](std::size_t model) {
+        {
+            const std::lock_guard<std::mutex> lock(models.readersMutex);
+            models.readers.insert(std::this_thread::get_id());
         }
-    } else {
-        auto other = std::async(std::launch::async, [&] { read(1); });
-        read(0);
-        other.get();
-    }
-    const Stretches stretches = inkStretches(line, band);
-    for (auto& reading : readings)
-        if (reading) fitToInk(*reading, stretches, band.height());
-    const ReadAlone readAlone = [&](int left, int right) -> std::optional<bool> {
-        if (!readings[0] || !readings[1]) return std::nullopt;
-        return readsHangulAlone(*models.apis[*hangulModel], *models.apis[*latinModel], line, band,
-                                left, right);
+        return readLine(*models.apis[model], line);
     };
-    std::vector<Word> words =
-        mergeByScript(readings[0], readings[1], stretches, band.height(), readAlone);
-    // A model that read the line surely, and alone would have read it as the two did, reads
-    // the next line alone first.
-    if (readings[0] && readings[1] && !models.alone) {
-        for (const int which : {0, 1}) {
-            if (!readSurely(which == 0, *readings[which])) continue;
-            std::optional<Reading> only[2];
-            only[which] = readings[which];
-            if (textOf(mergeByScript(only[0], only[1], stretches, band.height())) == textOf(words))
-                models.alone = model[which];
-        }
+    if (hangulModel && latinModel) {
+        auto english = std::async(std::launch::async, [&] { return read(*latinModel); });
+        readings.korean = read(*hangulModel);
+        readings.english = english.get();
+    } else if (hangulModel) {
+        readings.korean = read(*hangulModel);
+    } else if (latinModel) {
+        readings.english = read(*latinModel);
     }
-    return words;
+    readings.stretches = inkStretches(line, band);
+    Merged merged = mergeByScript(readings);
+    if (!merged.readAgain.empty() && hangulModel && latinModel) {
+        for (const Place& place : merged.readAgain)
+            readings.settled.push_back(
+                {place, readsHangulAlone(*models.apis[*hangulModel], *models.apis[*latinModel],
+                                         line, band, place.left, place.right)});
+        merged = mergeByScript(std::move(readings));
+    }
+    // Back in the page's rows.
+    for (Word& word : merged.words) {
+        word.box.top += alone.top;
+        word.box.bottom += alone.top;
+    }
+    return std::move(merged.words);
 }
 
-// of spaces counting as one.
 std::vector<Piece> pieces(const std::vector<Word>& words, const Box& band) {
     std::vector<Piece> out;
     for (const Word& word : words) {
@@ -232,6 +178,40 @@ std::vector<Piece> pieces(const std::vector<Word>& words, const Box& band) {
         piece.box.top = band.top;
         piece.box.bottom = band.bottom;
     }
+    return out;
+}
+
+std::vector<platform::RecognizedTextObservation> readPage(Models& models, Page& page,
+                                                          bool withText) {
+    std::vector<platform::RecognizedTextObservation> out;
+    if (models.apis.empty()) return out;
+    // The Korean model reads Hangul, the English one the rest; with only one of them, that one
+    // reads everything.
+    const auto find = [&](const char* name) -> std::optional<std::size_t> {
+        const auto at = std::find(models.languages.begin(), models.languages.end(), name);
+        if (at == models.languages.end()) return std::nullopt;
+        return std::size_t(at - models.languages.begin());
+    };
+    const std::optional<std::size_t> hangulModel = find("kor");
+    std::optional<std::size_t> latinModel = find("eng");
+    if (!hangulModel && !latinModel) latinModel = 0;
+    recogniseOnThisThreadOnly();
+    const int width = pixGetWidth(page.pix.get()), height = pixGetHeight(page.pix.get());
+    const auto bands = lineBands(*models.apis.front(), page);
+    for (const Box& band : bands) {
+        for (auto& piece :
+             pieces(readBand(models, page.pix.get(), band, hangulModel, latinModel), band)) {
+            platform::RecognizedTextObservation o;
+            const double w = width, h = height;
+            const Box& b = piece.box;
+            o.boundingBox =
+                Rect(b.left / w, 1 - b.bottom / h, (b.right - b.left) / w, b.height() / h);
+            if (withText) o.topCandidates.push_back(std::move(piece.text));
+            out.push_back(std::move(o));
+        }
+    }
+    for (const auto& api : models.apis)
+        api->Clear();
     return out;
 }
 

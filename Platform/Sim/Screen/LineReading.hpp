@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Capture.hpp"
+#include "Platform/Sim/Screen/LineImage.hpp"
 #include "Platform/Sim/Screen/RecognitionEngine.hpp"
 #include "Platform/Sim/Screen/TextLine.hpp"
 
@@ -19,22 +21,15 @@ namespace lv::sim::recognition {
 // to its word and to the next character.
 Reading readLine(tesseract::TessBaseAPI& api, Pix* line);
 
-// The engine's character boxes split the line between characters, gaps included, and now
-// and then reach into a neighbour's strokes. Fitted to the ink, each box holds the strokes it
-// mostly covers: a stretch of ink goes to the boxes that cover at least half as much of it as
-// the one covering most, the first of them from its start, the last to its end; a stretch no
-// box reaches joins the nearest box. Boxes then tell gaps from strokes.
-void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight);
-
 // Whether the Korean model, reading some columns of a line alone, reads only Hangul there, and
 // more surely than the English model reads anything; none when they cannot read it.
 std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
                                      tesseract::TessBaseAPI& english, Pix* line, const Box& band,
                                      int left, int right);
 
-// Reads one band with the Korean and the English model and merges them. When one model alone
-// read the last line surely, it reads this one alone first, and the other only when it is not
-// sure of this one too; otherwise the two read at once, each on its own thread.
+// Reads one band of the page with the Korean and the English model at once, each on its own
+// thread, and merges them; the places the merge finds too close to tell are read again by each
+// model alone. Every line is read so, whatever was read before: the same pixels read the same.
 std::vector<Word> readBand(Models& models, Pix* page, const Box& band,
                            std::optional<std::size_t> hangulModel,
                            std::optional<std::size_t> latinModel);
@@ -47,6 +42,13 @@ struct Piece {
 
 // Words whose gap is wider than one and a half times the line's height belong to different
 // pieces (columns, cells); within a piece the words are joined as the model spaced them, a run
+// of spaces counting as one.
 std::vector<Piece> pieces(const std::vector<Word>& words, const Box& band);
+
+// Reads a page with the models: the first model finds its lines, each is read by the model of
+// each script and merged, and cut into pieces, one observation each (with its text when
+// `withText`), top to bottom.
+std::vector<platform::RecognizedTextObservation> readPage(Models& models, Page& page,
+                                                          bool withText);
 
 }  // namespace lv::sim::recognition

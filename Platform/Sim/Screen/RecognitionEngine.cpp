@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <omp.h>
 
+#include <chrono>
+
 namespace lv::sim::recognition {
 
 void recogniseOnThisThreadOnly() {
@@ -55,13 +57,13 @@ std::shared_future<ModelsPtr> Engine::loading(const std::vector<std::string>& la
                           const std::lock_guard<std::mutex> lock(mutex_);
                           loadThread_ = std::this_thread::get_id();
                       }
-                      return load(languages, correction);
+                      return loadModels(languages, correction);
                   }).share();
     }
     return models_;
 }
 
-ModelsPtr Engine::load(const std::vector<std::string>& languages, bool correction) {
+ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction) {
     const std::unique_lock<std::shared_mutex> lock(parametersMutex());
     recogniseOnThisThreadOnly();
     auto models = std::make_shared<Models>();
@@ -86,7 +88,27 @@ ModelsPtr Engine::load(const std::vector<std::string>& languages, bool correctio
         models->languages.push_back(language);
         models->apis.push_back(std::move(api));
     }
+    // The engine's printing opens its debug file (named above) the first time it prints, with
+    // no lock of its own: two models warning at once would both open it. It opens here instead,
+    // under this lock, and later prints only write to it.
+    if (auto print = reinterpret_cast<void (*)(const char*, ...)>(
+            dlsym(RTLD_DEFAULT, "_ZN9tesseract7tprintfEPKcz")))
+        print("%s", "");
     return models;
+}
+
+int Engine::readingThreads() {
+    ModelsPtr models;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!models_.valid() || models_.wait_for(std::chrono::seconds(0)) !=
+                                    std::future_status::ready)
+            return 0;
+        models = models_.get();
+    }
+    if (!models) return 0;
+    const std::lock_guard<std::mutex> busy(models->busy);
+    return int(models->readers.size());
 }
 
 }  // namespace lv::sim::recognition

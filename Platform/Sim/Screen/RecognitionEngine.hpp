@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -20,9 +21,12 @@ namespace lv::sim::recognition {
 // OMP_THREAD_LIMIT says.
 void recogniseOnThisThreadOnly();
 
-// Tesseract keeps its parameters in process-wide variables: loading a model, ending one and
-// setting a parameter write them, recognition reads them. Writers take this lock alone;
-// recognitions share it, so the models of one capture read side by side.
+// What the engine keeps process-wide: the parameters that live in globals (the debug file's
+// name among them), the word lists' cache, and the debug file itself, which its printing opens
+// on first use. Loading a model, ending one and that first print write them and take this lock
+// alone; recognising reads them and shares it, so the models of one capture read side by side.
+// A model's own state (its image, page mode and results) is not guarded here: only the job
+// holding `Models::busy` touches it.
 std::shared_mutex& parametersMutex();
 
 struct EngineDeleter {
@@ -34,12 +38,22 @@ using EnginePtr = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 struct Models {
     std::vector<std::string> languages;  // the engine's names ("kor")
     std::vector<EnginePtr> apis;
-    std::mutex busy;  // one recognition at a time uses the networks
-    // The model that alone read the last line surely: lines of one language come in runs, so
-    // it reads the next line alone first. Only the running job touches it.
-    std::optional<std::size_t> alone;
+    std::mutex busy;  // one recognition at a time uses the networks and their own state
+    // The threads that read lines in the job running now or last; only the job touches it.
+    std::set<std::thread::id> readers;
+    std::mutex readersMutex;
 };
 using ModelsPtr = std::shared_ptr<Models>;
+
+// Loads one model per language (the engine's names, "kor"), with the engine's word lists when
+// `correction`; null when one cannot be loaded.
+ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction);
+
+// A recognition's hold on the process-wide parameters, for the calls that read them.
+using SharedReading = std::shared_lock<std::shared_mutex>;
+inline SharedReading sharedReading() {
+    return SharedReading(parametersMutex());
+}
 
 // The one engine of the process. Loading the models takes far longer than a screen area's
 // recognition, so they load once, on a thread of their own, when a capture starts; the engine
@@ -60,7 +74,7 @@ public:
         const ModelsPtr models = loading(languages, correction).get();
         std::unique_lock<std::mutex> oneJob;
         if (models) oneJob = std::unique_lock<std::mutex>(models->busy);
-        const std::shared_lock<std::shared_mutex> reading(parametersMutex());
+        if (models) models->readers.clear();
         return job(models.get());
     }
 
@@ -72,11 +86,12 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         return loadThread_;
     }
+    // How many threads read lines in the last recognition; 0 before the first.
+    int readingThreads();
 
 private:
     std::shared_future<ModelsPtr> loading(const std::vector<std::string>& languages,
                                           bool correction);
-    static ModelsPtr load(const std::vector<std::string>& languages, bool correction);
 
     std::mutex mutex_;  // guards the fields below
     std::string key_;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace lv::sim::recognition {
 
@@ -28,20 +29,65 @@ Script scriptOf(const std::string& text) {
     return Script::other;
 }
 
-bool readSurely(bool korean, const Reading& reading) {
-    if (reading.glyphs.empty()) return false;
-    const float least = korean ? 80 : 93;
-    if (std::any_of(reading.wordConfidences.begin(), reading.wordConfidences.end(),
-                    [&](float c) { return c < least; }))
-        return false;
-    if (!korean) return true;
-    return std::all_of(reading.glyphs.begin(), reading.glyphs.end(), [](const Glyph& g) {
-        const Script script = scriptOf(g.text);
-        return script == Script::hangul || (script == Script::other && g.text.size() == 1);
-    });
+namespace {
+
+// The engine's character boxes split the line between characters, gaps included, and now
+// and then reach into a neighbour's strokes. Fitted to the ink, each box holds the strokes it
+// mostly covers: a stretch of ink goes to the boxes that cover at least half as much of it as
+// the one covering most, the first of them from its start, the last to its end; a stretch no
+// box reaches joins the nearest box. Boxes then tell gaps from strokes.
+void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight,
+              const MergeTuning& tuning) {
+    auto& glyphs = reading.glyphs;
+    const auto overlap = [](const Box& b, const Stretch& s) {
+        return std::max(0, std::min(b.right, s.second) - std::max(b.left, s.first));
+    };
+    std::vector<std::optional<Box>> fitted(glyphs.size());
+    const auto add = [&](std::size_t g, int left, int right) {
+        Box piece = glyphs[g].box;
+        piece.left = left;
+        piece.right = right;
+        if (fitted[g])
+            fitted[g]->unite(piece);
+        else
+            fitted[g] = piece;
+    };
+    for (const auto& s : stretches) {
+        int most = 0;
+        for (const Glyph& g : glyphs)
+            most = std::max(most, overlap(g.box, s));
+        if (most == 0) {
+            std::optional<std::size_t> nearest;
+            int distance = lineHeight / tuning.strayInkReachPart + 1;
+            for (std::size_t g = 0; g < glyphs.size(); ++g) {
+                const int d =
+                    std::max(glyphs[g].box.left - s.second, s.first - glyphs[g].box.right);
+                if (d < distance) {
+                    distance = d;
+                    nearest = g;
+                }
+            }
+            if (nearest) add(*nearest, s.first, s.second);
+            continue;
+        }
+        std::vector<std::size_t> sharing;
+        for (std::size_t g = 0; g < glyphs.size(); ++g)
+            if (overlap(glyphs[g].box, s) * 2 >= most) sharing.push_back(g);
+        for (std::size_t k = 0; k < sharing.size(); ++k) {
+            const Box& raw = glyphs[sharing[k]].box;
+            const int left = k == 0 ? s.first : std::max(s.first, raw.left);
+            const int right = k + 1 == sharing.size() ? s.second : std::min(s.second, raw.right);
+            if (left < right) add(sharing[k], left, right);
+        }
+    }
+    for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        if (fitted[g]) glyphs[g].box = *fitted[g];
+        glyphs[g].inked = fitted[g].has_value();
+    }
 }
 
-namespace {
+// Letters and digits whose ink ends flat on the baseline (no descender, no round foot).
+constexpr const char* kFlatBottomed = "ABDEFHIKLMNPRTXZbdfhiklmnrtxz1247";
 
 // A character of the merged line: which reading it came from, and where in it.
 struct Taken {
@@ -116,21 +162,24 @@ std::vector<Word> wordsOf(const Reading& reading) {
 // about as sure, the place read alone decides, or else the script the line mostly is.
 class ScriptMerge {
 public:
-    ScriptMerge(const Reading& korean, const Reading& english, const Stretches& stretches,
-                int lineHeight, ReadAlone readAlone)
+    ScriptMerge(const Reading& korean, const Reading& english, const LineReadings& line,
+                const MergeTuning& tuning)
         : korean_(korean),
           english_(english),
-          stretches_(stretches),
-          lineHeight_(lineHeight),
-          readAlone_(std::move(readAlone)),
-          dropped_(english.glyphs.size(), false) {}
+          stretches_(line.stretches),
+          lineHeight_(line.lineHeight),
+          settled_(line.settled),
+          tuning_(tuning),
+          dropped_(english.glyphs.size(), false),
+          baseline_(findBaseline()),
+          latinTop_(findLatinTop()) {}
 
-    std::vector<Word> merge() {
+    Merged merge() {
         findRuns();
         judgeRuns();
         settleNearTies();
         dropScraps();
-        return join();
+        return {join(), std::move(readAgain_)};
     }
 
 private:
@@ -153,7 +202,7 @@ private:
     void findRuns() {
         const auto& glyphs = korean_.glyphs;
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            if (scriptOf(glyphs[i].text) != Script::hangul) continue;
+            if (scriptOf(glyphs[i].text) != Script::hangul || standsOnTheBaseline(i)) continue;
             if (!runs_.empty() && runs_.back().last + 1 == i && !glyphs[i].spaced)
                 runs_.back().last = i;
             else
@@ -180,7 +229,8 @@ private:
             for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
                 const Glyph& g = english_.glyphs[j];
                 if (g.centre() < run.left || g.centre() >= run.right ||
-                    g.box.left * 10 < run.left * 10 - lineHeight_)
+                    g.box.left * tuning_.leadingLetterPart <
+                        run.left * tuning_.leadingLetterPart - lineHeight_)
                     continue;
                 run.rivalsFrom = std::min(run.rivalsFrom, j);
                 run.rivalsTo = j + 1;
@@ -196,13 +246,16 @@ private:
     // doubts would sink the others); the English model's is of its words (it reads scraps
     // character by character as surely as letters, but not as words).
     void judgeRuns() {
-        constexpr float kNearTie = 10;
         const auto letterOfSameWord = [&](std::size_t j, std::size_t neighbour) {
             return neighbour < english_.glyphs.size() &&
                    isLetterOrDigit(english_.glyphs[neighbour]) &&
                    english_.glyphs[neighbour].word == english_.glyphs[j].word;
         };
         for (Run& run : runs_) {
+            if (inSureLatinWord(run)) {
+                run.verdict = -1;
+                continue;
+            }
             bool letters = false;
             for (std::size_t j = run.rivalsFrom; j < run.rivalsTo; ++j)
                 letters = letters || isLetterOrDigit(english_.glyphs[j]);
@@ -223,17 +276,129 @@ private:
             }
             run.k = medianConfidence(korean_, run.first, run.last + 1);
             run.e = wordConfidence(english_, run.rivalsFrom, run.rivalsTo);
-            if (run.k >= run.e + kNearTie)
+            if (run.k >= run.e + tuning_.nearTie)
                 run.verdict = 1;
-            else if (run.e >= run.k + kNearTie)
+            else if (run.e >= run.k + tuning_.nearTie)
                 run.verdict = -1;
         }
     }
 
-    // 3. Where the two are about as sure, each model reads the run's place alone, out of the
-    // line that led both astray; without that, the script the line surely is elsewhere
-    // decides (by width: the judged runs, and the English letters and digits outside every
-    // run, which the Korean model did not take for Hangul).
+    // The row Latin letters stand on: the median bottom of the ink under the flat-bottomed
+    // letters and digits the English model read outside every syllable the Korean model read;
+    // none without two of them, or without measured ink.
+    std::optional<int> findBaseline() const {
+        std::vector<int> bottoms;
+        std::size_t letters = 0;
+        for (const Glyph& g : english_.glyphs) {
+            if (g.text.size() != 1 || !std::strchr(kFlatBottomed, g.text[0])) continue;
+            if (underSyllable(g)) continue;
+            const std::size_t before = bottoms.size();
+            for (const Stretch& s : stretches_)
+                if (s.measured() && (s.first + s.second) / 2 >= g.box.left &&
+                    (s.first + s.second) / 2 < g.box.right)
+                    bottoms.push_back(s.bottom);
+            letters += bottoms.size() > before;
+        }
+        if (letters < 2) return std::nullopt;
+        std::sort(bottoms.begin(), bottoms.end());
+        return bottoms[bottoms.size() / 2];
+    }
+
+    // The highest row the ink of Latin letters and digits reaches, outside every syllable the
+    // Korean model read (an ascender's top, an i's dot); none without measured ink.
+    std::optional<int> findLatinTop() const {
+        std::optional<int> top;
+        for (const Glyph& g : english_.glyphs) {
+            if (!isLetterOrDigit(g) || underSyllable(g)) continue;
+            for (const Stretch& s : stretches_)
+                if (s.measured() && (s.first + s.second) / 2 >= g.box.left &&
+                    (s.first + s.second) / 2 < g.box.right)
+                    top = std::min(top.value_or(s.top), s.top);
+        }
+        return top;
+    }
+
+    bool underSyllable(const Glyph& g) const {
+        return std::any_of(korean_.glyphs.begin(), korean_.glyphs.end(), [&](const Glyph& k) {
+            return scriptOf(k.text) == Script::hangul && g.centre() >= k.box.left &&
+                   g.centre() < k.box.right;
+        });
+    }
+
+    // Whether a syllable the Korean model read is Latin letters by the shape of its ink: the
+    // English model reads letters or digits there, and every stroke under it ends on the
+    // baseline, as flat-bottomed letters do, and reaches no higher than the line's Latin
+    // letters. A syllable's strokes end below the baseline (a vertical vowel) or above it (a
+    // horizontal vowel at its foot), and the syllables of the faces that draw Hangul stand
+    // taller than Latin capitals and ascenders: a Latin word's last letters before a particle
+    // ("API를" read "A미를") are told from the particle so.
+    bool standsOnTheBaseline(std::size_t i) const {
+        if (!baseline_ || !latinTop_) return false;
+        // The syllable's strokes: the stretches mostly under its box (the engine's box of a
+        // syllable often reaches into the next one's strokes).
+        const Box& box = korean_.glyphs[i].box;
+        const auto mostlyUnder = [&](const Stretch& s) {
+            return 2 * (std::min(box.right, s.second) - std::max(box.left, s.first)) >=
+                   s.second - s.first;
+        };
+        int left = box.right, right = box.left;
+        for (const Stretch& s : stretches_) {
+            if (mostlyUnder(s)) {
+                left = std::min(left, s.first);
+                right = std::max(right, s.second);
+            }
+        }
+        if (right <= left) return false;
+        // The English model reads letters or digits there, each more surely than the Korean
+        // model reads the syllable (it reads a particle as a scrap it doubts), and the word they
+        // belong to begins before the syllable: the Latin word runs on into it.
+        std::optional<std::size_t> first;
+        for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
+            const Glyph& g = english_.glyphs[j];
+            if (g.centre() < left || g.centre() >= right) continue;
+            if (!isLetterOrDigit(g) || g.confidence <= korean_.glyphs[i].confidence) return false;
+            if (!first) first = j;
+        }
+        if (!first) return false;
+        const std::size_t word = english_.glyphs[*first].word;
+        bool runsOn = false;  // a letter or digit of the word before it ("Wi-" before "Fi")
+        for (std::size_t j = *first; j-- > 0 && english_.glyphs[j].word == word;)
+            runsOn = runsOn || isLetterOrDigit(english_.glyphs[j]);
+        if (!runsOn) return false;
+        // A word the English model is sure of is Latin to its end anyway (inSureLatinWord), with
+        // all the syllables over it.
+        if (english_.wordConfidences[word] >= tuning_.sureLatinWord) return false;
+        // And every stroke under the syllable is shaped like a letter's.
+        const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
+        int strokes = 0;
+        for (const Stretch& s : stretches_) {
+            if (!mostlyUnder(s) || !s.measured()) continue;
+            if (s.bottom < *baseline_ || s.bottom > *baseline_ + slack || s.top < *latinTop_)
+                return false;
+            ++strokes;
+        }
+        return strokes > 0;
+    }
+
+    // Whether the English characters read over a run all belong to one word the English model
+    // is sure of as a whole, with letters of it before the run: the Korean model reads a Latin
+    // word's last letters and its full stop as a syllable ("Friday." as "Frida도"), and the
+    // English boxes there may lag a letter behind the ink, leaving only the stop over the run.
+    bool inSureLatinWord(const Run& run) const {
+        if (!run.hasRivals() || run.rivalsFrom == 0) return false;
+        const std::size_t word = english_.glyphs[run.rivalsFrom].word;
+        if (english_.glyphs[run.rivalsTo - 1].word != word ||
+            english_.wordConfidences[word] < tuning_.sureLatinWord)
+            return false;
+        const Glyph& before = english_.glyphs[run.rivalsFrom - 1];
+        return before.word == word && isLetterOrDigit(before);
+    }
+
+    // 3. Where the two are about as sure, each model's reading of the run's place alone, out of
+    // the line that led both astray, decides; the caller reads the places the merge hands back
+    // and merges again. Unsettled, the script the line surely is elsewhere decides (by width:
+    // the judged runs, and the English letters and digits outside every run, which the Korean
+    // model did not take for Hangul).
     void settleNearTies() {
         int hangul = 0, latin = 0;
         for (const Run& run : runs_) {
@@ -248,8 +413,12 @@ private:
         }
         for (Run& run : runs_) {
             if (run.verdict != 0) continue;
-            if (const auto alone = readAlone_ ? readAlone_(run.left, run.right) : std::nullopt)
-                run.verdict = *alone ? 1 : -1;
+            const Place place{run.left, run.right};
+            const auto settled = std::find_if(settled_.begin(), settled_.end(),
+                                              [&](const SettledPlace& s) { return s.place == place; });
+            if (settled == settled_.end()) readAgain_.push_back(place);
+            if (settled != settled_.end() && settled->hangul)
+                run.verdict = *settled->hangul ? 1 : -1;
             else if (hangul != latin)
                 run.verdict = hangul > latin ? 1 : -1;
             else
@@ -325,7 +494,7 @@ private:
             });
         };
         const auto roomForSpace = [&](const Glyph& a, const Glyph& b) {
-            return (b.box.left - a.box.right) * 5 >= lineHeight_;
+            return (b.box.left - a.box.right) * tuning_.spaceGapPart >= lineHeight_;
         };
         std::vector<const Glyph*> glyphs;
         for (const Taken& t : taken)
@@ -353,21 +522,47 @@ private:
     const Reading& english_;
     const Stretches& stretches_;
     const int lineHeight_;
-    const ReadAlone readAlone_;
+    const std::vector<SettledPlace>& settled_;
+    const MergeTuning& tuning_;
+    std::vector<Place> readAgain_;
     std::vector<Run> runs_;
     std::vector<bool> dropped_;  // English characters displaced by syllables
+    const std::optional<int> baseline_;  // the row Latin letters stand on, in the line's pixels
+    const std::optional<int> latinTop_;  // the highest row Latin letters reach
 };
 
 }  // namespace
 
-std::vector<Word> mergeByScript(const std::optional<Reading>& korean,
-                                const std::optional<Reading>& english, const Stretches& stretches,
-                                int lineHeight, ReadAlone readAlone) {
-    if (korean && english)
-        return ScriptMerge(*korean, *english, stretches, lineHeight, std::move(readAlone)).merge();
-    if (korean) return wordsOf(*korean);
-    if (english) return wordsOf(*english);
-    return {};
+namespace {
+
+// In the sans faces a capital I is a bare upright stroke, which the English model reads as a
+// vertical bar. A bar that begins a line before a word in lower case, or stands before a full
+// stop as an initial does, is the pronoun or an initial; a bar between words (a menu's
+// "Home | Help") stays.
+void barsAsCapitalI(std::vector<Word>& words) {
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        std::string& text = words[w].text;
+        const bool beginsLine = w == 0 && text == "|" && w + 1 < words.size() &&
+                                std::islower(static_cast<unsigned char>(words[1].text[0]));
+        const bool initial = text == "|." && w > 0 && w + 1 < words.size();
+        if (beginsLine || initial) text[0] = 'I';
+    }
+}
+
+}  // namespace
+
+Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
+    for (auto* reading : {&line.korean, &line.english})
+        if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);
+    Merged merged;
+    if (line.korean && line.english)
+        merged = ScriptMerge(*line.korean, *line.english, line, tuning).merge();
+    else if (line.korean)
+        merged.words = wordsOf(*line.korean);
+    else if (line.english)
+        merged.words = wordsOf(*line.english);
+    barsAsCapitalI(merged.words);
+    return merged;
 }
 
 std::string textOf(const std::vector<Word>& words) {

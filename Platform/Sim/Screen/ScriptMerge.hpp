@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,20 +14,75 @@ enum class Script { hangul, jamo, latin, other };
 
 Script scriptOf(const std::string& text);
 
-// Whether a model read a whole line surely enough that the other need not read it: what the
-// merge would then take from that model alone. The Korean model takes Latin words for Hangul
-// now and then, but not surely; the English model takes Korean words for Latin scraps with a
-// confidence up to the high 80s, so it must be surer.
-bool readSurely(bool korean, const Reading& reading);
+// The merge's thresholds, in one place. Each was set on the tuning half of the generated
+// corpus (Tools/RecognitionReport.cpp) and is kept only while the held-out half bears it out.
+// Lengths are parts of the line's height, which scales with the text, the backing scale and
+// the upscaling alike.
+struct MergeTuning {
+    // A stretch of ink no character's box reaches joins the nearest box within a quarter of
+    // the line's height: strokes the engine's boxes miss at a word's edge (a comma's tail, the
+    // end of a syllable's last stroke); farther ink is another piece's.
+    int strayInkReachPart = 4;
+    // An English character centred over a run of syllables whose strokes begin more than a
+    // tenth of the line's height before the run is a letter of the word before: a Latin word
+    // glued to a particle ("Netflix에서") is read by the English model with the particle's
+    // first strokes inside its last letter.
+    int leadingLetterPart = 10;
+    // How many points (of 0 to 100) one model must be surer by to win a place the two read in
+    // different scripts. Each model reads the other's script as scraps of its own with
+    // confidences in the 70s and 80s; its own script, in the 90s. Closer than this, the place
+    // is read again by each model alone.
+    float nearTie = 10;
+    // An English word read at least this surely, letters of it before a run of syllables, is
+    // Latin to its end: a Korean particle glued to a Latin word makes the English model doubt
+    // the word (the 40s to the low 90s on the tuning half), a word it reads whole and right
+    // scores 95 and more.
+    float sureLatinWord = 95;
+    // A stroke whose ink ends within a fortieth of the line's height below the baseline (at
+    // least a pixel) ends on it: round letters overshoot it so; a syllable's vertical vowel
+    // reaches further down.
+    int baselineSlackPart = 40;
+    // A gap of a fifth of the line's height holds a space where a reading puts one: a space
+    // in the line's face is a quarter to a third of an em, letters of one word stand closer.
+    int spaceGapPart = 5;
+};
 
-// Whether the Korean model, reading some columns of the line alone, reads Hangul there surer
-// than the English model reads anything; none when that cannot be told.
-using ReadAlone = std::function<std::optional<bool>(int left, int right)>;
+// Columns of a line.
+struct Place {
+    int left = 0, right = 0;
+    bool operator==(const Place&) const = default;
+};
 
-// The line as the models read it: merged by script when both read it, else as the one did.
-std::vector<Word> mergeByScript(const std::optional<Reading>& korean,
-                                const std::optional<Reading>& english, const Stretches& stretches,
-                                int lineHeight, ReadAlone readAlone = {});
+// A place read again by each model alone: whether the Korean model read only Hangul there,
+// surer than the English one read anything; none when that could not be told.
+struct SettledPlace {
+    Place place;
+    std::optional<bool> hangul;
+};
+
+// What the merge reads: each model's reading of one line as the engine gave it (none when that
+// model did not read it), the stretches of ink in the line, the line's height in pixels, and
+// the places already read again alone.
+struct LineReadings {
+    std::optional<Reading> korean, english;
+    Stretches stretches;
+    int lineHeight = 0;
+    std::vector<SettledPlace> settled;
+};
+
+// The merged line, and the places the two models are about as sure of in different scripts
+// and that are not settled yet: the caller reads each alone and merges again with the answers.
+// Until then such a place takes the script the rest of the line surely is.
+struct Merged {
+    std::vector<Word> words;
+    std::vector<Place> readAgain;
+};
+
+// Merges the Korean and the English reading of one line by script (Hangul syllables from the
+// Korean model, Latin letters, digits and symbols from the English one, each where its
+// strokes are); with one reading, that one as it stands. Pure: it reads no pixels and calls no
+// engine.
+Merged mergeByScript(LineReadings line, const MergeTuning& tuning = {});
 
 // A line's words as text, spaced as they are.
 std::string textOf(const std::vector<Word>& words);

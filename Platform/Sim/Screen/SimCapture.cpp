@@ -1,10 +1,6 @@
 #include "Platform/Sim/Screen/SimCapture.hpp"
 
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-
 #include <algorithm>
-#include <cmath>
 
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
 #include "Platform/Sim/Screen/LineImage.hpp"
@@ -70,6 +66,10 @@ std::optional<std::string> SimCapture::tesseractLanguage(const std::string& bcp4
     return std::nullopt;
 }
 
+int SimCapture::readingThreads() {
+    return Engine::shared().readingThreads();
+}
+
 int SimCapture::modelLoads() {
     return Engine::shared().loads();
 }
@@ -104,64 +104,15 @@ std::optional<std::vector<RecognizedTextObservation>> SimCapture::recognizeText(
     const PixelImage& image, const TextRecognitionRequest& request) {
     ++recognitions;
     if (recognitionFails.load()) return std::nullopt;
-    if (image.width <= 0 || image.height <= 0 || !(image.scale > 0) ||
-        image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
-        return std::nullopt;
     const auto languages = tesseractLanguages(request);
     if (!languages) return std::nullopt;  // an unsupported language fails the request
-    PixPtr pix = greyPix(image);
-    if (!pix) return std::nullopt;
-    // Text drawn at one pixel a point is too small for the engine's line finder: it reads
-    // screen text best at twice that.
-    double factor = 1;
-    if (image.scale < 2) {
-        factor = 2 / image.scale;
-        pix.reset(pixScale(pix.get(), float(factor), float(factor)));
-        if (!pix) return std::nullopt;
-    }
-    const int width = pixGetWidth(pix.get()), height = pixGetHeight(pix.get());
-    const int dpi = int(std::lround(72 * image.scale * factor));
-
+    auto page = preparePage(image);
+    if (!page) return std::nullopt;
     return Engine::shared().run(
         *languages, request.usesLanguageCorrection,
         [&](Models* models) -> std::optional<std::vector<RecognizedTextObservation>> {
             if (!models || models->apis.empty()) return std::nullopt;
-            // The Korean model reads Hangul, the English one the rest; with only one of them,
-            // that one reads everything.
-            const auto find = [&](const char* name) -> std::optional<std::size_t> {
-                const auto at = std::find(models->languages.begin(), models->languages.end(), name);
-                if (at == models->languages.end()) return std::nullopt;
-                return std::size_t(at - models->languages.begin());
-            };
-            const std::optional<std::size_t> hangulModel = find("kor");
-            std::optional<std::size_t> latinModel = find("eng");
-            if (!hangulModel && !latinModel) latinModel = 0;
-            recogniseOnThisThreadOnly();
-            // A dragged area is read as a block of lines, each line on its own: the automatic
-            // page layout takes lines of Korean for pictures and drops them.
-            tesseract::TessBaseAPI& layout = *models->apis.front();
-            layout.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-            pixSetResolution(pix.get(), dpi, dpi);
-            layout.SetImage(pix.get());
-            layout.SetSourceResolution(dpi);
-            const auto bands = lineBands(layout);
-            std::vector<RecognizedTextObservation> out;
-            for (const Box& band : bands) {
-                for (auto& piece :
-                     pieces(readBand(*models, pix.get(), band, hangulModel, latinModel), band)) {
-                    RecognizedTextObservation o;
-                    const double w = width, h = height;
-                    const Box& b = piece.box;
-                    o.boundingBox =
-                        Rect(b.left / w, 1 - b.bottom / h, (b.right - b.left) / w, b.height() / h);
-                    if (request.maximumCandidates > 0)
-                        o.topCandidates.push_back(std::move(piece.text));
-                    out.push_back(std::move(o));
-                }
-            }
-            for (const auto& api : models->apis)
-                api->Clear();
-            return out;
+            return readPage(*models, *page, request.maximumCandidates > 0);
         });
 }
 

@@ -69,6 +69,8 @@ public:
     // its models began, and the thread that loaded them last (none before the first load).
     static int modelLoads();
     static std::optional<std::thread::id> modelLoadThread();
+    // How many threads read lines in the last recognition (each model reads on its own).
+    static int readingThreads();
 
 private:
     SimDesktop& desktop_;

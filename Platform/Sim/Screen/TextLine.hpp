@@ -47,7 +47,14 @@ struct Reading {
     std::vector<float> wordConfidences;
 };
 
-// Where a band's characters' strokes are: the stretches of columns with ink in the band.
-using Stretches = std::vector<std::pair<int, int>>;
+// Where a band's characters' strokes are: a stretch of columns with ink in the band, from
+// `first` to before `second`, and the rows its ink reaches, from `top` to before `bottom`
+// (both 0 when not measured).
+struct Stretch {
+    int first = 0, second = 0;
+    int top = 0, bottom = 0;
+    bool measured() const { return bottom > top; }
+};
+using Stretches = std::vector<Stretch>;
 
 }  // namespace lv::sim::recognition

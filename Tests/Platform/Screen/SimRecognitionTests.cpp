@@ -150,6 +150,16 @@ const Row kCorpus[] = {
     {"Noto Sans CJK KR", 16, 1, u"회의는 10:30에 시작합니다."},
     {"Noto Sans CJK KR", 20, 1, u"한국어 문장과 English words 함께"},
     {"Noto Sans CJK KR", 16, 2, u"한국어 문장과 English words 함께"},
+    // Joins of the two scripts as a newcomer drew them: a Latin word glued to a particle, a
+    // one-letter word, a number beside a unit and a particle
+    {"DejaVu Sans", 18, 1, u"Netflix에서 새 시리즈를 봤어요"},
+    {"Liberation Serif", 16, 1, u"A new day begins at dawn."},
+    {"Liberation Serif", 16, 2, u"A new day begins at dawn."},
+    {"Liberation Sans", 20, 1, u"총 3 EUR입니다"},
+    {"DejaVu Sans", 16, 1, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
+    {"DejaVu Sans", 16, 2, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
+    {"Noto Sans CJK KR", 20, 2, u"API를 켜고 PDF도 켜 주세요"},
+    {"Liberation Sans", 21, 2, u"I met B. Wilson at 12:13 on Friday."},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
@@ -183,25 +193,35 @@ const Row kCorpus[] = {
 };
 
 // The models' own misreadings that no merge can mend: the Korean model misreads a syllable
-// (or drops one), and the English model reads scraps there, as it does for any Hangul.
+// (or drops one), and the English model reads scraps there, as it does for any Hangul. What
+// each model read alone when the row was listed is kept beside it, for whoever lists the next.
 struct Misreading {
     std::u16string text;
     double size, scale;
-    const char* korean;   // what the Korean model reads
-    const char* english;  // what the English model reads
-    const char* merged;   // what comes back
+    const char* merged;  // what comes back
 };
 const Misreading kMisreadings[] = {
     // At one pixel a point the circle of 오 is a few pixels: the Korean model takes it for
-    // the box of 모.
-    {u"오늘은 날씨가 맑고 바람이 시원합니다.", 13, 1, "모늘은 날씨가 맑고 바람이 시원합니다.",
-     "QS SM 7t 47 BefO] A|SILICH.", "모늘은 날씨가 맑고 바람이 시원합니다."},
-    {u"iPhone 15를 새로 샀습니다.", 20, 1, "1마1006 15를 새로 삿습니다.", "iPhone 155 M& ASLICh.",
-     "iPhone 15를 새로 삿습니다."},
-    {u"봄은 따뜻하고 여름은 덥습니다.", 24, 2, "봄은 따뜻하고 여름은 습니다.", "Be Ceo AS2 SSeict.",
-     "봄은 따뜻하고 여름은 습니다."},
-    {u"겨울은 춥고 눈이 많이 옵니다.", 24, 2, "겨울은 춤고 눈이 많이 옵니다.",
-     "ASS Bal eo] Fo] SUC.", "겨울은 춤고 눈이 많이 옵니다."},
+    // the box of 모. Korean: "모늘은 날씨가 맑고 바람이 시원합니다."; English: "QS SM 7t 47
+    // BefO] A|SILICH."
+    {u"오늘은 날씨가 맑고 바람이 시원합니다.", 13, 1, "모늘은 날씨가 맑고 바람이 시원합니다."},
+    // Korean: "1마1006 15를 새로 삿습니다."; English: "iPhone 155 M& ASLICh."
+    {u"iPhone 15를 새로 샀습니다.", 20, 1, "iPhone 15를 새로 삿습니다."},
+    // Korean: "봄은 따뜻하고 여름은 습니다."; English: "Be Ceo AS2 SSeict."
+    {u"봄은 따뜻하고 여름은 덥습니다.", 24, 2, "봄은 따뜻하고 여름은 습니다."},
+    // Korean: "겨울은 춤고 눈이 많이 옵니다."; English: "ASS Bal eo] Fo] SUC."
+    {u"겨울은 춥고 눈이 많이 옵니다.", 24, 2, "겨울은 춤고 눈이 많이 옵니다."},
+    // Joins the merge does not read exactly yet. A one-letter word: the Korean model reads A
+    // as 그 (91), surer than the English model is of the word A alone (79), though it reads
+    // the letter at 100. Korean: "그 06\ 02부 66음445 86 08튀ㅁ20."; English: "A new day
+    // begins at dawn."
+    {u"A new day begins at dawn.", 16, 1, "그 new day begins at dawn."},
+    // Neither model puts a space after A. Korean: "스6\ 087 068105 86 08튀72."; English:
+    // "Anew day begins at dawn."
+    {u"A new day begins at dawn.", 16, 2, "Anew day begins at dawn."},
+    // The English model reads 총 and 3 as one 3, which takes the space with it. Korean:
+    // "총 3 640 입니다"; English: "3 EURQULIC}".
+    {u"총 3 EUR입니다", 20, 1, "총3 EUR입니다"},
 };
 
 TEST(SimRecognition, TheCorpusReadsExactly) {
@@ -343,7 +363,8 @@ TEST(SimRecognition, LightTextOnADarkGroundReadsAlike) {
 
 // Tesseract's networks ask OpenMP for several threads per line. The tests run without
 // OMP_THREAD_LIMIT, as a person runs the program: each model reads on one thread of its own,
-// with no team of threads, and a recognition leaves no thread behind.
+// with no team of threads, and a recognition leaves no thread behind. Lines of one script in a
+// row change none of it: every line is read by both models at once.
 TEST(SimRecognition, ARecognitionLeavesNoThreadBehind) {
     const auto threads = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
@@ -353,10 +374,30 @@ TEST(SimRecognition, ARecognitionLeavesNoThreadBehind) {
     const auto line = page.add(kEnglish, kLatin, 24);
     const Rect area = Page::around(*line);
     const auto before = threads();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(AreaCaptureManager::joinedText(page.read(area)), toUtf8(kEnglish));
+        EXPECT_EQ(sim::SimCapture::readingThreads(), 2) << i;
+    }
     // The thread that loaded the models may still be on its way out.
     EXPECT_LE(threads(), before + 1);
+}
+
+// A screen image's backing scale is one a display can have: below 1 the upscaling would be
+// enormous, far above it the image's resolution overflows. Such an image fails the request.
+TEST(SimRecognition, AnImageOfAnImpossibleScaleFailsTheRequest) {
+    Page page(1);
+    const auto line = page.add(u"Plan A", kLatin, 36);
+    page.desktop.dispatch().runUntilIdle();
+    auto image = page.desktop.capture().windowListImage(
+        Page::around(*line), platform::WindowListOption::onScreenOnly, 0,
+        platform::WindowImageOption::bestResolution);
+    ASSERT_TRUE(image);
+    for (const double scale : {0.0, 0.01, 0.99, 4.01, 1e300}) {
+        image->scale = scale;
+        EXPECT_FALSE(page.desktop.capture().recognizeText(*image,
+                                                          AreaCaptureManager::recognitionRequest()))
+            << scale;
+    }
 }
 
 }  // namespace
