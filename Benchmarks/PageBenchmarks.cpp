@@ -49,27 +49,16 @@ void BM_PageOfNestedInlines(benchmark::State& state) {
                          " After.</p>");
 }
 
-BENCHMARK(BM_PageOfNestedBlocks)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Arg(64000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageOfSiblingBlocks)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Arg(64000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageOfNestedInlines)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Arg(64000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
+// 1,000 to 64,000 elements, in milliseconds, with the fitted complexity.
+void pageSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 4000, 16000, 64000})
+        b->Arg(n);
+    b->Complexity()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_PageOfNestedBlocks)->Apply(pageSizes);
+BENCHMARK(BM_PageOfSiblingBlocks)->Apply(pageSizes);
+BENCHMARK(BM_PageOfNestedInlines)->Apply(pageSizes);
 
 }  // namespace
 }  // namespace lv
