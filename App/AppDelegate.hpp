@@ -37,6 +37,8 @@ inline constexpr std::uint64_t hover = 0x1A0000;
 inline constexpr std::uint64_t all = 0x1E0000;
 }  // namespace ModifierMask
 
+enum class MouseButton { left, right };
+
 // The application's whole state between events: the managers it owns, the hover timer, the
 // worker queue, the highlighted target and the flags and times that the event dispatcher, the
 // hover loop and the actions share. Lives for the whole process; everything runs on the main
@@ -78,8 +80,8 @@ public:
     Point resolvedPoint{-1, -1};
     double lastSelectionCheck = kDistantPast;
     double targetUpdatedAt = kDistantPast;
-    bool consumeLeftUp = false;
-    bool consumeRightUp = false;  // the release of a right-button paste
+    // The button whose press was consumed: its next release is dropped with it.
+    std::optional<MouseButton> consumeUp;
     ActionMode currentMode = ActionMode::copy;
     double lastPasteTime = kDistantPast;
     bool pasteSuppressHover = false;
@@ -105,6 +107,8 @@ public:
     // The page "--tab NAME" names (any case); General without a name or for an unknown one.
     static SettingsTab requestedSettingsTab(const std::vector<std::string>& arguments);
     void handlePreferencesChanged();
+    // Reloads the settings; switching the program off ends whatever selection it holds.
+    void reloadPreferences();
     // The enable toggle of the status-bar and Dock menus.
     void toggleEnabled();
     // The menu bar's menus while the program is active (English only, as the system's own items).
@@ -158,8 +162,8 @@ public:
 
     // Option-click over an editable field: posts a tagged Command-V for the frontmost application
     // to paste at its caret, confirms it and keeps the highlight off for a moment. Consumes the
-    // press (always answers true) and its release: the right button's with `rightButton`.
-    bool optionClickPaste(Point location, pid_t frontPID, bool rightButton = false);
+    // press (always answers true); the dispatcher drops its release with it.
+    bool optionClickPaste(Point location, pid_t frontPID);
 
     // --- Screen capture --------------------------------------------------------------------------
 
@@ -182,6 +186,8 @@ private:
     void handleModifiersChanged(const platform::Event& event);
     void handlePointerMoved(const platform::Event& event);
     bool handleScrollWheel(const platform::Event& event);
+    // A button press after the gate; true consumes it (and the dispatcher its release).
+    bool handleMouseDown(platform::EventType type, const platform::Event& event);
     bool handleLeftMouseDown(const platform::Event& event);
     bool handleRightMouseDown(const platform::Event& event);
     // The text a press acts on: the highlighted target when the press falls on it, otherwise

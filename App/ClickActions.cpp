@@ -54,10 +54,7 @@ bool AppDelegate::handleLeftMouseDown(const Event& event) {
     LVLog::write(
         [&] { return "[eventTap] leftMouseDown isOptionClick=" + logfmt::boolean(isOptionClick); });
 
-    if (cutInProgress) {
-        consumeLeftUp = true;
-        return true;
-    }
+    if (cutInProgress) return true;
 
     auto chosenUnit = unit(event.flags, location);
     if (!chosenUnit) {
@@ -132,7 +129,6 @@ bool AppDelegate::copyParagraph(const TextTarget& clicked, Point location) {
     multiCollect.targets.clear();
     target.reset();
     if (!writePasteboard(clicked.text)) return false;
-    consumeLeftUp = true;
     if (preferences.cachedFeedbackEnabled) overlay->copied(location, clicked.rects);
     FeedbackManager::shared().playCopy();
     copySuppressHover = false;
@@ -149,7 +145,6 @@ bool AppDelegate::collect(const TextTarget& clicked, Point location) {
                ", collectedCount=" + std::to_string(multiCollect.targets.size());
     });
     if (already) {
-        consumeLeftUp = true;
         if (preferences.cachedFeedbackEnabled) overlay->alreadyCollected(location);
         FeedbackManager::shared().playCut();
         return true;
@@ -163,7 +158,6 @@ bool AppDelegate::collect(const TextTarget& clicked, Point location) {
     else
         target.reset();
     if (!writePasteboard(multiCollect.combinedText())) return false;
-    consumeLeftUp = true;
     if (preferences.cachedFeedbackEnabled) {
         const auto count = multiCollect.targets.size();
         if (count < 2)
@@ -178,7 +172,6 @@ bool AppDelegate::collect(const TextTarget& clicked, Point location) {
 }
 
 bool AppDelegate::cutTarget(const TextTarget& clicked, Point location) {
-    consumeLeftUp = true;
     cutInProgress = true;
     multiCollect.targets.clear();
     // The cut ends the expansion before the reset, which leaves everything standing while an

@@ -25,6 +25,12 @@ namespace {
 constexpr double kTypingPause = 0.8;
 constexpr double kPasteSuppression = 0.8;
 
+MouseButton buttonOf(EventType type) {
+    return type == EventType::rightMouseDown || type == EventType::rightMouseUp
+               ? MouseButton::right
+               : MouseButton::left;
+}
+
 }  // namespace
 
 platform::EventMask AppDelegate::tapMask() {
@@ -71,27 +77,20 @@ bool AppDelegate::handle(EventType type, const Event& event) {
             if (tap) tap->setEnabled(true);
             return false;
         case EventType::leftMouseDown:
+        case EventType::rightMouseDown:
             // A release that never came (it went to a capture, or the tap was off) must not
             // take this click's release with it.
-            consumeLeftUp = false;
+            if (consumeUp == buttonOf(type)) consumeUp.reset();
             break;
         case EventType::leftMouseUp:
-            if (capture.isCapturing) {
-                consumeLeftUp = false;
+        case EventType::rightMouseUp:
+            if (type == EventType::leftMouseUp && capture.isCapturing) {
+                consumeUp.reset();
                 capture.finishDrag(event.location);
                 return true;
             }
-            if (consumeLeftUp) {
-                consumeLeftUp = false;
-                return true;
-            }
-            break;
-        case EventType::rightMouseDown:
-            consumeRightUp = false;
-            break;
-        case EventType::rightMouseUp:
-            if (consumeRightUp) {
-                consumeRightUp = false;
+            if (consumeUp == buttonOf(type)) {
+                consumeUp.reset();
                 return true;
             }
             break;
@@ -134,23 +133,29 @@ bool AppDelegate::handle(EventType type, const Event& event) {
         case EventType::scrollWheel:
             return handleScrollWheel(event);
         case EventType::leftMouseDown:
-            lastTypingTime = kDistantPast;  // a click ends the pause after typing
-            if (capture.isCapturing) {
-                LVLog::write([at = event.location] {
-                    return "[eventTap] Snip-to-Text drag capture started at " + logfmt::point(at);
-                });
-                overlay->clear();
-                target.reset();
-                consumeLeftUp = true;
-                capture.startDrag(event.location, areaCaptureCompletion());
-                return true;
-            }
-            return handleLeftMouseDown(event);
-        case EventType::rightMouseDown:
-            return handleRightMouseDown(event);
+        case EventType::rightMouseDown: {
+            // Whatever takes a press takes its release too.
+            const bool consumed = handleMouseDown(type, event);
+            if (consumed) consumeUp = buttonOf(type);
+            return consumed;
+        }
         default:
             return false;
     }
+}
+
+bool AppDelegate::handleMouseDown(EventType type, const Event& event) {
+    if (type == EventType::rightMouseDown) return handleRightMouseDown(event);
+    lastTypingTime = kDistantPast;  // a click ends the pause after typing
+    auto& capture = AreaCaptureManager::shared();
+    if (!capture.isCapturing) return handleLeftMouseDown(event);
+    LVLog::write([at = event.location] {
+        return "[eventTap] Snip-to-Text drag capture started at " + logfmt::point(at);
+    });
+    overlay->clear();
+    target.reset();
+    capture.startDrag(event.location, areaCaptureCompletion());
+    return true;
 }
 
 bool AppDelegate::handleKeyDown(const Event& event) {

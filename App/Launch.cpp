@@ -135,15 +135,31 @@ void AppDelegate::rebuildStatusMenu() {
 }
 
 void AppDelegate::handlePreferencesChanged() {
-    preferences.reload();
+    reloadPreferences();
     rebuildStatusMenu();
 }
 
 void AppDelegate::toggleEnabled() {
     platform::defaults().set(DefaultsKey::enabled, !preferences.cachedEnabled.load());
-    preferences.reload();
+    reloadPreferences();
     invalidate();
     rebuildStatusMenu();
+}
+
+void AppDelegate::reloadPreferences() {
+    const bool wasEnabled = preferences.cachedEnabled.load();
+    preferences.reload();
+    if (!wasEnabled || preferences.cachedEnabled.load()) return;
+    // Switched off: a held collection or expansion ends here. The modifier's release passes the
+    // switched-off program untouched, so nothing else would end it, and the next click after
+    // switching on again would add to sentences the person abandoned.
+    generation->fetch_add(1);
+    copySuppressHover = false;
+    scrollExpansion.reset();
+    target.reset();
+    lastUnit.reset();
+    multiCollect.targets.clear();
+    overlay->clear();
 }
 
 }  // namespace lv

@@ -19,13 +19,12 @@ void postTagged(std::optional<platform::Event> event, std::uint64_t flags) {
 }
 }  // namespace
 
-bool AppDelegate::optionClickPaste(Point location, pid_t frontPID, bool rightButton) {
+bool AppDelegate::optionClickPaste(Point location, pid_t frontPID) {
     const auto caret = reader->caretPosition(frontPID, location);
     LVLog::write([location, caret] {
         return "[eventTap] -> TRIGGERED PASTE at " + logfmt::point(location) +
                ", caret=" + (caret ? "Optional(" + logfmt::rect(*caret) + ")" : "nil");
     });
-    (rightButton ? consumeRightUp : consumeLeftUp) = true;
     lastPasteTime = platform::dispatch().uptime();
     pasteSuppressHover = true;
     overlay->hidePastePreviewImmediately();
@@ -67,7 +66,7 @@ bool AppDelegate::handleRightMouseDown(const platform::Event& event) {
         return "[eventTap] rightMouseDown flags=" + std::to_string(event.flags) +
                ", isFieldEditable=" + logfmt::boolean(isFieldEditable);
     });
-    return isFieldEditable && optionClickPaste(event.location, frontPID, true);
+    return isFieldEditable && optionClickPaste(event.location, frontPID);
 }
 
 }  // namespace lv

@@ -318,7 +318,7 @@ TEST_F(EventDispatchTest, ARightClickPastesOnlyWhenSwitchedOnWithOptionAloneOver
         EXPECT_EQ(posted[0].event.field(Field::keyboardEventKeycode), platform::keyCode::v);
         EXPECT_EQ(sim().playedSounds().back().file.filename(), "type3_paste.wav");
         EXPECT_TRUE(delegate->pasteSuppressHover);
-        EXPECT_FALSE(delegate->consumeLeftUp);  // a left click afterwards is its own
+        EXPECT_FALSE(send(Event{EventType::leftMouseUp}));  // a left release is its own
     }
 }
 

@@ -95,7 +95,6 @@ TEST_F(OptionPasteTest, PastesIntoTheFieldWithThreeTaggedEventsAndConfirms) {
     EXPECT_EQ(pillText(), "Pasted");
     ASSERT_FALSE(sim().playedSounds().empty());
     EXPECT_EQ(sim().playedSounds().back().file.filename(), "type3_paste.wav");
-    EXPECT_TRUE(delegate->consumeLeftUp);
     ASSERT_EQ(log.lines("[eventTap] -> TRIGGERED PASTE at ").size(), 1u);
     EXPECT_NE(log.lines("[eventTap] -> TRIGGERED PASTE at ")[0].find(", caret=Optional(("),
               std::string::npos);
