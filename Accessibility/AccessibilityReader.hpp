@@ -68,6 +68,7 @@ public:
     std::optional<platform::AXElement> editableWebArea(const platform::AXElement& element,
                                                        pid_t pid);
     bool canReplaceText(const platform::AXElement& element);
+    bool canReplaceText(const platform::AXElement& element, const std::string& role);
 
     // The web area found last and its process, read and written as one pair.
     std::pair<std::optional<platform::AXElement>, pid_t> cachedWebArea() const;

@@ -114,6 +114,15 @@ std::optional<TextTarget> AccessibilityReader::read(const platform::AXElement& e
             return std::nullopt;
 
     auto viewport = enclosingViewportBounds(element);
+    // A field of one line shows only what fits in its frame: scrolled to its caret, the rest of
+    // its text lies outside it. A text area's lines all lie inside its own frame.
+    const std::string role = ax::role(element);
+    const bool editable = canReplaceText(element, role);
+    if (editable && (role == "AXTextField" || role == "AXSearchField" || role == "AXComboBox"))
+        if (auto frame = elementBounds(element)) {
+            const Rect both = viewport ? frame->intersection(*viewport) : *frame;
+            if (!both.isNull()) viewport = both;
+        }
     std::vector<Rect> clipped;
     for (const Rect& r : *rects) {
         Rect piece = viewport ? r.intersection(*viewport) : r;
@@ -132,7 +141,7 @@ std::optional<TextTarget> AccessibilityReader::read(const platform::AXElement& e
     target.pid = platform::accessibility().pid(element).value_or(0);
     target.element = element;
     target.range = *range;
-    target.isEditable = canReplaceText(element);
+    target.isEditable = editable;
     target.webArea = editableWebArea(element, target.pid);
     return target;
 }
@@ -186,7 +195,11 @@ std::optional<platform::AXElement> AccessibilityReader::editableWebArea(
 }
 
 bool AccessibilityReader::canReplaceText(const platform::AXElement& element) {
-    const std::string role = ax::role(element);
+    return canReplaceText(element, ax::role(element));
+}
+
+bool AccessibilityReader::canReplaceText(const platform::AXElement& element,
+                                         const std::string& role) {
     if (role != "AXTextArea" && role != "AXTextField" && ax::boolean(element, "AXEditable") != true)
         return false;
     if (ax::subrole(element) == "AXSecureTextField") return false;

@@ -347,6 +347,13 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         const Rect both = areaFrame->intersection(clip);
         if (!both.isNull()) clip = both;
     }
+    // Text in an editable field shows only inside the field: a browser answers the positions of
+    // the unscrolled text, and what is scrolled out of view is not on the screen.
+    if (editable)
+        if (auto fieldFrame = elementBounds(*editable)) {
+            const Rect both = fieldFrame->intersection(clip);
+            if (!both.isNull()) clip = both;
+        }
     const double maxW = 0.95 * screenFrame.width();
     const double maxH = 0.9 * screenFrame.height();
     std::vector<Rect> finalRects;

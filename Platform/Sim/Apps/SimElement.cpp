@@ -1,8 +1,10 @@
 #include "Platform/Sim/Apps/SimElement.hpp"
 
-#include <cmath>
+#include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace lv::sim {
 
@@ -105,17 +107,46 @@ void SimTextElement::setFont(TextStyle font) {
 }
 
 const TextLayout& SimTextElement::layout() {
-    // A frame resized since the last layout wraps the text again.
-    if (!layout_ || !(layoutWidth_ == frame.width())) {
-        layoutWidth_ = frame.width();
-        layout_ = std::make_unique<TextLayout>(value_, layoutWidth_, LayoutOptions{font_});
+    // A frame resized since the last layout wraps the text again; one line never wraps.
+    const double width =
+        isSingleLine() ? std::numeric_limits<double>::infinity() : frame.width();
+    if (!layout_ || !(layoutWidth_ == width)) {
+        layoutWidth_ = width;
+        LayoutOptions options{font_};
+        options.breakLongWords = !isSingleLine();
+        layout_ = std::make_unique<TextLayout>(value_, layoutWidth_, options);
     }
     return *layout_;
 }
 
+bool SimTextElement::isSingleLine() const {
+    return role == "AXTextField" || role == "AXSearchField" || role == "AXComboBox";
+}
+
+double SimTextElement::scrollX() {
+    if (!isSingleLine() || !focused) return 0;
+    // Just far enough that the caret shows at the right edge.
+    const std::int64_t caret =
+        std::clamp<std::int64_t>(selectedRange.end(), 0, std::int64_t(value_.size()));
+    return std::max(0.0, layout().boxOf(caret).minX() - (frame.width() - 1));
+}
+
+std::int64_t SimTextElement::indexAt(Point global) {
+    return layout().indexAt(
+        Point{global.x - frame.origin.x + scrollX(), global.y - frame.origin.y});
+}
+
 void SimTextElement::drawText(cairo_t* cr) {
     if (secure) return;
-    layout().draw(cr, frame.origin);
+    if (!isSingleLine()) {
+        layout().draw(cr, frame.origin);
+        return;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, frame.minX(), frame.minY(), frame.width(), frame.height());
+    cairo_clip(cr);
+    layout().draw(cr, Point{frame.origin.x - scrollX(), frame.origin.y});
+    cairo_restore(cr);
 }
 
 std::optional<AXValue> SimTextElement::attribute(std::string_view name) {
@@ -157,7 +188,7 @@ std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
             !(std::abs(local.y) <= kLargestCoordinate))
             return std::nullopt;
         if (n == 0) return AXValue(Range{0, 0});
-        std::int64_t i = layout().indexAt(local);
+        std::int64_t i = indexAt(*p);
         std::int64_t len = (value_[i] >= 0xD800 && value_[i] <= 0xDBFF && i + 1 < n) ? 2 : 1;
         return AXValue(Range{i, len});
     }
@@ -178,8 +209,9 @@ std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
         auto r = parameter.asRange();
         if (!r || r->location < 0 || r->length < 0 || r->end() > n) return std::nullopt;
         Rect b = layout().boundsOf(*r);
-        return AXValue(
-            Rect(b.origin.x + origin.x, b.origin.y + origin.y, b.size.width, b.size.height));
+        // Where the text is drawn, scrolled as it is.
+        return AXValue(Rect(b.origin.x + origin.x - scrollX(), b.origin.y + origin.y,
+                            b.size.width, b.size.height));
     }
     if (name == "AXStringForRange") {
         auto r = parameter.asRange();

@@ -99,6 +99,13 @@ public:
     const TextStyle& font() const { return font_; }
     void setFont(TextStyle font);
     const TextLayout& layout();
+    // A field of one line (a text field, search field or combo box) lays its value out on one
+    // line, shows what fits in its frame and, while focused, scrolls it so the caret shows.
+    bool isSingleLine() const;
+    // How far the text is scrolled to the left, in points.
+    double scrollX();
+    // The index of the character under a global point, as drawn.
+    std::int64_t indexAt(Point global);
     // Draws the value where accessibility reports it, in the context's current source.
     void drawText(cairo_t* cr);
     std::optional<std::u16string> cutSelection() override;

@@ -358,6 +358,7 @@ private:
     std::unique_ptr<SimEventStream> eventStream_;
     std::shared_ptr<SimElement> pressed_;      // where the left button went down
     std::weak_ptr<SimWindow> programPressed_;  // the program's window the button went down in
+    std::optional<SimWindow::TitleButton> titleButtonPressed_;  // and the title-bar button
     std::int64_t pressIndex_ = 0;
     std::mutex activationMutex_;
     std::map<int, platform::Workspace::ActivationObserver> activationObservers_;

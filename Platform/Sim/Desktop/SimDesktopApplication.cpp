@@ -114,10 +114,24 @@ bool SimDesktop::chooseDockMenuItem(std::string_view itemTitle) {
 
 std::optional<bool> SimDesktop::clickDockIcon() {
     if (activationPolicy != platform::ActivationPolicy::regular || !delegate) return std::nullopt;
+    // The click activates the program first, then asks it to reopen.
+    if (frontmostPid != ownPid) activate(ownPid);
     bool visible = false;
     for (const auto& window : windows().visibleWindowsBackToFront())
         if (window->level() == platform::WindowLevel::normal) visible = true;
-    return delegate->applicationShouldHandleReopen(visible);
+    const bool handled = delegate->applicationShouldHandleReopen(visible);
+    // A yes with nothing on screen has the system bring a minimised window back from the Dock.
+    if (handled && !visible) {
+        std::shared_ptr<SimWindow> docked;
+        for (const auto& window : windows().windows())
+            if (window->isMiniaturized() && (!docked || window->stackOrder() > docked->stackOrder()))
+                docked = window;
+        if (docked) {
+            docked->orderFrontRegardless();
+            docked->makeKeyWindow();
+        }
+    }
+    return handled;
 }
 
 std::vector<std::shared_ptr<SimStatusItem>> SimDesktop::statusItems() const {

@@ -1,6 +1,7 @@
 // How the simulated applications take the events that come through the stream.
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/KeyCodes.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
@@ -21,7 +22,7 @@ using platform::EventFlags::control;
 namespace {
 
 std::int64_t caretIndexAt(SimTextElement& text, Point p) {
-    return text.layout().indexAt(Point{p.x - text.frame.origin.x, p.y - text.frame.origin.y});
+    return text.indexAt(p);
 }
 
 // The editable element of a page that holds `element`, or nothing.
@@ -53,6 +54,12 @@ namespace {
 // A point in a window's content, top-left origin, from a global one.
 Point inContent(const SimWindow& window, Point global, const ScreenSpace& space) {
     const Point origin = space.contentTopLeft(window.frame(), window.contentHeight());
+    return Point{global.x - origin.x, global.y - origin.y};
+}
+
+// A point from a window's top-left corner (its title bar's), from a global one.
+Point fromWindowTopLeft(const SimWindow& window, Point global, const ScreenSpace& space) {
+    const Point origin = space.flipped(window.frame()).origin;
     return Point{global.x - origin.x, global.y - origin.y};
 }
 
@@ -155,6 +162,10 @@ void SimDesktop::receive(const Event& event) {
                 programPressed_ = window;
                 if (frontmostPid != ownPid) activate(ownPid);
                 if (window->styleMask() & platform::WindowStyle::titled) window->makeKeyWindow();
+                // The title bar's buttons act when the button comes up over the one pressed.
+                titleButtonPressed_ =
+                    window->titleButtonAt(fromWindowTopLeft(*window, event.location, space));
+                if (titleButtonPressed_) return;
                 if (auto* hosting = hostingOf(*window))
                     hosting->pressAt(inContent(*window, event.location, space));
                 return;
@@ -165,11 +176,23 @@ void SimDesktop::receive(const Event& event) {
             if (auto window = programPressed_.lock()) {
                 const Point at = inContent(*window, event.location, space);
                 if (event.type == EventType::leftMouseDragged) {
+                    if (titleButtonPressed_) return;
                     if (auto* hosting = hostingOf(*window)) hosting->dragTo(at);
                     if (menu) pointerMoved(event.location);
                     return;
                 }
                 programPressed_.reset();
+                if (const auto button = std::exchange(titleButtonPressed_, std::nullopt)) {
+                    const Point up = fromWindowTopLeft(*window, event.location, space);
+                    if (window->titleButtonAt(up) == button) {
+                        if (*button == SimWindow::TitleButton::close)
+                            window->close();
+                        else
+                            window->miniaturize();
+                    }
+                    pointerMoved(event.location);
+                    return;
+                }
                 if (menu && window != menu && programWindowAt(event.location) == menu) {
                     // Pressed on a pop-up control and let go over its menu: the item there is
                     // chosen.

@@ -701,7 +701,7 @@ struct OpenMenu {
     double screenRight;
 };
 
-// The menu bar across the top of the primary screen (the strip above its visible frame): the
+// The menu bar across the top of a screen (the strip above the main screen's visible frame): the
 // front application's name, and at the right the program's status items, each with its icon
 // (dimmed while it appears disabled); an open item's menu is drawn later, over every window.
 void paintMenuBar(cairo_t* cr, SimDesktop& desktop, Rect screen, double height, bool dark,
@@ -824,9 +824,16 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     const bool dark = windows.darkAppearance();
     std::vector<OpenMenu> openMenus;
     if (!screens.empty() && !ownWindowsOnly) {
+        // Every screen has its own menu bar, of the system's one height; a status item's menu
+        // opens under it on the main screen.
         const auto& primary = screens.front();
-        paintMenuBar(cr, desktop_, space.flipped(primary.frame),
-                     primary.frame.maxY() - primary.visibleFrame.maxY(), dark, openMenus);
+        const double barHeight = primary.frame.maxY() - primary.visibleFrame.maxY();
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            std::vector<OpenMenu> menusHere;
+            paintMenuBar(cr, desktop_, space.flipped(screens[i].frame), barHeight, dark,
+                         menusHere);
+            if (i == 0) openMenus = std::move(menusHere);
+        }
     }
     windows.layoutIfNeeded();
     const Painter painter{cr, scale, windows.now()};

@@ -233,6 +233,7 @@ void SimWindow::setContentView(std::shared_ptr<platform::View> view) {
 void SimWindow::orderFrontRegardless() {
     visible_ = true;
     closed_ = false;
+    miniaturized_ = false;
     stackOrder_ = system_.nextStackOrder();
 }
 
@@ -248,8 +249,30 @@ void SimWindow::makeKeyWindow() {
     key_ = true;
 }
 
+std::optional<SimWindow::TitleButton> SimWindow::titleButtonAt(Point p) const {
+    if (!(styleMask_ & platform::WindowStyle::titled)) return std::nullopt;
+    for (TitleButton button : {TitleButton::close, TitleButton::minimize}) {
+        const std::uint64_t needs = button == TitleButton::close
+                                        ? platform::WindowStyle::closable
+                                        : platform::WindowStyle::miniaturizable;
+        const Point c = titleButtonCentre(button);
+        // The button takes a click a point beyond its drawn edge, as the system's do.
+        const double reach = titleButtonRadius + 1;
+        if ((styleMask_ & needs) && std::hypot(p.x - c.x, p.y - c.y) <= reach) return button;
+    }
+    return std::nullopt;
+}
+
+void SimWindow::miniaturize() {
+    if (!visible_ || !(styleMask_ & platform::WindowStyle::miniaturizable)) return;
+    visible_ = false;
+    key_ = false;
+    miniaturized_ = true;
+}
+
 void SimWindow::close() {
     if (closed_) return;
+    miniaturized_ = false;
     // Whoever is told of the close may let go of the window: it lives until the close is done.
     std::shared_ptr<SimWindow> keep;
     for (const auto& w : system_.windows())

@@ -182,6 +182,20 @@ public:
 
     // The height of a titled window's title bar, above its content.
     static constexpr double titleBarHeight = 28;
+    // The title bar's buttons from the left (close, minimise, zoom): where each is drawn and
+    // takes a click, its centre from the window's top-left corner.
+    enum class TitleButton { close, minimize, zoom };
+    static constexpr double titleButtonRadius = 6;
+    static Point titleButtonCentre(TitleButton button) {
+        return Point{13 + 20 * double(int(button)), titleBarHeight / 2};
+    }
+    // The title bar's button under a point given from the window's top-left corner; only a
+    // button the style mask offers.
+    std::optional<TitleButton> titleButtonAt(Point fromTopLeft) const;
+    // The minimise button: the window leaves the screen for the Dock; ordering it front again
+    // (the program showing it, or the system when the Dock icon is clicked) brings it back.
+    void miniaturize();
+    bool isMiniaturized() const { return miniaturized_; }
     double contentHeight() const;
     double backingScaleFactor() const override;
     int windowNumber() const override { return number_; }
@@ -225,6 +239,7 @@ private:
     bool visible_ = false;
     bool key_ = false;
     bool closed_ = false;
+    bool miniaturized_ = false;
     std::uint64_t stackOrder_ = 0;
     std::function<void()> willClose_;
     std::string title_;

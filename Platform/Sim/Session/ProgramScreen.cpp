@@ -97,6 +97,8 @@ std::optional<std::string> pageHeading(const platform::View& content) {
 
 ProgramScreen ProgramScreen::read(SimWindows& windows, const ScreenSpace& space) {
     ProgramScreen screen;
+    for (const auto& window : windows.windows())
+        if (window->isMiniaturized()) screen.minimized.push_back(window->title());
     for (const auto& window : windows.visibleWindowsBackToFront()) {
         if (window->alphaValue() <= 0.01) continue;
         auto content = window->contentView();

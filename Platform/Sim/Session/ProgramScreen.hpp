@@ -34,6 +34,7 @@ struct ProgramScreen {
     bool captureDim = false;
     std::optional<Rect> captureSelection;
     std::vector<ProgramWindow> windows;  // titled windows, back to front
+    std::vector<std::string> minimized;  // titles of the windows minimised into the Dock
 
     static ProgramScreen read(SimWindows& windows, const ScreenSpace& space);
 };

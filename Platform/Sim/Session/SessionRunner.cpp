@@ -317,6 +317,16 @@ void SessionRunner::execute(const ScriptCommand& c) {
             fail(c, "no menu item " + inQuotes(c.text));
             return;
         }
+        case Kind::dock:
+            // The Dock is there while the program runs under the regular policy.
+            if (!desktop_.clickDockIcon()) fail(c, "no Dock icon of this program");
+            return;
+        case Kind::dockMenu:
+            if (!desktop_.openDockMenu())
+                fail(c, "no Dock icon of this program");
+            else if (!desktop_.chooseDockMenuItem(c.text))
+                fail(c, "no Dock menu item " + inQuotes(c.text));
+            return;
         case Kind::tap: {
             // The open menu's items first, then the program's front titled window: the N-th
             // control showing the label takes a click at its centre, through the event stream
@@ -691,12 +701,20 @@ void SessionRunner::observe() {
             return std::find_if(list.begin(), list.end(),
                                 [&](const ProgramWindow& w) { return w.title == title; });
         };
+        auto minimized = [](const ProgramScreen& in, const std::string& title) {
+            return std::find(in.minimized.begin(), in.minimized.end(), title) !=
+                   in.minimized.end();
+        };
         for (const auto& was : s.screen.windows)
             if (named(screen.windows, was.title) == screen.windows.end())
-                say(windowText(was) + " closes");
+                say(windowText(was) +
+                    (minimized(screen, was.title) ? " is minimised into the Dock" : " closes"));
         for (const auto& now : screen.windows) {
             const auto was = named(s.screen.windows, now.title);
-            if (was == s.screen.windows.end())
+            if (was == s.screen.windows.end() && minimized(s.screen, now.title))
+                say(windowText(now) + " comes back from the Dock" +
+                    (now.page ? " at " + inQuotes(*now.page) : ""));
+            else if (was == s.screen.windows.end())
                 say(windowText(now) + " opens" + (now.page ? " at " + inQuotes(*now.page) : ""));
             else if (was->page != now.page && now.page)
                 say(windowText(now) + " shows " + inQuotes(*now.page));

@@ -233,6 +233,16 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         c.kind = Kind::menu;
         c.text = text(tokens, 1, "menu needs the item's title").text;
         noMore(tokens, 2);
+    } else if (word == "dock") {
+        // `dock` clicks the program's Dock icon; `dock menu "TITLE"` chooses from its menu.
+        if (tokens.size() >= 2 && !tokens[1].quoted && tokens[1].text == "menu") {
+            c.kind = Kind::dockMenu;
+            c.text = text(tokens, 2, "the item's title").text;
+            noMore(tokens, 3);
+        } else {
+            c.kind = Kind::dock;
+            noMore(tokens, 1);
+        }
     } else if (word == "tap") {
         c.kind = Kind::tap;
         c.text = text(tokens, 1, "tap needs the control's label").text;

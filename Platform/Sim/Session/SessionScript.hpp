@@ -25,6 +25,8 @@ struct ScriptCommand {
         wheel,
         wait,
         menu,
+        dock,
+        dockMenu,
         tap,
         grant,
         revoke,
@@ -42,7 +44,7 @@ struct ScriptCommand {
     std::optional<Point> to;   // move, drag to a point
     std::optional<Rect> area;  // snapshot of a part of the desktop
     std::string
-        text;  // point, drag to a text, menu, tap, grant/revoke, snapshot name, expectations
+        text;  // point, drag to a text, menu items, tap, grant/revoke, snapshot name, expectations
     std::string field;                // expect text: the field's id
     int count = 1;                    // the N-th place of a text, clicks, wheel notches, rectangles
     bool right = false;               // click right

@@ -374,12 +374,20 @@ std::int64_t TextLayout::indexAt(Point p) const {
         1;
     line = std::clamp<std::int64_t>(line, 0, std::int64_t(lines_.size()) - 1);
     const Range& r = lines_[std::size_t(line)];
+    // The character whose box holds the point's x, in whichever direction its run goes; beside
+    // every box, the nearest one (the line's start or end as drawn).
     std::int64_t best = std::min(r.location, n - 1);
+    double bestDistance = std::numeric_limits<double>::infinity();
     for (std::int64_t i = r.location; i < r.end() && i < n; ++i) {
         const auto k = std::size_t(i);
         // The rest of a cluster belongs to its first unit; a separator is no character.
         if (!clusterHead_[k] || isHardLineSeparator(text_[k])) continue;
-        if (x_[k] <= p.x) best = i;
+        if (x_[k] <= p.x && p.x < x_[k] + w_[k]) return i;
+        const double distance = p.x < x_[k] ? x_[k] - p.x : p.x - (x_[k] + w_[k]);
+        if (distance <= bestDistance) {  // a tie goes to the later (a hanging blank)
+            bestDistance = distance;
+            best = i;
+        }
     }
     return best;
 }

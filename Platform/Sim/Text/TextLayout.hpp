@@ -72,8 +72,8 @@ public:
     Rect boxOf(std::int64_t index) const;
     // The smallest rectangle around the boxes of a range (an empty range gives a caret box).
     Rect boundsOf(Range range) const;
-    // The index of the character under a point: the last on the point's line whose box starts
-    // at or before it (the line's first when before it).
+    // The index of the character under a point: the one on the point's line whose box holds
+    // its x (right-to-left runs included), or beside every box the nearest.
     std::int64_t indexAt(Point point) const;
     Size size() const;
 
