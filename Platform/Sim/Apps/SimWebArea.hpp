@@ -261,6 +261,9 @@ private:
     std::shared_ptr<SimWebElement> editableFieldFor(std::size_t runBegin, std::size_t runEnd) const;
 
     void layoutBox(WebBox& box, double x, double y, double available, double& height);
+    void layoutTable(WebBox& table, double x, double y, double available, double& height);
+    // The width a box's content takes on lines that never wrap.
+    double maxContentWidth(WebBox& box);
     void layoutFlow(WebFlow& flow, Point origin, double width);
     void summarize(SimWebElement& element);
     void invalidateSentences();

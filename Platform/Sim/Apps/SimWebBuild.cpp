@@ -27,7 +27,9 @@ constexpr double kListIndent = 40;
 // to its metric twin Liberation Serif on Linux; the fixed font at 13 px; form controls at
 // 13.33 px in the system face.
 TextStyle pageStyle() {
-    return TextStyle{"Liberation Serif", 16};
+    TextStyle style{"Liberation Serif", 16};
+    style.rightToLeft = false;  // a page runs left to right unless its "dir" says otherwise
+    return style;
 }
 constexpr double kMonospaceSize = 13;
 constexpr double kControlSize = 13.333333;
@@ -214,6 +216,9 @@ std::string blockRole(const std::string& tag) {
     if (tag == "li") return "AXListItem";
     if (tag == "blockquote") return "AXBlockquote";
     if (tag == "hr") return "AXSplitter";
+    if (tag == "table") return "AXTable";
+    if (tag == "tr") return "AXRow";
+    if (tag == "td" || tag == "th") return "AXCell";
     return "AXGroup";
 }
 
@@ -348,6 +353,10 @@ private:
         }
         if (style.fontSize && *style.fontSize > 0) font.size = *style.fontSize;
         if (style.lineHeight && *style.lineHeight > 0) font.lineHeight = style.lineHeight;
+        if (const char* dir = attr(g, "dir")) {
+            if (lower(dir) == "rtl") font.rightToLeft = true;
+            if (lower(dir) == "ltr") font.rightToLeft = false;
+        }
         if (tag == "html" || tag == "body")
             return visitChildren(node,
                                  Context{ctx.box, ctx.axParent, ctx.pre, font, ctx.depth + 1});
@@ -361,6 +370,11 @@ private:
         const char* editable = attr(g, "contenteditable");
         const bool isEditable = editable && lower(editable) != "false";
         const bool isLink = tag == "a" && attr(g, "href");
+        // A table's row groups are no node of their own: their rows are the table's, as a
+        // browser's tree shows them.
+        if ((tag == "thead" || tag == "tbody" || tag == "tfoot") &&
+            ctx.box->kind == WebBox::Kind::table)
+            return visitChildren(node, Context{ctx.box, ctx.axParent, pre, font, ctx.depth + 1});
         if (blockTags().count(tag)) {
             auto e = std::make_shared<SimWebElement>(blockRole(tag), "", WebKind::block);
             auto* el = attach(e, ctx);
@@ -379,6 +393,13 @@ private:
             if (list) box->insetLeft = kListIndent;
             if (tag == "blockquote") box->marginLeft = box->marginRight = kListIndent;
             if (tag == "hr") box->height = 2;
+            if (tag == "table") box->kind = WebBox::Kind::table;
+            if (tag == "tr" && ctx.box->kind == WebBox::Kind::table) box->kind = WebBox::Kind::row;
+            if ((tag == "td" || tag == "th") && ctx.box->kind == WebBox::Kind::row) {
+                // A browser's default cell padding.
+                box->insetLeft = box->insetRight = box->insetTop = box->insetBottom = 1;
+                box->centred = tag == "th";
+            }
             WebBox* boxPtr = box.get();
             ctx.box->items.emplace_back(std::move(box));
             return visitChildren(node, Context{boxPtr, el, pre, font, ctx.depth + 1});
@@ -425,6 +446,7 @@ private:
         auto box = std::make_unique<WebBox>();
         box->kind = WebBox::Kind::field;
         box->style = TextStyle{TextStyle{}.family, kControlSize};
+        box->style.rightToLeft = ctx.style.rightToLeft;  // a field takes its page's direction
         const double lineHeight = TextLayout::lineHeightOf(box->style);
         const double columns = [&] {
             const char* n = attr(g, tag == "textarea" ? "cols" : "size");

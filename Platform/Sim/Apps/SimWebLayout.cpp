@@ -138,6 +138,8 @@ void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, do
         return;
     }
 
+    if (box.kind == WebBox::Kind::table) return layoutTable(box, x, y, width, height);
+
     const double cx = x + box.insetLeft;
     const double cw = std::max(width - box.insetLeft - box.insetRight, 0.0);
     // Margins collapse as a browser's do: between siblings, and through a block without insets
@@ -171,6 +173,110 @@ void SimWebArea::layoutBox(WebBox& box, double x, double y, double available, do
     height = cy - y;
     if (box.height) height = std::max(height, *box.height);
     if (box.element) box.element->frame = Rect(x, y, width, height);
+}
+
+namespace {
+
+// Moves a laid-out box with everything in it.
+void shiftBox(WebBox& box, double dx, double dy) {
+    for (auto& item : box.items) {
+        if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
+            (*flow)->origin.x += dx, (*flow)->origin.y += dy;
+            if ((*flow)->clip) (*flow)->clip->origin.x += dx, (*flow)->clip->origin.y += dy;
+        } else {
+            shiftBox(*std::get<std::unique_ptr<WebBox>>(item), dx, dy);
+        }
+    }
+    if (box.element) box.element->frame.origin.x += dx, box.element->frame.origin.y += dy;
+}
+
+}  // namespace
+
+double SimWebArea::maxContentWidth(WebBox& box) {
+    if (box.kind == WebBox::Kind::replaced || box.kind == WebBox::Kind::field)
+        return box.width.value_or(0);
+    double widest = 0;
+    for (auto& item : box.items) {
+        if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
+            // Laid out once without a width to measure it; the real layout comes later.
+            layoutFlow(**flow, Point{}, std::numeric_limits<double>::infinity());
+            flows_.pop_back();
+            widest = std::max(widest, (*flow)->layout->size().width);
+        } else {
+            auto& child = *std::get<std::unique_ptr<WebBox>>(item);
+            widest = std::max(widest, maxContentWidth(child) + child.marginLeft +
+                                          child.marginRight + child.insetLeft + child.insetRight);
+        }
+    }
+    if (box.width) widest = std::min(widest, *box.width);
+    return widest;
+}
+
+// A table as a browser lays it out by default: rows top to bottom, their cells side by side in
+// columns as wide as their widest cell's unwrapped content (narrowed in proportion when the
+// table would be wider than its room), 2 pt between cells and around them; each cell as tall
+// as its row with its content in the middle, a header cell's line centred.
+void SimWebArea::layoutTable(WebBox& table, double x, double y, double available,
+                             double& height) {
+    constexpr double spacing = 2;
+    std::vector<std::pair<WebBox*, std::vector<WebBox*>>> rows;
+    for (auto& item : table.items) {
+        auto* row = std::get_if<std::unique_ptr<WebBox>>(&item);
+        if (!row || (*row)->kind != WebBox::Kind::row) continue;
+        rows.emplace_back(row->get(), std::vector<WebBox*>{});
+        for (auto& cell : (*row)->items)
+            if (auto* c = std::get_if<std::unique_ptr<WebBox>>(&cell))
+                rows.back().second.push_back(c->get());
+    }
+    std::vector<double> widths;
+    for (auto& [row, cells] : rows)
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (widths.size() <= i) widths.push_back(0);
+            widths[i] = std::max(widths[i], maxContentWidth(*cells[i]) + cells[i]->insetLeft +
+                                                cells[i]->insetRight);
+        }
+    const double gaps = spacing * double(widths.size() + 1);
+    double sum = 0;
+    for (double w : widths)
+        sum += w;
+    if (const double room = std::max(available - gaps, 0.0); sum > room && sum > 0)
+        for (double& w : widths)
+            w *= room / sum;
+    double tableWidth = gaps;
+    for (double w : widths)
+        tableWidth += w;
+
+    double cy = y + spacing;
+    for (auto& [row, cells] : rows) {
+        double cx = x + spacing, rowHeight = 0;
+        std::vector<double> heights;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            double h = 0;
+            layoutBox(*cells[i], cx, cy, widths[i], h);
+            heights.push_back(h);
+            rowHeight = std::max(rowHeight, h);
+            cx += widths[i] + spacing;
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            WebBox& cell = *cells[i];
+            shiftBox(cell, 0, (rowHeight - heights[i]) / 2);
+            if (cell.element)
+                cell.element->frame = Rect(cell.element->frame.minX(), cy, widths[i], rowHeight);
+            if (!cell.centred) continue;
+            for (auto& item : cell.items)
+                if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item);
+                    flow && (*flow)->layout && (*flow)->layout->lines().size() == 1) {
+                    const double dx =
+                        ((*flow)->width - (*flow)->layout->lineRect(0).width()) / 2;
+                    (*flow)->origin.x += std::max(dx, 0.0);
+                }
+        }
+        if (row->element) row->element->frame = Rect(x + spacing, cy, tableWidth - 2 * spacing,
+                                                     rowHeight);
+        cy += rowHeight + spacing;
+    }
+    height = cy - y;
+    if (table.element) table.element->frame = Rect(x, y, tableWidth, height);
 }
 
 // Fills in each element's run range and, for inline content, its line boxes and frame.

@@ -45,8 +45,10 @@ struct WebFlow {
 // A box of the page in block layout: an element (none for the page body) holding flows and
 // child boxes in document order.
 struct WebBox {
-    enum class Kind { block, replaced, field };
+    // A table's rows lay their cells out side by side in shared columns; a cell is a block.
+    enum class Kind { block, replaced, field, table, row };
     Kind kind = Kind::block;
+    bool centred = false;  // a header cell centres its line
     SimWebElement* element = nullptr;
     std::vector<std::variant<std::unique_ptr<WebFlow>, std::unique_ptr<WebBox>>> items;
     double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;

@@ -50,23 +50,29 @@ bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// One font map and context for the process, with fixed font options: no hinting of outlines or
+// One font map for the process, and contexts with fixed font options: no hinting of outlines or
 // metrics and no rounding of glyph positions, so every layout is the same on every run and
 // advances are the fonts' own fractional ones. Called with the lock held.
-PangoContext* sharedContext() {
-    static PangoContext* context = [] {
-        PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        PangoContext* c = pango_font_map_create_context(map);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(c, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(c, FALSE);
-        return c;
-    }();
-    return context;
+PangoContext* makeContext(PangoDirection direction) {
+    static PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    PangoContext* c = pango_font_map_create_context(map);
+    pango_context_set_base_dir(c, direction);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(c, FALSE);
+    return c;
+}
+
+// One context per base direction, since a layout reads its context's direction whenever it lays
+// itself out again.
+PangoContext* sharedContext(PangoDirection direction = PANGO_DIRECTION_LTR) {
+    static PangoContext* ltr = makeContext(PANGO_DIRECTION_LTR);
+    static PangoContext* rtl = makeContext(PANGO_DIRECTION_RTL);
+    return direction == PANGO_DIRECTION_RTL ? rtl : ltr;
 }
 
 // A size Pango can hold: finite, positive, far below the range of its integer units.
@@ -161,9 +167,15 @@ TextLayout::TextLayout(const std::u16string& text, double width, const LayoutOpt
         unitAt[byteOf[i]] = std::int64_t(i);
 
     std::lock_guard lock(pangoMutex());
-    PangoContext* context = sharedContext();
+    const auto& rtl = options.style.rightToLeft;
+    PangoContext* context = sharedContext(rtl && *rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
     PangoLayout* layout = pango_layout_new(context);
     pango_->layout = layout;
+    if (rtl) {
+        // A given direction holds whatever the text starts with; its lines start at its side.
+        pango_layout_set_auto_dir(layout, FALSE);
+        pango_layout_set_alignment(layout, *rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    }
     PangoFontDescription* base = describe(options.style);
     pango_layout_set_font_description(layout, base);
     pango_font_description_free(base);

@@ -25,6 +25,11 @@ struct TextStyle {
     // A fixed height for every line (a page's CSS line-height), the text centred in it;
     // nothing: the fonts' own. Only the whole text's style sets it.
     std::optional<double> lineHeight;
+    // The paragraph's base direction: a page's (its "dir", left to right unless it says
+    // otherwise) sets it; nothing: the direction of the text's first strong character, as a
+    // native text view's natural direction follows. A right-to-left paragraph starts at the
+    // right. Only the whole text's style sets it.
+    std::optional<bool> rightToLeft;
 
     bool operator==(const TextStyle&) const = default;
 };

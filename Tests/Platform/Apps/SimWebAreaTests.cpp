@@ -122,7 +122,7 @@ const std::u16string kWrappingParagraph =
 
 TEST_F(SimWebAreaTest, FixturePagesMapToTheExpectedTrees) {
     // Each page beside its expected tree: role, notable attributes and frame per node.
-    for (std::string page : {"web-basic", "notion", "web-editable"}) {
+    for (std::string page : {"web-basic", "notion", "web-editable", "web-table"}) {
         SCOPED_TRACE(page);
         open(page + ".html");
         std::ifstream in(fixture(page + ".tree.txt"));

@@ -94,5 +94,25 @@ TEST_F(CompositorChromeTest, StatusItemImageIsPaintedTheRightWayUp) {
     EXPECT_EQ(inkedWidth(12.5), 0);
 }
 
+// Every screen has its menu bar, of the main screen's height, with the status item at its right
+// end; the open menu hangs under the main screen's only.
+TEST_F(CompositorChromeTest, EveryScreenHasItsMenuBar) {
+    sim().addScreen(Rect(1440, 0, 1280, 800), Rect(1440, 0, 1280, 775), 1);
+    auto item = platform::application().statusItem(platform::variableStatusItemLength);
+    item->button()->setImage(MenuBarController::iconImage(true));
+    item->setMenu(platform::Menu{"", {{.title = "Quit Lumivane", .keyEquivalent = "q"}}});
+    const auto second = Compositor(sim()).drawScreen(1, 1);  // its top at y 100, global
+    const auto bar = second.at({1440 + 640, 100 + 12});
+    const auto desktop = second.at({1440 + 640, 100 + 40});
+    EXPECT_FALSE(bar == desktop);
+    EXPECT_GT(bar.red, 200);  // the light bar over the darker desktop
+    EXPECT_GT(inked(second, Rect(2720 - 12 - 30, 100, 30, 25)), 10);  // the status item
+    sim().statusItems().at(0)->menuOpen = true;
+    const auto open = Compositor(sim()).drawScreen(1, 1);
+    for (double y = 126; y < 206; y += 4)
+        for (double x = 2720 - 200; x < 2720; x += 4)
+            ASSERT_TRUE(open.at({x, y}) == second.at({x, y})) << x << "," << y;
+}
+
 }  // namespace
 }  // namespace lv::sim

@@ -63,5 +63,40 @@ TEST_F(CompositorTextTest, NativeFieldsDrawTheirValueAndSecureFieldsNothing) {
         EXPECT_EQ(clipped.at({x, 270}), image.at({x, 270})) << x;
 }
 
+// A field of one line lays a long value out on one line and shows only what fits in its frame:
+// its beginning, or while focused the part that ends at its caret; where accessibility puts each
+// character is where it is drawn, so the characters scrolled out lie outside the frame.
+TEST_F(CompositorTextTest, ASingleLineFieldShowsOneLineInsideItsFrameScrolledToItsCaret) {
+    auto window = chrome.addWindow("Form", Rect(100, 100, 500, 200));
+    const std::u16string value =
+        u"A long value that goes on well past the field's right edge. It ends here.";
+    auto field = window->add(
+        std::make_shared<sim::SimTextElement>("AXTextField", Rect(120, 130, 200, 24), value));
+    auto bounds = [&](Range r) {
+        return field->parameterized("AXBoundsForRange", platform::AXValue(r))->asRect().value();
+    };
+    const std::int64_t n = std::int64_t(value.size());
+    ASSERT_EQ(field->layout().lines().size(), 1u);
+    EXPECT_LT(bounds(Range{0, n}).height(), 24);
+    const auto image = compositor.drawScreen(0, 1);
+    EXPECT_GT(inkIn(image, field->frame, 1), 100);
+    EXPECT_EQ(inkIn(image, Rect(120, 154, 420, 60), 1), 0);  // nothing under the field
+    EXPECT_EQ(inkIn(image, Rect(321, 130, 200, 24), 1), 0);  // nor right of it
+    EXPECT_GT(bounds(Range{n - 5, 5}).minX(), field->frame.maxX());
+
+    field->focused = true;
+    field->selectedRange = Range{n, 0};
+    const Rect end = bounds(Range{n - 5, 5});
+    EXPECT_LE(end.maxX(), field->frame.maxX());
+    EXPECT_GT(end.minX(), field->frame.minX());
+    EXPECT_LT(bounds(Range{0, 1}).maxX(), field->frame.minX());
+    EXPECT_GT(inkIn(compositor.drawScreen(0, 1), end, 1), 10);
+    // A click at the end's middle puts the caret there: the hit follows the scroll.
+    const auto hit = field->parameterized("AXRangeForPosition",
+                                          platform::AXValue(Point{end.midX(), end.midY()}));
+    ASSERT_TRUE(hit);
+    EXPECT_GE(hit->asRange()->location, n - 5);
+}
+
 }  // namespace
 }  // namespace lv

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Core/Utf16.hpp"
 #include "Platform/Sim/Text/TextLayout.hpp"
 
 namespace lv::sim {
@@ -107,6 +108,53 @@ TEST(TextLayoutTest, ClustersStayWholeAndBoxedOnTheirFirstUnit) {
                       Rect(head.minX(), head.minY(), 0, head.height()))
                 << k << " " << u;
         EXPECT_EQ(layout.indexAt(Point{head.midX(), head.midY()}), std::int64_t(starts[k])) << k;
+    }
+}
+
+// A point over any character hits that character, whichever way its run goes: right-to-left
+// paragraphs (laid out from the right, as their first strong character says, or as a page's
+// direction says), and left-to-right lines with some Hebrew or Arabic inside. Past either end
+// of a line the nearest character as drawn is hit.
+TEST(TextLayoutTest, PointsHitTheCharacterDrawnThereInEitherDirection) {
+    TextStyle rtl;
+    rtl.rightToLeft = true;
+    TextStyle ltr;
+    ltr.rightToLeft = false;
+    const struct {
+        std::u16string text;
+        TextStyle style;
+        bool startsAtRight;
+    } rows[] = {
+        {u"זה המשפט הראשון. זה המשפט השני.", TextStyle{}, true},
+        {u"هذه هي الجملة الأولى. هذه هي الجملة الثانية.", TextStyle{}, true},
+        {u"A line with שלום inside it.", TextStyle{}, false},
+        {u"The word مرحبا stays in place.", TextStyle{}, false},
+        {u"A page said right to left.", rtl, true},
+        {u"שלום עולם בדף משמאל לימין.", ltr, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(toUtf8(row.text));
+        TextLayout layout(row.text, 600, LayoutOptions{row.style});
+        ASSERT_EQ(layout.lines().size(), 1u);
+        const Rect line = layout.lineRect(0);
+        EXPECT_EQ(line.maxX() > 590, row.startsAtRight);
+        int heads = 0;
+        for (std::int64_t i = 0; i < std::int64_t(row.text.size()); ++i) {
+            const Rect box = layout.boxOf(i);
+            if (box.width() <= 0) continue;
+            ++heads;
+            EXPECT_EQ(layout.indexAt(Point{box.midX(), box.midY()}), i) << i;
+        }
+        EXPECT_GT(heads, 20);
+        // Beyond the left and right ends: the character drawn at that end.
+        auto drawnAt = [&](double x) {
+            for (std::int64_t i = 0; i < std::int64_t(row.text.size()); ++i)
+                if (const Rect b = layout.boxOf(i); b.width() > 0 && b.minX() <= x && x < b.maxX())
+                    return i;
+            return std::int64_t(-1);
+        };
+        EXPECT_EQ(layout.indexAt(Point{line.minX() - 20, 5}), drawnAt(line.minX() + 0.1));
+        EXPECT_EQ(layout.indexAt(Point{line.maxX() + 20, 5}), drawnAt(line.maxX() - 0.1));
     }
 }
 
