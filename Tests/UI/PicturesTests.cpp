@@ -68,6 +68,14 @@ const OverlayRow kOverlayRows[] = {
     {"second-screen-paste-preview", "paste-preview.json",
      std::string(kCopySecondSentence) + "point \"new paragraph\"\nhold option\nwait 0.3",
      Rect(1570, 115, 270, 60)},
+    // A table's cells side by side in their columns, the header's centred, and the sentence
+    // under the pointer lit inside its cell.
+    {"table-cell-sentence", "pages.json", "hold command\npoint \"Cell sentence two\"\nwait 0.3",
+     Rect(0, 90, 340, 125)},
+    // Right-to-left paragraphs start at the right; the second Hebrew sentence is lit where it is
+    // drawn, in the middle of its line.
+    {"rtl-second-sentence", "pages.json", "hold command\npoint \"השני\"\nwait 0.3",
+     Rect(960, 90, 480, 110)},
     // The capture: every screen dimmed before the drag, and the result pill once it is read.
     {"capture-dimmed", "capture.json", "move 60 60\nkey command+shift+2\nwait 0.2",
      Rect(80, 90, 330, 100)},
