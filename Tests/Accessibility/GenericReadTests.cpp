@@ -275,6 +275,30 @@ TEST_F(GenericReadTest, RectsAreClippedToTheScrollArea) {
     }
 }
 
+// A field of one line scrolled to its caret: the sentence's part scrolled out lies outside the
+// field, where nothing of it is drawn, so the highlight keeps to the field's frame. A text area
+// is not cut to its own frame (its lines all lie inside it), which costs no call.
+TEST_F(GenericReadTest, AFieldOfOneLineCutsItsSentenceToItsFrame) {
+    const std::u16string value = u"The first sentence is long enough to scroll out. Then a short one.";
+    auto field = window->add(sim::makeTextElement("AXTextField", Rect(100, 90, 300, 22), value));
+    field->focused = true;
+    field->selectedRange = Range{std::int64_t(value.size()), 0};
+    const auto visible = field->parameterized("AXBoundsForRange",
+                                              platform::AXValue(Range{31, 5}))->asRect();
+    ASSERT_TRUE(visible);  // "scrol", inside the field
+    ASSERT_GT(visible->minX(), 100);
+    const auto whole = field->parameterized("AXBoundsForRange", platform::AXValue(Range{0, 48}))
+                           ->asRect();
+    ASSERT_LT(whole->minX(), 100);  // the sentence begins left of the field
+    auto target = reader.read(field->handle(), Point{visible->midX(), visible->midY()},
+                              SelectionUnit::sentence());
+    ASSERT_TRUE(target);
+    EXPECT_EQ(toUtf8(target->text), "The first sentence is long enough to scroll out.");
+    ASSERT_EQ(target->rects.size(), 1u);
+    EXPECT_EQ(target->rects[0].minX(), 100);
+    EXPECT_EQ(target->rects[0].maxX(), whole->maxX());
+}
+
 TEST_F(GenericReadTest, PointMayLieUpToFourPointsOutsideALine) {
     // One line: the sentence's rectangle is the layout's box of the whole text.
     auto area = textArea(Rect(100, 100, 400, 40), u"Short line.");
