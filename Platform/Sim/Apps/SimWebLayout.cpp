@@ -19,15 +19,12 @@ Rect WebFlow::boxOf(std::int64_t index) const {
 }
 
 std::optional<Rect> WebFlow::lineSpan(std::int64_t from, std::int64_t to) const {
-    // Boxes only grow to the right within a line, so the first and last boxes with a width
-    // bound the span.
-    std::int64_t first = from, last = to - 1;
-    while (first < to && layout->boxOf(first).size.width <= 0)
-        ++first;
-    if (first >= to) return std::nullopt;
-    while (last > first && layout->boxOf(last).size.width <= 0)
-        --last;
-    return boxOf(first).unionWith(boxOf(last));
+    // Every box with a width counts: in a right-to-left run the first character is drawn at the
+    // right, and a line of both directions may reorder its runs.
+    std::optional<Rect> span;
+    for (std::int64_t i = from; i < to; ++i)
+        if (layout->boxOf(i).size.width > 0) span = span ? span->unionWith(boxOf(i)) : boxOf(i);
+    return span;
 }
 
 std::vector<Rect> WebFlow::lineBoxes(std::int64_t from, std::int64_t to) const {

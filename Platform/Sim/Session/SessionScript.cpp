@@ -237,7 +237,7 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         // `dock` clicks the program's Dock icon; `dock menu "TITLE"` chooses from its menu.
         if (tokens.size() >= 2 && !tokens[1].quoted && tokens[1].text == "menu") {
             c.kind = Kind::dockMenu;
-            c.text = text(tokens, 2, "the item's title").text;
+            c.text = text(tokens, 2, "dock menu needs the item's title").text;
             noMore(tokens, 3);
         } else {
             c.kind = Kind::dock;

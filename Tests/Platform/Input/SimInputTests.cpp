@@ -6,6 +6,7 @@
 
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/Apps/SimWebArea.hpp"
+#include "Platform/Sim/Screen/SimWindows.hpp"
 #include "Support/WebPageTest.hpp"
 
 namespace lv::test {
@@ -147,6 +148,50 @@ TEST_F(SimInputTest, ActiveAndTerminatedFollowTheSession) {
     EXPECT_FALSE(ws.runningApplication(editor->pid));
     EXPECT_TRUE(ws.isTerminated(99999));  // no such process
     EXPECT_FALSE(ws.isTerminated(ws.currentProcessIdentifier()));
+}
+
+// The title bar's red and yellow buttons act when the button comes up over the one pressed: a
+// press there let go elsewhere does nothing. Yellow sends the window into the Dock, and ordering
+// it front brings it back; red closes it as Command-W does, telling whoever watches.
+TEST_F(SimInputTest, TheTitleBarsButtonsCloseAndMinimiseTheWindow) {
+    auto window = platform::windows().makeWindow(
+        Rect(300, 200, 400, 200), platform::WindowStyle::titled | platform::WindowStyle::closable |
+                                      platform::WindowStyle::miniaturizable);
+    int closings = 0;
+    window->setWillCloseHandler([&] { ++closings; });
+    window->orderFrontRegardless();
+    window->makeKeyWindow();
+    auto& simWindow = static_cast<sim::SimWindow&>(*window);
+    const double top = 900 - window->frame().maxY();
+    const Point close{300 + 13, top + 14}, minimise{300 + 33, top + 14};
+    auto press = [&](EventType type, Point at) {
+        Event event{type};
+        event.location = at;
+        sim().receive(event);
+    };
+    press(EventType::leftMouseDown, minimise);
+    press(EventType::leftMouseUp, Point{300 + 60, top + 14});  // let go off the button
+    EXPECT_TRUE(window->isVisible());
+    press(EventType::leftMouseDown, minimise);
+    press(EventType::leftMouseUp, minimise);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(simWindow.isMiniaturized());
+    window->orderFrontRegardless();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(simWindow.isMiniaturized());
+    window->makeKeyWindow();
+    press(EventType::leftMouseDown, close);
+    press(EventType::leftMouseUp, close);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closings, 1);
+    // A window without those buttons takes the press as a click in its content.
+    auto panel = platform::windows().makeWindow(Rect(300, 500, 200, 100),
+                                                platform::WindowStyle::titled);
+    panel->orderFrontRegardless();
+    const double panelTop = 900 - panel->frame().maxY();
+    press(EventType::leftMouseDown, Point{300 + 13, panelTop + 14});
+    press(EventType::leftMouseUp, Point{300 + 13, panelTop + 14});
+    EXPECT_TRUE(panel->isVisible());
 }
 
 }  // namespace

@@ -36,11 +36,13 @@ wait 86400
 click 100
 wheel -100
 expect pasteboard none
+dock
+dock menu "Enable Lumivane"
 )";
     auto parsed = parseSessionScript(script);
     ASSERT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed));
     const auto& c = std::get<std::vector<ScriptCommand>>(parsed);
-    ASSERT_EQ(c.size(), 25u);
+    ASSERT_EQ(c.size(), 27u);
     EXPECT_EQ(c[0].line, 2);
     EXPECT_EQ(c[0].to, (Point{10, 20.5}));
     EXPECT_EQ(c[1].text, "a \"quoted\" text");
@@ -72,6 +74,9 @@ expect pasteboard none
     EXPECT_EQ(c[24].kind, ScriptCommand::Kind::expectPasteboard);
     EXPECT_TRUE(c[24].none);
     EXPECT_FALSE(c[12].none);
+    EXPECT_EQ(c[25].kind, ScriptCommand::Kind::dock);
+    EXPECT_EQ(c[26].kind, ScriptCommand::Kind::dockMenu);
+    EXPECT_EQ(c[26].text, "Enable Lumivane");
 }
 
 TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
@@ -124,6 +129,9 @@ TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
         {"tap \"\"", "the control's label is empty"},
         {"grant camera", "grant needs accessibility or screen-recording"},
         {"revoke", "revoke needs accessibility or screen-recording"},
+        {"dock 2", "unexpected \"2\" at the end of the line"},
+        {"dock menu", "dock menu needs the item's title in double quotes"},
+        {"dock menu \"a\" b", "unexpected \"b\" at the end of the line"},
     };
     for (const auto& c : cases) {
         auto parsed = parseSessionScript(std::string("move 0 0\n\n") + c.line + "\nmove x");
