@@ -71,7 +71,7 @@ const OverlayRow kOverlayRows[] = {
     // A table's cells side by side in their columns, the header's centred, and the sentence
     // under the pointer lit inside its cell.
     {"table-cell-sentence", "pages.json", "hold command\npoint \"Cell sentence two\"\nwait 0.3",
-     Rect(0, 90, 340, 125)},
+     Rect(0, 90, 430, 145)},
     // Right-to-left paragraphs start at the right; the second Hebrew sentence is lit where it is
     // drawn, in the middle of its line.
     {"rtl-second-sentence", "pages.json", "hold command\npoint \"השני\"\nwait 0.3",

@@ -390,7 +390,8 @@ private:
             // A list inside another list's item has no vertical margin of its own.
             const bool nested = list && ctx.box->element && ctx.box->element->tag == "li";
             if (!nested) box->marginTop = box->marginBottom = blockMarginEm(tag) * font.size;
-            if (list) box->insetLeft = kListIndent;
+            // A list is indented on the side its lines start from.
+            if (list) (font.rightToLeft.value_or(false) ? box->insetRight : box->insetLeft) = kListIndent;
             if (tag == "blockquote") box->marginLeft = box->marginRight = kListIndent;
             if (tag == "hr") box->height = 2;
             if (tag == "table") box->kind = WebBox::Kind::table;
@@ -399,6 +400,9 @@ private:
                 // A browser's default cell padding.
                 box->insetLeft = box->insetRight = box->insetTop = box->insetBottom = 1;
                 box->centred = tag == "th";
+                if (const char* span = attr(g, "colspan"))
+                    if (auto n = parseLength(span); n && *n >= 1)
+                        box->columnSpan = int(std::min(*n, 1000.0));
             }
             WebBox* boxPtr = box.get();
             ctx.box->items.emplace_back(std::move(box));

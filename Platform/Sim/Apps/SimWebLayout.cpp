@@ -210,9 +210,11 @@ double SimWebArea::maxContentWidth(WebBox& box) {
 }
 
 // A table as a browser lays it out by default: rows top to bottom, their cells side by side in
-// columns as wide as their widest cell's unwrapped content (narrowed in proportion when the
-// table would be wider than its room), 2 pt between cells and around them; each cell as tall
-// as its row with its content in the middle, a header cell's line centred.
+// columns as wide as their widest cell's unwrapped content (a cell spanning columns widens them
+// in proportion when it needs more; all narrowed in proportion when the table would be wider than its
+// room), 2 pt between cells and around them; each cell as tall as its row with its content in
+// the middle, a header cell's line centred. A right-to-left table starts at the right: its first
+// column is the rightmost.
 void SimWebArea::layoutTable(WebBox& table, double x, double y, double available,
                              double& height) {
     constexpr double spacing = 2;
@@ -225,12 +227,37 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
             if (auto* c = std::get_if<std::unique_ptr<WebBox>>(&cell))
                 rows.back().second.push_back(c->get());
     }
+    // Each cell's first column and its needed width, then the columns' widths: single cells
+    // first, spanning cells widening what they span.
     std::vector<double> widths;
-    for (auto& [row, cells] : rows)
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (widths.size() <= i) widths.push_back(0);
-            widths[i] = std::max(widths[i], maxContentWidth(*cells[i]) + cells[i]->insetLeft +
-                                                cells[i]->insetRight);
+    std::vector<std::vector<std::pair<std::size_t, double>>> placed(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::size_t column = 0;
+        for (WebBox* cell : rows[r].second) {
+            const double need = maxContentWidth(*cell) + cell->insetLeft + cell->insetRight;
+            placed[r].emplace_back(column, need);
+            column += std::size_t(cell->columnSpan);
+            if (widths.size() < column) widths.resize(column, 0);
+        }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t k = 0; k < rows[r].second.size(); ++k)
+            if (rows[r].second[k]->columnSpan == 1)
+                widths[placed[r][k].first] =
+                    std::max(widths[placed[r][k].first], placed[r][k].second);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t k = 0; k < rows[r].second.size(); ++k) {
+            const auto span = std::size_t(rows[r].second[k]->columnSpan);
+            if (span == 1) continue;
+            const auto [first, need] = placed[r][k];
+            double spanned = 0;
+            for (std::size_t c = first; c < first + span; ++c)
+                spanned += widths[c];
+            const double extra = need - spanned - spacing * double(span - 1);
+            if (extra <= 0) continue;
+            // In proportion to the columns' own widths, evenly among columns of none.
+            for (std::size_t c = first; c < first + span; ++c)
+                widths[c] += spanned > 0 ? extra * widths[c] / spanned : extra / double(span);
         }
     const double gaps = spacing * double(widths.size() + 1);
     double sum = 0;
@@ -243,22 +270,35 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
     for (double w : widths)
         tableWidth += w;
 
+    const bool rightToLeft = table.style.rightToLeft.value_or(false);
+    if (rightToLeft) x += std::max(available - tableWidth, 0.0);
+    // Where each column starts, from the table's left edge.
+    std::vector<double> columnX(widths.size() + 1, spacing);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        columnX[c + 1] = columnX[c] + widths[c] + spacing;
+
     double cy = y + spacing;
-    for (auto& [row, cells] : rows) {
-        double cx = x + spacing, rowHeight = 0;
-        std::vector<double> heights;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto& [row, cells] = rows[r];
+        double rowHeight = 0;
+        std::vector<double> heights, cellWidths;
         for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::size_t first = placed[r][i].first;
+            const std::size_t last = first + std::size_t(cells[i]->columnSpan);
+            const double width = columnX[last] - columnX[first] - spacing;
+            const double left = rightToLeft ? tableWidth - columnX[last] : columnX[first];
             double h = 0;
-            layoutBox(*cells[i], cx, cy, widths[i], h);
+            layoutBox(*cells[i], x + left, cy, width, h);
             heights.push_back(h);
+            cellWidths.push_back(width);
             rowHeight = std::max(rowHeight, h);
-            cx += widths[i] + spacing;
         }
         for (std::size_t i = 0; i < cells.size(); ++i) {
             WebBox& cell = *cells[i];
             shiftBox(cell, 0, (rowHeight - heights[i]) / 2);
             if (cell.element)
-                cell.element->frame = Rect(cell.element->frame.minX(), cy, widths[i], rowHeight);
+                cell.element->frame =
+                    Rect(cell.element->frame.minX(), cy, cellWidths[i], rowHeight);
             if (!cell.centred) continue;
             for (auto& item : cell.items)
                 if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item);

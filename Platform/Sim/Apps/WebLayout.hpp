@@ -49,6 +49,7 @@ struct WebBox {
     enum class Kind { block, replaced, field, table, row };
     Kind kind = Kind::block;
     bool centred = false;  // a header cell centres its line
+    int columnSpan = 1;    // a cell's "colspan"
     SimWebElement* element = nullptr;
     std::vector<std::variant<std::unique_ptr<WebFlow>, std::unique_ptr<WebBox>>> items;
     double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
