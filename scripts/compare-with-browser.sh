@@ -24,7 +24,7 @@ cat >"$tmp/measure.js" <<'JS'
 addEventListener('load', () => {
   const blocks = new Set(['P','H1','H2','H3','H4','H5','H6','UL','OL','LI','BLOCKQUOTE','DIV',
                           'PRE','SECTION','ARTICLE','HEADER','FOOTER','MAIN','NAV','ASIDE','FIGURE',
-                          'DL','DT','DD','HR','ADDRESS','MENU','TABLE','TR','TD','TH']);
+                          'DL','DT','DD','HR','ADDRESS','MENU','TABLE','TR','TD','TH','CAPTION']);
   const n = v => v.toFixed(2);
   const box = r => `${n(r.left)} ${n(r.top)} ${n(r.width)} ${n(r.height)}`;
   const out = [];

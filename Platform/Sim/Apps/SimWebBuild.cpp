@@ -395,6 +395,7 @@ private:
             if (tag == "blockquote") box->marginLeft = box->marginRight = kListIndent;
             if (tag == "hr") box->height = 2;
             if (tag == "table") box->kind = WebBox::Kind::table;
+            if (tag == "caption") box->centred = true;
             if (tag == "tr" && ctx.box->kind == WebBox::Kind::table) box->kind = WebBox::Kind::row;
             if ((tag == "td" || tag == "th") && ctx.box->kind == WebBox::Kind::row) {
                 // A browser's default cell padding.

@@ -192,6 +192,14 @@ void shiftBox(WebBox& box, double dx, double dy) {
 double SimWebArea::maxContentWidth(WebBox& box) {
     if (box.kind == WebBox::Kind::replaced || box.kind == WebBox::Kind::field)
         return box.width.value_or(0);
+    if (box.kind == WebBox::Kind::row) {
+        // A row's cells stand side by side, 2 pt apart and around.
+        double sum = 2;
+        for (auto& item : box.items)
+            if (auto* cell = std::get_if<std::unique_ptr<WebBox>>(&item))
+                sum += maxContentWidth(**cell) + (*cell)->insetLeft + (*cell)->insetRight + 2;
+        return sum;
+    }
     double widest = 0;
     for (auto& item : box.items) {
         if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
@@ -277,7 +285,27 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
     for (std::size_t c = 0; c < widths.size(); ++c)
         columnX[c + 1] = columnX[c] + widths[c] + spacing;
 
-    double cy = y + spacing;
+    // What else a table holds (its caption) goes above its rows, as wide as the table.
+    double cy = y;
+    for (auto& item : table.items) {
+        if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item)) {
+            layoutFlow(**flow, Point{x, cy}, tableWidth);
+            cy += (*flow)->height();
+            continue;
+        }
+        WebBox& other = *std::get<std::unique_ptr<WebBox>>(item);
+        if (other.kind == WebBox::Kind::row) continue;
+        double h = 0;
+        layoutBox(other, x, cy, tableWidth, h);
+        if (other.centred)
+            for (auto& inner : other.items)
+                if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&inner);
+                    flow && (*flow)->layout && (*flow)->layout->lines().size() == 1)
+                    (*flow)->origin.x +=
+                        std::max(((*flow)->width - (*flow)->layout->lineRect(0).width()) / 2, 0.0);
+        cy += h;
+    }
+    cy += spacing;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         auto& [row, cells] = rows[r];
         double rowHeight = 0;

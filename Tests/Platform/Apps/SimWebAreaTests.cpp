@@ -134,6 +134,35 @@ TEST_F(SimWebAreaTest, FixturePagesMapToTheExpectedTrees) {
     }
 }
 
+// A table's caption above its rows, centred, and a table inside a cell: each run where
+// Chromium puts it (its client rectangles at a width of 800, relative to the page).
+TEST_F(SimWebAreaTest, CaptionsAndNestedTablesSitWhereABrowserPutsThem) {
+    openHtml(
+        "<table><caption>Scores of the week</caption>"
+        "<tr><td>Outer</td><td><table><tr><td>In one</td><td>In two</td></tr></table></td></tr>"
+        "<tr><td>Last</td><td>Row.</td></tr></table>",
+        Rect(0, 25, 800, 875));
+    ASSERT_TRUE(web);
+    const struct {
+        std::u16string text;
+        double x, y, width;
+    } rows[] = {
+        {u"Scores of the week", 16.45, 8, 121.30}, {u"Outer", 11, 32, 36.44},
+        {u"In one", 54.44, 32, 40.44},             {u"In two", 98.88, 32, 41.33},
+        {u"Last", 11, 57, 27.55},                  {u"Row.", 51.44, 57, 33.19},
+    };
+    const Point page = web->frame.origin;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(toUtf8(row.text));
+        auto run = web->findStaticText(row.text);
+        ASSERT_TRUE(run);
+        EXPECT_NEAR(run->frame.minX() - page.x, row.x, 0.05);
+        EXPECT_NEAR(run->frame.minY() - page.y, row.y, 0.05);
+        EXPECT_NEAR(run->frame.width(), row.width, 0.05);
+    }
+    EXPECT_EQ(web->findStaticText(u"Outer")->parentElement()->role, "AXCell");
+}
+
 TEST_F(SimWebAreaTest, SelfCheckPageHoldsEachFixtureNodeInItsParagraph) {
     open("chrome.html");
     EXPECT_EQ(attr(*web->window(), "AXTitle")->asString(), u"Lumivane Chrome Test");
