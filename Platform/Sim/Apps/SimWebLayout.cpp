@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Platform/Sim/Apps/SimWebArea.hpp"
@@ -235,37 +236,51 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
             if (auto* c = std::get_if<std::unique_ptr<WebBox>>(&cell))
                 rows.back().second.push_back(c->get());
     }
-    // Each cell's first column and its needed width, then the columns' widths: single cells
-    // first, spanning cells widening what they span.
-    std::vector<double> widths;
-    std::vector<std::vector<std::pair<std::size_t, double>>> placed(rows.size());
+    // Each cell's slot: its first column, how many it spans and the width it needs. Columns in
+    // which no cell starts or ends are merged, as a browser's effective columns are, so a
+    // "colspan" reaching past every other cell adds no empty columns.
+    struct Slot {
+        std::size_t first = 0, span = 1;
+        double need = 0;
+    };
+    std::vector<std::vector<Slot>> placed(rows.size());
+    std::vector<std::size_t> edges{0};
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::size_t column = 0;
         for (WebBox* cell : rows[r].second) {
             const double need = maxContentWidth(*cell) + cell->insetLeft + cell->insetRight;
-            placed[r].emplace_back(column, need);
+            placed[r].push_back(Slot{column, std::size_t(cell->columnSpan), need});
             column += std::size_t(cell->columnSpan);
-            if (widths.size() < column) widths.resize(column, 0);
+            edges.push_back(column);
         }
     }
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t k = 0; k < rows[r].second.size(); ++k)
-            if (rows[r].second[k]->columnSpan == 1)
-                widths[placed[r][k].first] =
-                    std::max(widths[placed[r][k].first], placed[r][k].second);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t k = 0; k < rows[r].second.size(); ++k) {
-            const auto span = std::size_t(rows[r].second[k]->columnSpan);
-            if (span == 1) continue;
-            const auto [first, need] = placed[r][k];
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    auto effective = [&](std::size_t column) {
+        return std::size_t(std::lower_bound(edges.begin(), edges.end(), column) - edges.begin());
+    };
+    for (auto& row : placed)
+        for (Slot& slot : row) {
+            const std::size_t first = effective(slot.first);
+            slot.span = effective(slot.first + slot.span) - first;
+            slot.first = first;
+        }
+    // The columns' widths: single cells first, spanning cells widening what they span.
+    std::vector<double> widths(edges.size() - 1, 0);
+    for (const auto& row : placed)
+        for (const Slot& slot : row)
+            if (slot.span == 1) widths[slot.first] = std::max(widths[slot.first], slot.need);
+    for (const auto& row : placed)
+        for (const Slot& slot : row) {
+            if (slot.span == 1) continue;
             double spanned = 0;
-            for (std::size_t c = first; c < first + span; ++c)
+            for (std::size_t c = slot.first; c < slot.first + slot.span; ++c)
                 spanned += widths[c];
-            const double extra = need - spanned - spacing * double(span - 1);
+            const double extra = slot.need - spanned - spacing * double(slot.span - 1);
             if (extra <= 0) continue;
             // In proportion to the columns' own widths, evenly among columns of none.
-            for (std::size_t c = first; c < first + span; ++c)
-                widths[c] += spanned > 0 ? extra * widths[c] / spanned : extra / double(span);
+            for (std::size_t c = slot.first; c < slot.first + slot.span; ++c)
+                widths[c] += spanned > 0 ? extra * widths[c] / spanned : extra / double(slot.span);
         }
     const double gaps = spacing * double(widths.size() + 1);
     double sum = 0;
@@ -312,8 +327,11 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
         std::vector<double> heights, cellWidths;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const std::size_t first = placed[r][i].first;
-            const std::size_t last = first + std::size_t(cells[i]->columnSpan);
-            const double width = columnX[last] - columnX[first] - spacing;
+            const std::size_t last = first + placed[r][i].span;
+            // Text is measured in 1/1024 pt: a sum of column widths a rounding error short of
+            // the content it was sized to would wrap it.
+            const double width =
+                std::round((columnX[last] - columnX[first] - spacing) * 1024) / 1024;
             const double left = rightToLeft ? tableWidth - columnX[last] : columnX[first];
             double h = 0;
             layoutBox(*cells[i], x + left, cy, width, h);

@@ -161,6 +161,18 @@ TEST_F(SimWebAreaTest, CaptionsAndNestedTablesSitWhereABrowserPutsThem) {
         EXPECT_NEAR(run->frame.width(), row.width, 0.05);
     }
     EXPECT_EQ(web->findStaticText(u"Outer")->parentElement()->role, "AXCell");
+
+    // A cell spanning far more columns than the table has adds no empty ones: its line stays
+    // whole and the table is as wide as its text.
+    openHtml("<table><tr><td colspan=100>Across everything in the table.</td></tr>"
+             "<tr><td>a</td><td>bb</td></tr></table>",
+             Rect(0, 25, 800, 875));
+    ASSERT_TRUE(web);
+    const auto across = web->findStaticText(u"Across everything in the table.");
+    ASSERT_TRUE(across);
+    EXPECT_EQ(across->fragments().size(), 1u);
+    EXPECT_NEAR(across->parentElement()->parentElement()->parentElement()->frame.width(), 201.95,
+                0.05);
 }
 
 TEST_F(SimWebAreaTest, SelfCheckPageHoldsEachFixtureNodeInItsParagraph) {
