@@ -124,11 +124,19 @@ bool SimTextElement::isSingleLine() const {
 }
 
 double SimTextElement::scrollX() {
-    if (!isSingleLine() || !focused) return 0;
-    // Just far enough that the caret shows at the right edge.
+    if (!isSingleLine()) return 0;
+    const TextLayout& text = layout();
+    // A right-to-left line starts at the field's right edge, as natural alignment puts it: a
+    // short one stands at the right, a long one shows its beginning and runs out at the left.
+    double scroll = text.isRightToLeft(0) ? text.lineRect(0).maxX() - frame.width() : 0;
+    if (!focused) return scroll;
+    // Just far enough that the caret shows.
     const std::int64_t caret =
         std::clamp<std::int64_t>(selectedRange.end(), 0, std::int64_t(value_.size()));
-    return std::max(0.0, layout().boxOf(caret).minX() - (frame.width() - 1));
+    const double caretX = text.boxOf(caret).minX();
+    if (caretX - scroll > frame.width() - 1) scroll = caretX - (frame.width() - 1);
+    if (caretX - scroll < 0) scroll = caretX;
+    return scroll;
 }
 
 std::int64_t SimTextElement::indexAt(Point global) {

@@ -102,7 +102,8 @@ public:
     // A field of one line (a text field, search field or combo box) lays its value out on one
     // line, shows what fits in its frame and, while focused, scrolls it so the caret shows.
     bool isSingleLine() const;
-    // How far the text is scrolled to the left, in points.
+    // How far the text is drawn left of the frame's left edge, in points (a short right-to-left
+    // line: a negative distance, as it stands at the right).
     double scrollX();
     // The index of the character under a global point, as drawn.
     std::int64_t indexAt(Point global);

@@ -224,6 +224,7 @@ TextLayout::TextLayout(const std::u16string& text, double width, const LayoutOpt
         const PangoLogAttr* logAttrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
         lines_.clear();
         lineTop_.clear(), lineHeight_.clear(), lineBaseline_.clear(), lineWidth_.clear();
+        lineRtl_.clear();
         pango_->lineX.clear();
         x_.assign(n, std::numeric_limits<double>::quiet_NaN());
         w_.assign(n, 0);
@@ -237,6 +238,7 @@ TextLayout::TextLayout(const std::u16string& text, double width, const LayoutOpt
             const double lineX = logical.x / double(PANGO_SCALE);
             const std::int64_t start = unitAt[std::size_t(line->start_index)];
             lines_.push_back(Range{start, 0});
+            lineRtl_.push_back(line->resolved_dir == PANGO_DIRECTION_RTL);
             if (lines_.size() > 1)
                 lines_[lines_.size() - 2].length = start - lines_[lines_.size() - 2].location;
 
@@ -355,6 +357,10 @@ Rect TextLayout::lineRect(std::int64_t line) const {
 double TextLayout::baseline(std::int64_t line) const {
     return lineBaseline_[std::size_t(
         std::clamp<std::int64_t>(line, 0, std::int64_t(lines_.size()) - 1))];
+}
+
+bool TextLayout::isRightToLeft(std::int64_t line) const {
+    return lineRtl_[std::size_t(std::clamp<std::int64_t>(line, 0, std::int64_t(lines_.size()) - 1))];
 }
 
 Rect TextLayout::boxOf(std::int64_t index) const {

@@ -72,6 +72,8 @@ public:
     Rect lineRect(std::int64_t line) const;
     // The baseline of a line, from the text's top.
     double baseline(std::int64_t line) const;
+    // Whether a line's paragraph runs right to left (the base direction it was laid out in).
+    bool isRightToLeft(std::int64_t line) const;
     // The box of one UTF-16 unit: a grapheme cluster's box belongs to its first unit; the other
     // units of the cluster and separators are empty boxes at its right edge.
     Rect boxOf(std::int64_t index) const;
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<Pango> pango_;
     std::vector<Range> lines_;
     std::vector<double> lineTop_, lineHeight_, lineBaseline_, lineWidth_;
+    std::vector<bool> lineRtl_;
     std::vector<double> x_, w_;      // x and width of each unit within its line
     std::vector<bool> clusterHead_;  // the unit starts a grapheme cluster
 

@@ -98,5 +98,30 @@ TEST_F(CompositorTextTest, ASingleLineFieldShowsOneLineInsideItsFrameScrolledToI
     EXPECT_GE(hit->asRange()->location, n - 5);
 }
 
+// A right-to-left value starts at the field's right edge: a short one stands at the right, a
+// long one shows its beginning there and runs out past the left edge.
+TEST_F(CompositorTextTest, ARightToLeftFieldOfOneLineStartsAtItsRightEdge) {
+    auto window = chrome.addWindow("Form", Rect(100, 100, 500, 200));
+    auto shortField = window->add(std::make_shared<sim::SimTextElement>(
+        "AXTextField", Rect(120, 130, 300, 24), u"שלום עולם."));
+    const std::u16string longValue = u"זה המשפט הראשון. זה המשפט השני. וזה המשפט השלישי והארוך.";
+    auto longField = window->add(std::make_shared<sim::SimTextElement>(
+        "AXTextField", Rect(120, 200, 150, 24), longValue));
+    auto bounds = [](sim::SimTextElement& field, Range r) {
+        return field.parameterized("AXBoundsForRange", platform::AXValue(r))->asRect().value();
+    };
+    const Rect whole = bounds(*shortField, Range{0, 10});
+    EXPECT_NEAR(whole.maxX(), shortField->frame.maxX(), 0.01);
+    const auto image = compositor.drawScreen(0, 1);
+    EXPECT_GT(inkIn(image, whole, 1), 20);
+    EXPECT_EQ(inkIn(image, Rect(120, 130, whole.minX() - 121, 24), 1), 0);
+    // The first word of the long value, at the right edge; the last one out of the frame.
+    const Rect first = bounds(*longField, Range{0, 2});
+    EXPECT_NEAR(first.maxX(), longField->frame.maxX(), 0.01);
+    EXPECT_LT(bounds(*longField, Range{std::int64_t(longValue.size()) - 6, 6}).maxX(),
+              longField->frame.minX());
+    EXPECT_GT(inkIn(image, first, 1), 5);
+}
+
 }  // namespace
 }  // namespace lv
