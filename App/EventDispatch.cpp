@@ -26,9 +26,8 @@ constexpr double kTypingPause = 0.8;
 constexpr double kPasteSuppression = 0.8;
 
 MouseButton buttonOf(EventType type) {
-    return type == EventType::rightMouseDown || type == EventType::rightMouseUp
-               ? MouseButton::right
-               : MouseButton::left;
+    return type == EventType::rightMouseDown || type == EventType::rightMouseUp ? MouseButton::right
+                                                                                : MouseButton::left;
 }
 
 }  // namespace

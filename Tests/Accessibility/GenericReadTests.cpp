@@ -279,16 +279,17 @@ TEST_F(GenericReadTest, RectsAreClippedToTheScrollArea) {
 // field, where nothing of it is drawn, so the highlight keeps to the field's frame. A text area
 // is not cut to its own frame (its lines all lie inside it), which costs no call.
 TEST_F(GenericReadTest, AFieldOfOneLineCutsItsSentenceToItsFrame) {
-    const std::u16string value = u"The first sentence is long enough to scroll out. Then a short one.";
+    const std::u16string value =
+        u"The first sentence is long enough to scroll out. Then a short one.";
     auto field = window->add(sim::makeTextElement("AXTextField", Rect(100, 90, 300, 22), value));
     field->focused = true;
     field->selectedRange = Range{std::int64_t(value.size()), 0};
-    const auto visible = field->parameterized("AXBoundsForRange",
-                                              platform::AXValue(Range{31, 5}))->asRect();
+    const auto visible =
+        field->parameterized("AXBoundsForRange", platform::AXValue(Range{31, 5}))->asRect();
     ASSERT_TRUE(visible);  // "scrol", inside the field
     ASSERT_GT(visible->minX(), 100);
-    const auto whole = field->parameterized("AXBoundsForRange", platform::AXValue(Range{0, 48}))
-                           ->asRect();
+    const auto whole =
+        field->parameterized("AXBoundsForRange", platform::AXValue(Range{0, 48}))->asRect();
     ASSERT_LT(whole->minX(), 100);  // the sentence begins left of the field
     auto target = reader.read(field->handle(), Point{visible->midX(), visible->midY()},
                               SelectionUnit::sentence());
@@ -432,13 +433,13 @@ TEST_F(GenericReadTest, OneBadLineOfSeveralDiscardsTheWholeTarget) {
                                                    if (onSecondLine(p)) return AXValue(1e300);
                                                    return std::nullopt;
                                                })},
-        {"line far beyond the value", forName("AXRangeForLine",
-                                              [](const AXValue& p) {
-                                                  return std::optional<AXValue>(
-                                                      *p.asNumber() >= 1
-                                                          ? AXValue(Range{kLargestIndex - 1, kLargestIndex})
-                                                          : AXValue(Range{0, 49}));
-                                              })},
+        {"line far beyond the value",
+         forName("AXRangeForLine",
+                 [](const AXValue& p) {
+                     return std::optional<AXValue>(
+                         *p.asNumber() >= 1 ? AXValue(Range{kLargestIndex - 1, kLargestIndex})
+                                            : AXValue(Range{0, 49}));
+                 })},
     };
     for (const auto& c : cases) {
         area->answerOverride = c.answer;
@@ -511,12 +512,12 @@ TEST_F(GenericReadTest, RangeFromStartPointJoinsBothSentences) {
          "First one. Second one."},
         {"start of huge length", u"Second", u"Third", AXValue(Range{2, kLargestIndex}),
          "First one. Second one."},
-        {"start at the largest location", u"Second", u"First", AXValue(Range{kLargestIndex, kLargestIndex}),
-         "Second one. Third one."},
-        {"start at the smallest location", u"Second", u"Third", AXValue(Range{kSmallestIndex, kLargestIndex}),
-         "First one. Second one."},
-        {"start of negative length", u"Second", u"Third", AXValue(Range{kSmallestIndex, kSmallestIndex}),
-         "First one. Second one."},
+        {"start at the largest location", u"Second", u"First",
+         AXValue(Range{kLargestIndex, kLargestIndex}), "Second one. Third one."},
+        {"start at the smallest location", u"Second", u"Third",
+         AXValue(Range{kSmallestIndex, kLargestIndex}), "First one. Second one."},
+        {"start of negative length", u"Second", u"Third",
+         AXValue(Range{kSmallestIndex, kSmallestIndex}), "First one. Second one."},
     };
     for (const auto& c : cases) {
         auto area = textArea(Rect(100, 100, 800, 40), text);
@@ -539,7 +540,8 @@ TEST_F(GenericReadTest, RangeFromStartPointJoinsBothSentences) {
 TEST_F(GenericReadTest, PointerAnsweredOutsideTheValue) {
     const std::u16string text = u"First one. Second one. Third one.";
     const std::int64_t length = std::int64_t(text.size());
-    const Range answers[] = {{length, 1}, {length + 7, 1}, {-1, 1}, {kLargestIndex, 1}, {kSmallestIndex, kLargestIndex}};
+    const Range answers[] = {
+        {length, 1}, {length + 7, 1}, {-1, 1}, {kLargestIndex, 1}, {kSmallestIndex, kLargestIndex}};
     for (const Range& answer : answers) {
         auto area = textArea(Rect(100, 100, 800, 40), text);
         const Point pointer = pointAt(*area, u"Second");

@@ -25,12 +25,9 @@ struct Row {
 };
 
 const std::vector<Row> kRightToLeftRows = {
-    {u"הראשון", u"זה המשפט הראשון."},
-    {u"השני", u"זה המשפט השני."},
-    {u"השלישי", u"וזה המשפט השלישי."},
-    {u"الأولى", u"هذه هي الجملة الأولى."},
-    {u"الثانية", u"هذه هي الجملة الثانية."},
-    {u"الثالثة", u"وهذه هي الجملة الثالثة."},
+    {u"הראשון", u"זה המשפט הראשון."},        {u"השני", u"זה המשפט השני."},
+    {u"השלישי", u"וזה המשפט השלישי."},       {u"الأولى", u"هذه هي الجملة الأولى."},
+    {u"الثانية", u"هذه هي الجملة الثانية."}, {u"الثالثة", u"وهذه هي الجملة الثالثة."},
 };
 
 bool holds(Rect outer, Rect inner) {
@@ -51,9 +48,8 @@ protected:
     // The highlight covers the word and stays inside the sentence's paragraph.
     static void expectOver(const TextTarget& target, Rect word, Rect paragraph) {
         const Rect all = unionOf(target.rects);
-        EXPECT_TRUE(holds(all, word))
-            << "word " << word.minX() << "+" << word.width() << ", highlight " << all.minX()
-            << "+" << all.width();
+        EXPECT_TRUE(holds(all, word)) << "word " << word.minX() << "+" << word.width()
+                                      << ", highlight " << all.minX() << "+" << all.width();
         EXPECT_TRUE(holds(paragraph, all));
     }
 };
@@ -61,10 +57,8 @@ protected:
 TEST_F(RightToLeftTest, NativeTextAreasCopyTheSentenceUnderThePoint) {
     auto& app = sim().addApplication("com.apple.TextEdit", "TextEdit");
     auto window = app.addWindow("Notes", Rect(0, 25, 800, 600));
-    auto hebrew =
-        window->add(sim::makeTextElement("AXTextArea", Rect(20, 80, 640, 40), kHebrew));
-    auto arabic =
-        window->add(sim::makeTextElement("AXTextArea", Rect(20, 160, 640, 40), kArabic));
+    auto hebrew = window->add(sim::makeTextElement("AXTextArea", Rect(20, 80, 640, 40), kHebrew));
+    auto arabic = window->add(sim::makeTextElement("AXTextArea", Rect(20, 160, 640, 40), kArabic));
     for (const Row& row : kRightToLeftRows) {
         SCOPED_TRACE(toUtf8(row.word));
         auto& area = row.word.find_first_of(u"אבגדהוזחטיכלמנסעפצקרשת") != std::u16string::npos

@@ -108,8 +108,7 @@ void SimTextElement::setFont(TextStyle font) {
 
 const TextLayout& SimTextElement::layout() {
     // A frame resized since the last layout wraps the text again; one line never wraps.
-    const double width =
-        isSingleLine() ? std::numeric_limits<double>::infinity() : frame.width();
+    const double width = isSingleLine() ? std::numeric_limits<double>::infinity() : frame.width();
     if (!layout_ || !(layoutWidth_ == width)) {
         layoutWidth_ = width;
         LayoutOptions options{font_};
@@ -218,8 +217,8 @@ std::optional<AXValue> SimTextElement::parameterized(std::string_view name,
         if (!r || r->location < 0 || r->length < 0 || r->end() > n) return std::nullopt;
         Rect b = layout().boundsOf(*r);
         // Where the text is drawn, scrolled as it is.
-        return AXValue(Rect(b.origin.x + origin.x - scrollX(), b.origin.y + origin.y,
-                            b.size.width, b.size.height));
+        return AXValue(Rect(b.origin.x + origin.x - scrollX(), b.origin.y + origin.y, b.size.width,
+                            b.size.height));
     }
     if (name == "AXStringForRange") {
         auto r = parameter.asRange();

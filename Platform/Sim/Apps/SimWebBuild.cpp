@@ -391,7 +391,8 @@ private:
             const bool nested = list && ctx.box->element && ctx.box->element->tag == "li";
             if (!nested) box->marginTop = box->marginBottom = blockMarginEm(tag) * font.size;
             // A list is indented on the side its lines start from.
-            if (list) (font.rightToLeft.value_or(false) ? box->insetRight : box->insetLeft) = kListIndent;
+            if (list)
+                (font.rightToLeft.value_or(false) ? box->insetRight : box->insetLeft) = kListIndent;
             if (tag == "blockquote") box->marginLeft = box->marginRight = kListIndent;
             if (tag == "hr") box->height = 2;
             if (tag == "table") box->kind = WebBox::Kind::table;

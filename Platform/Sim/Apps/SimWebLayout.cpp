@@ -220,12 +220,11 @@ double SimWebArea::maxContentWidth(WebBox& box) {
 
 // A table as a browser lays it out by default: rows top to bottom, their cells side by side in
 // columns as wide as their widest cell's unwrapped content (a cell spanning columns widens them
-// in proportion when it needs more; all narrowed in proportion when the table would be wider than its
-// room), 2 pt between cells and around them; each cell as tall as its row with its content in
+// in proportion when it needs more; all narrowed in proportion when the table would be wider than
+// its room), 2 pt between cells and around them; each cell as tall as its row with its content in
 // the middle, a header cell's line centred. A right-to-left table starts at the right: its first
 // column is the rightmost.
-void SimWebArea::layoutTable(WebBox& table, double x, double y, double available,
-                             double& height) {
+void SimWebArea::layoutTable(WebBox& table, double x, double y, double available, double& height) {
     constexpr double spacing = 2;
     std::vector<std::pair<WebBox*, std::vector<WebBox*>>> rows;
     for (auto& item : table.items) {
@@ -349,13 +348,12 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
             for (auto& item : cell.items)
                 if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item);
                     flow && (*flow)->layout && (*flow)->layout->lines().size() == 1) {
-                    const double dx =
-                        ((*flow)->width - (*flow)->layout->lineRect(0).width()) / 2;
+                    const double dx = ((*flow)->width - (*flow)->layout->lineRect(0).width()) / 2;
                     (*flow)->origin.x += std::max(dx, 0.0);
                 }
         }
-        if (row->element) row->element->frame = Rect(x + spacing, cy, tableWidth - 2 * spacing,
-                                                     rowHeight);
+        if (row->element)
+            row->element->frame = Rect(x + spacing, cy, tableWidth - 2 * spacing, rowHeight);
         cy += rowHeight + spacing;
     }
     height = cy - y;

@@ -124,7 +124,8 @@ std::optional<bool> SimDesktop::clickDockIcon() {
     if (handled && !visible) {
         std::shared_ptr<SimWindow> docked;
         for (const auto& window : windows().windows())
-            if (window->isMiniaturized() && (!docked || window->stackOrder() > docked->stackOrder()))
+            if (window->isMiniaturized() &&
+                (!docked || window->stackOrder() > docked->stackOrder()))
                 docked = window;
         if (docked) {
             docked->orderFrontRegardless();

@@ -830,8 +830,7 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
         const double barHeight = primary.frame.maxY() - primary.visibleFrame.maxY();
         for (std::size_t i = 0; i < screens.size(); ++i) {
             std::vector<OpenMenu> menusHere;
-            paintMenuBar(cr, desktop_, space.flipped(screens[i].frame), barHeight, dark,
-                         menusHere);
+            paintMenuBar(cr, desktop_, space.flipped(screens[i].frame), barHeight, dark, menusHere);
             if (i == 0) openMenus = std::move(menusHere);
         }
     }

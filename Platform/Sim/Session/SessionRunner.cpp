@@ -702,8 +702,7 @@ void SessionRunner::observe() {
                                 [&](const ProgramWindow& w) { return w.title == title; });
         };
         auto minimized = [](const ProgramScreen& in, const std::string& title) {
-            return std::find(in.minimized.begin(), in.minimized.end(), title) !=
-                   in.minimized.end();
+            return std::find(in.minimized.begin(), in.minimized.end(), title) != in.minimized.end();
         };
         for (const auto& was : s.screen.windows)
             if (named(screen.windows, was.title) == screen.windows.end())

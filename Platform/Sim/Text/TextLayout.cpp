@@ -360,7 +360,8 @@ double TextLayout::baseline(std::int64_t line) const {
 }
 
 bool TextLayout::isRightToLeft(std::int64_t line) const {
-    return lineRtl_[std::size_t(std::clamp<std::int64_t>(line, 0, std::int64_t(lines_.size()) - 1))];
+    return lineRtl_[std::size_t(
+        std::clamp<std::int64_t>(line, 0, std::int64_t(lines_.size()) - 1))];
 }
 
 Rect TextLayout::boxOf(std::int64_t index) const {

@@ -147,9 +147,12 @@ TEST_F(SimWebAreaTest, CaptionsAndNestedTablesSitWhereABrowserPutsThem) {
         std::u16string text;
         double x, y, width;
     } rows[] = {
-        {u"Scores of the week", 16.45, 8, 121.30}, {u"Outer", 11, 32, 36.44},
-        {u"In one", 54.44, 32, 40.44},             {u"In two", 98.88, 32, 41.33},
-        {u"Last", 11, 57, 27.55},                  {u"Row.", 51.44, 57, 33.19},
+        {u"Scores of the week", 16.45, 8, 121.30},
+        {u"Outer", 11, 32, 36.44},
+        {u"In one", 54.44, 32, 40.44},
+        {u"In two", 98.88, 32, 41.33},
+        {u"Last", 11, 57, 27.55},
+        {u"Row.", 51.44, 57, 33.19},
     };
     const Point page = web->frame.origin;
     for (const auto& row : rows) {
@@ -164,9 +167,10 @@ TEST_F(SimWebAreaTest, CaptionsAndNestedTablesSitWhereABrowserPutsThem) {
 
     // A cell spanning far more columns than the table has adds no empty ones: its line stays
     // whole and the table is as wide as its text.
-    openHtml("<table><tr><td colspan=100>Across everything in the table.</td></tr>"
-             "<tr><td>a</td><td>bb</td></tr></table>",
-             Rect(0, 25, 800, 875));
+    openHtml(
+        "<table><tr><td colspan=100>Across everything in the table.</td></tr>"
+        "<tr><td>a</td><td>bb</td></tr></table>",
+        Rect(0, 25, 800, 875));
     ASSERT_TRUE(web);
     const auto across = web->findStaticText(u"Across everything in the table.");
     ASSERT_TRUE(across);

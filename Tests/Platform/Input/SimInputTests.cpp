@@ -185,8 +185,8 @@ TEST_F(SimInputTest, TheTitleBarsButtonsCloseAndMinimiseTheWindow) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closings, 1);
     // A window without those buttons takes the press as a click in its content.
-    auto panel = platform::windows().makeWindow(Rect(300, 500, 200, 100),
-                                                platform::WindowStyle::titled);
+    auto panel =
+        platform::windows().makeWindow(Rect(300, 500, 200, 100), platform::WindowStyle::titled);
     panel->orderFrontRegardless();
     const double panelTop = 900 - panel->frame().maxY();
     press(EventType::leftMouseDown, Point{300 + 13, panelTop + 14});

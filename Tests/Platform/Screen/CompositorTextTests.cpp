@@ -105,8 +105,8 @@ TEST_F(CompositorTextTest, ARightToLeftFieldOfOneLineStartsAtItsRightEdge) {
     auto shortField = window->add(std::make_shared<sim::SimTextElement>(
         "AXTextField", Rect(120, 130, 300, 24), u"שלום עולם."));
     const std::u16string longValue = u"זה המשפט הראשון. זה המשפט השני. וזה המשפט השלישי והארוך.";
-    auto longField = window->add(std::make_shared<sim::SimTextElement>(
-        "AXTextField", Rect(120, 200, 150, 24), longValue));
+    auto longField = window->add(
+        std::make_shared<sim::SimTextElement>("AXTextField", Rect(120, 200, 150, 24), longValue));
     auto bounds = [](sim::SimTextElement& field, Range r) {
         return field.parameterized("AXBoundsForRange", platform::AXValue(r))->asRect().value();
     };
