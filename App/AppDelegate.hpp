@@ -133,6 +133,8 @@ public:
 
     void startActiveTimer();
     void stopActiveTimer();
+    // Ends whatever the held modifier had going: collection, expansion, target and highlight.
+    void endHeldSelection();
     // One step of the loop; the point is the event's location, or none for the pointer now.
     void tick(std::optional<Point> point = std::nullopt);
     // The unit the held modifiers select (none for Option alone); sets currentMode.

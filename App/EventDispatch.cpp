@@ -218,12 +218,7 @@ void AppDelegate::handleModifiersChanged(const Event& event) {
                        "overlay & resetting state (collected=" +
                        std::to_string(count) + ")";
             });
-            copySuppressHover = false;
-            scrollExpansion.reset();
-            target.reset();
-            lastUnit.reset();
-            multiCollect.targets.clear();
-            overlay->clear();
+            endHeldSelection();
         }
         if (optionHoldStart) {
             optionHoldStart.reset();
@@ -275,6 +270,15 @@ void AppDelegate::handlePointerMoved(const Event& event) {
     }
     if (scrollExpansion.isExpanding || scrollExpansion.sentenceCount > 1) return;
     tick(at);
+}
+
+void AppDelegate::endHeldSelection() {
+    copySuppressHover = false;
+    scrollExpansion.reset();
+    target.reset();
+    lastUnit.reset();
+    multiCollect.targets.clear();
+    overlay->clear();
 }
 
 }  // namespace lv

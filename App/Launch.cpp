@@ -154,12 +154,7 @@ void AppDelegate::reloadPreferences() {
     // switched-off program untouched, so nothing else would end it, and the next click after
     // switching on again would add to sentences the person abandoned.
     generation->fetch_add(1);
-    copySuppressHover = false;
-    scrollExpansion.reset();
-    target.reset();
-    lastUnit.reset();
-    multiCollect.targets.clear();
-    overlay->clear();
+    endHeldSelection();
 }
 
 }  // namespace lv
