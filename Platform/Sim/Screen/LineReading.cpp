@@ -4,12 +4,14 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "Platform/Sim/Screen/GluedWords.hpp"
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
 
 namespace lv::sim::recognition {
@@ -72,9 +74,9 @@ Reading readLine(tesseract::TessBaseAPI& api, Pix* line) {
     return reading;
 }
 
-std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
-                                     tesseract::TessBaseAPI& english, Pix* line, const Box& band,
-                                     int left, int right) {
+std::optional<AloneReading> readAlone(tesseract::TessBaseAPI& api, Pix* line, const Box& band,
+                                      int left, int right) {
+    recogniseOnThisThreadOnly();
     const int pad = band.height() / 4;
     const int top = std::max(0, band.top - pad);
     const int bottom = std::min(pixGetHeight(line), band.bottom + pad);
@@ -88,33 +90,69 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
     PixPtr padded(pixAddBorderGeneral(place.get(), pad, pad, 0, 0, 255));
     if (!padded) return std::nullopt;
     pixSetResolution(padded.get(), pixGetXRes(line), pixGetYRes(line));
-    int confidence[2] = {0, 0};
-    std::string text;
-    for (const int which : {0, 1}) {
-        tesseract::TessBaseAPI& api = which == 0 ? korean : english;
-        api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
-        api.SetImage(padded.get());
-        api.SetSourceResolution(pixGetXRes(line));
-        const auto parameters = sharedReading();
-        if (api.Recognize(nullptr) != 0) return std::nullopt;
-        confidence[which] = api.MeanTextConf();
-        if (which == 0) {
-            std::unique_ptr<char[]> read(api.GetUTF8Text());
-            text = read ? read.get() : "";
-        }
-    }
-    bool hangul = false;
-    for (std::int32_t i = 0; i < std::int32_t(text.size());) {
+    api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+    api.SetImage(padded.get());
+    api.SetSourceResolution(pixGetXRes(line));
+    const auto parameters = sharedReading();
+    if (api.Recognize(nullptr) != 0) return std::nullopt;
+    std::unique_ptr<char[]> read(api.GetUTF8Text());
+    AloneReading reading{read ? read.get() : "", float(api.MeanTextConf())};
+    while (!reading.text.empty() && std::isspace(static_cast<unsigned char>(reading.text.back())))
+        reading.text.pop_back();
+    return reading;
+}
+
+std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
+                                     tesseract::TessBaseAPI& english, Pix* line, const Box& band,
+                                     int left, int right) {
+    const auto hangul = readAlone(korean, line, band, left, right);
+    const auto latin = hangul ? readAlone(english, line, band, left, right) : std::nullopt;
+    if (!latin) return std::nullopt;
+    bool syllables = false;
+    for (std::int32_t i = 0; i < std::int32_t(hangul->text.size());) {
         const std::int32_t start = i;
         UChar32 c = 0;
-        U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
+        U8_NEXT(hangul->text.data(), i, std::int32_t(hangul->text.size()), c);
         if (u_isspace(c)) continue;
-        if (scriptOf(text.substr(std::size_t(start), std::size_t(i - start))) != Script::hangul)
+        if (scriptOf(hangul->text.substr(std::size_t(start), std::size_t(i - start))) !=
+            Script::hangul)
             return false;
-        hangul = true;
+        syllables = true;
     }
-    return hangul && confidence[0] >= confidence[1];
+    return syllables && hangul->confidence >= latin->confidence;
 }
+
+namespace {
+
+// Each glued span cut where it reads as a Latin word and a particle, the longest Latin word
+// first; the English model's sure word over it where no cut reads. The two sides of a cut are
+// read at once, each by its model on its own thread.
+std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::TessBaseAPI& english,
+                                   std::vector<Word> words, const LineReadings& readings, Pix* line,
+                                   const Box& band) {
+    const MergeTuning tuning;
+    const auto spans = gluedSpans(words, readings, tuning);
+    if (spans.empty()) return words;
+    std::vector<std::optional<std::string>> texts;
+    for (const GluedSpan& span : spans) {
+        std::optional<std::string> text;
+        const int left = span.box.left - 1, right = span.box.right + 1;
+        for (const int cut : span.cuts) {
+            auto latin = std::async(std::launch::async,
+                                    [&] { return readAlone(english, line, band, left, cut); });
+            const auto hangul = readAlone(korean, line, band, cut, right);
+            const auto word = latin.get();
+            if (word && hangul && readsAsJoin(*word, *hangul, tuning)) {
+                text = word->text + hangul->text;
+                break;
+            }
+        }
+        texts.push_back(text ? text : span.englishWord);
+    }
+    return withGluedWords(words, spans, texts);
+}
+
+}  // namespace
 
 std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
                            std::optional<std::size_t> hangulModel,
@@ -148,8 +186,11 @@ std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
             readings.settled.push_back(
                 {place, readsHangulAlone(*models.apis[*hangulModel], *models.apis[*latinModel],
                                          line, band, place.left, place.right)});
-        merged = mergeByScript(std::move(readings));
+        merged = mergeByScript(readings);
     }
+    if (hangulModel && latinModel)
+        merged.words = settleGluedWords(*models.apis[*hangulModel], *models.apis[*latinModel],
+                                        std::move(merged.words), readings, line, band);
     // Back in the page's rows.
     for (Word& word : merged.words) {
         word.box.top += alone.top;

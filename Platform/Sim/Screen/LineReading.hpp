@@ -21,6 +21,10 @@ namespace lv::sim::recognition {
 // to its word and to the next character.
 Reading readLine(tesseract::TessBaseAPI& api, Pix* line);
 
+// Reads some columns of a line alone, as one word, with one model; none when it cannot.
+std::optional<AloneReading> readAlone(tesseract::TessBaseAPI& api, Pix* line, const Box& band,
+                                      int left, int right);
+
 // Whether the Korean model, reading some columns of a line alone, reads only Hangul there, and
 // more surely than the English model reads anything; none when they cannot read it.
 std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
@@ -29,7 +33,9 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
 
 // Reads one band of the page with the Korean and the English model at once, each on its own
 // thread, and merges them; the places the merge finds too close to tell are read again by each
-// model alone. Every line is read so, whatever was read before: the same pixels read the same.
+// model alone, and Latin words glued to particles are cut at the join and each side read again
+// by its model alone (GluedWords.hpp). Every line is read so, whatever was read before: the same
+// pixels read the same.
 std::vector<Word> readBand(Models& models, Pix* page, const Box& band,
                            std::optional<std::size_t> hangulModel,
                            std::optional<std::size_t> latinModel);

@@ -45,6 +45,35 @@ struct MergeTuning {
     // A gap of a fifth of the line's height holds a space where a reading puts one: a space
     // in the line's face is a quarter to a third of an em, letters of one word stand closer.
     int spaceGapPart = 5;
+
+    // Latin words glued to particles (GluedWords.hpp), set on the tuning half:
+    // A syllable the Korean model reads less surely than this may be Latin letters it misread:
+    // a glued word's letters score 70 to 95 as syllables ("Uber" read 나한 at 93 and 95), a
+    // syllable it reads right 96 and more. Where every syllable before a cut is surer, the cut
+    // would take Hangul for Latin ("열었" read alone by the English model as "ag" at 85).
+    float doubtedSyllable = 95;
+    // A span is looked at when the Korean model doubts a syllable in it below this, as it
+    // doubts the Latin letters it reads as syllables; 95 would look at most Korean words.
+    float doubtedInLine = 90;
+    // ... or when the English model reads two Latin letters of one word there at least this
+    // surely: it reads "Uber" glued to 를 as "Uber=" at 70, a Korean word as scraps below 60
+    // more often than not.
+    float latinWordInLine = 60;
+    // Read alone, the Latin word must be read at least this surely by the English model and the
+    // particle by the Korean one. The English model reads a lone digit before a counter at 83 to
+    // 96 ("9시"), and Hangul as letters at 85 and less; the Korean model reads a particle alone
+    // at 85 and more, Latin letters as a syllable (a cut too early) rarely surer.
+    float sureAlone = 85;
+    // A particle reaches at most this many line heights back from the span's end ("입니다" is
+    // three syllables, a line about an em): the cuts stop there.
+    int particleLines = 4;
+    // A syllable at least this sure is Hangul, and the English model's word over the span is
+    // not taken for it: the Korean model reads a sentence's full stop after a Latin word as a
+    // syllable at 49 ("Monday누"), and 총 read 종 at 90 and more.
+    float sureSyllable = 80;
+    // The English model's word over a span with no sure syllable is taken at this or more: it
+    // reads a Latin word whole at 90 and more, scraps of Hangul in the 60s and less.
+    float sureEnglishWord = 90;
 };
 
 // Columns of a line.

@@ -47,6 +47,12 @@ struct Reading {
     std::vector<float> wordConfidences;
 };
 
+// Some columns of a line read alone by one model: its text and how sure it is (0 to 100).
+struct AloneReading {
+    std::string text;
+    float confidence = 0;
+};
+
 // Where a band's characters' strokes are: a stretch of columns with ink in the band, from
 // `first` to before `second`, and the rows its ink reaches, from `top` to before `bottom`
 // (both 0 when not measured).

@@ -3,8 +3,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "Platform/Sim/Screen/GluedWords.hpp"
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
 
 // The merge by script on made-up readings: what each model "read" of a line 40 pixels high,
@@ -193,6 +195,126 @@ TEST(ScriptMerge, SpacesAtAJoinNeedAReadingsSpaceAndRoomInTheInk) {
     EXPECT_EQ(merged(2, true), "i을");  // a space read where the ink leaves no room for one
     EXPECT_EQ(merged(12, true), "i 을");
     EXPECT_EQ(merged(12, false), "i을");
+}
+
+// Latin words glued to particles: which spans of the merged line are cut and read again, where,
+// and what each side read alone must be to be taken.
+
+// A merged word over some columns.
+Word wordOver(const char* text, int left, int right, bool spaced = false) {
+    return Word{text, Box{left, 0, right, kHeight}, spaced};
+}
+
+TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatinWordFirst) {
+    const struct {
+        const char* what;
+        std::vector<C> korean, english;
+        std::vector<Word> merged;
+        // The spans looked at: their first and end merged word, cuts, and the English word.
+        std::vector<std::tuple<std::size_t, std::size_t, std::vector<int>, const char*>> spans;
+    } cases[] = {
+        {"a Latin word read as scraps by the Korean model, glued to a particle: cut wherever "
+         "the Korean model doubts what lies before the cut",
+         {{"6", 0, 20, 90}, {"1", 22, 40, 90}, {"매", 42, 80, 73}, {"를", 84, 120, 99}},
+         {{"G", 0, 20},
+          {"i", 22, 30},
+          {"t", 32, 40},
+          {"H", 42, 60},
+          {"u", 62, 70},
+          {"b", 72, 80},
+          {"S", 84, 120, 60}},
+         {wordOver("Git매를", 0, 120)},
+         {{0, 1, {81, 70, 60, 40, 30, 20}, nullptr}}},
+        {"Latin letters read surely as syllables, looked at for the English model's word: cut "
+         "only where a doubted syllable lies before",
+         {{"나", 0, 40, 93}, {"한", 42, 80, 99}, {"를", 84, 120, 99}},
+         {{"U", 0, 20, 70},
+          {"b", 22, 40, 70},
+          {"e", 42, 60, 70},
+          {"r", 62, 80, 70},
+          {"=", 84, 120, 70}},
+         {wordOver("나한를", 0, 120)},
+         {{0, 1, {81, 60, 40}, nullptr}}},
+        {"a Korean word read surely, with English scraps it doubts: not looked at",
+         {{"오", 0, 40, 99}, {"늘", 42, 80, 99}},
+         {{"O", 0, 40, 50}, {"s", 42, 80, 50}},
+         {wordOver("오늘", 0, 80)},
+         {}},
+        {"a Korean word with a doubted syllable late in it: no cut takes its sure syllables",
+         {{"열", 0, 40, 99}, {"었", 42, 80, 99}, {"습", 82, 120, 85}, {"니", 122, 160, 99}},
+         {{"S", 0, 40, 40}, {"O", 42, 80, 40}, {"L", 82, 120, 40}, {"I", 122, 160, 40}},
+         {wordOver("열었습니", 0, 160)},
+         {{0, 1, {120}, nullptr}}},
+        {"merged words with no room for a space between are one span; spaced ones are not",
+         {{"N", 0, 20, 90}, {"e", 22, 40, 90}, {"는", 42, 80, 99}, {"오", 120, 160, 99, true}},
+         {{"N", 0, 20}, {"e", 22, 40}, {"E", 42, 80, 60}, {"O", 120, 160, 40, true}},
+         {wordOver("Ne", 0, 40), wordOver("는", 42, 80, true), wordOver("오", 120, 160, true)},
+         {{0, 2, {40, 20}, nullptr}}},
+        {"a syllable the Korean model doubts after a word the English model is sure of: that "
+         "word, if no cut reads",
+         {{"M", 0, 20, 90}, {"o", 22, 40, 90}, {"누", 42, 60, 49}},
+         {{"M", 0, 20, 96}, {"o", 22, 40, 96}, {"n", 42, 50, 96}, {".", 52, 60, 96}},
+         {wordOver("Mo누", 0, 60)},
+         {{0, 1, {50, 40, 20}, "Mon."}}},
+        {"a syllable read surely is not the English model's word, however sure it is",
+         {{"종", 0, 40, 95}},
+         {{"Z", 0, 40, 96}},
+         {wordOver("종", 0, 40)},
+         {}},
+        {"no syllable in it: not looked at",
+         {{"A", 0, 20, 90}, {"B", 22, 40, 90}},
+         {{"A", 0, 20}, {"B", 22, 40}},
+         {wordOver("AB", 0, 40)},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineReadings line;
+        line.korean = reading(c.korean);
+        line.english = reading(c.english);
+        line.stretches = inkOf(c.english);
+        line.lineHeight = kHeight;
+        const auto spans = gluedSpans(c.merged, line);
+        ASSERT_EQ(spans.size(), c.spans.size());
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const auto& [first, end, cuts, english] = c.spans[k];
+            EXPECT_EQ(spans[k].first, first);
+            EXPECT_EQ(spans[k].end, end);
+            EXPECT_EQ(spans[k].cuts, cuts);
+            EXPECT_EQ(spans[k].englishWord.value_or("(none)"), english ? english : "(none)");
+        }
+    }
+}
+
+TEST(GluedWords, ACutReadsAsAJoinWhenEachSideIsItsScriptReadSurely) {
+    const struct {
+        AloneReading latin, hangul;
+        bool join;
+    } cases[] = {
+        {{"GitHub", 96}, {"를", 96}, true},
+        {{"Wi-Fi", 90}, {"에서", 96}, true},
+        {{"9", 85}, {"시", 95}, true},            // a digit before a counter
+        {{"Docker", 95}, {"입니다.", 96}, true},  // a sentence's full stop after the particle
+        {{"ag", 84}, {"습니다", 99}, false},      // Hangul read as letters, doubted
+        {{"GitHub7", 95}, {"ㅏ", 96}, false},     // a cut through a syllable
+        {{"Git", 95}, {"한를", 80}, false},       // letters read as a syllable, doubted
+        {{"Docker@}", 96}, {"니다", 96}, false},  // a syllable's scraps read as symbols
+        {{"", 0}, {"를", 96}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readsAsJoin(c.latin, c.hangul), c.join) << c.latin.text << " | " << c.hangul.text;
+}
+
+TEST(GluedWords, ASpanThatReadIsOneWordSpacedAsItsFirst) {
+    const std::vector<Word> words = {wordOver("A", 0, 10), wordOver("Ne", 20, 40, true),
+                                     wordOver("는", 42, 80, true), wordOver("B", 100, 110, true)};
+    GluedSpan read{1, 3, Box{20, 0, 80, kHeight}, {}, std::nullopt};
+    GluedSpan unread{3, 4, Box{100, 0, 110, kHeight}, {}, std::nullopt};
+    const auto glued = withGluedWords(words, {read, unread}, {"Netflix는", std::nullopt});
+    EXPECT_EQ(textOf(glued), "A Netflix는 B");
+    ASSERT_EQ(glued.size(), 3u);
+    EXPECT_EQ(glued[1].box.left, 20);
+    EXPECT_EQ(glued[1].box.right, 80);
 }
 
 }  // namespace

@@ -160,6 +160,12 @@ const Row kCorpus[] = {
     {"DejaVu Sans", 16, 2, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
     {"Noto Sans CJK KR", 20, 2, u"API를 켜고 PDF도 켜 주세요"},
     {"Liberation Sans", 21, 2, u"I met B. Wilson at 12:13 on Friday."},
+    // Latin words the Korean model reads as syllables or scraps, glued to a particle
+    {"Liberation Sans", 21, 2, u"사무실에서 API가 봤어요"},
+    {"DejaVu Sans", 14, 2, u"다시 Uber를 준비했어요"},
+    {"Liberation Sans", 32, 2, u"공항에서 GitHub가 읽었습니다"},
+    {"Liberation Serif", 16, 1, u"함께 PDF를 찾았어요"},
+    {"Liberation Serif", 17, 1, u"GitHub를 켜고 Docker도 켜 주세요"},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
@@ -205,7 +211,9 @@ const Misreading kMisreadings[] = {
     // the box of 모. Korean: "모늘은 날씨가 맑고 바람이 시원합니다."; English: "QS SM 7t 47
     // BefO] A|SILICH."
     {u"오늘은 날씨가 맑고 바람이 시원합니다.", 13, 1, "모늘은 날씨가 맑고 바람이 시원합니다."},
-    // Korean: "1마1006 15를 새로 삿습니다."; English: "iPhone 155 M& ASLICh."
+    // Neither model has 샀, 덥 or 춥 among the characters it can write: the Korean model
+    // writes the nearest syllable it has, or none. Korean: "1마1006 15를 새로 삿습니다.";
+    // English: "iPhone 155 M& ASLICh."
     {u"iPhone 15를 새로 샀습니다.", 20, 1, "iPhone 15를 새로 삿습니다."},
     // Korean: "봄은 따뜻하고 여름은 습니다."; English: "Be Ceo AS2 SSeict."
     {u"봄은 따뜻하고 여름은 덥습니다.", 24, 2, "봄은 따뜻하고 여름은 습니다."},

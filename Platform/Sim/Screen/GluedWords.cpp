@@ -1,0 +1,171 @@
+#include "Platform/Sim/Screen/GluedWords.hpp"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+namespace lv::sim::recognition {
+
+namespace {
+
+// The characters of a text, one at a time.
+template <typename Each>
+void forEachCharacter(const std::string& text, Each each) {
+    for (std::int32_t i = 0; i < std::int32_t(text.size());) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
+        each(text.substr(std::size_t(start), std::size_t(i - start)), c);
+    }
+}
+
+bool holds(const std::string& text, Script script) {
+    bool found = false;
+    forEachCharacter(text, [&](const std::string& character, UChar32) {
+        found = found || scriptOf(character) == script;
+    });
+    return found;
+}
+
+// Latin letters and digits, with a hyphen, stop or apostrophe between ("Wi-Fi", "v2.0").
+bool onlyLatin(const std::string& text) {
+    bool letters = false, others = false;
+    forEachCharacter(text, [&](const std::string& character, UChar32 c) {
+        if (scriptOf(character) == Script::latin)
+            letters = true;
+        else if (!std::strchr("-.'", int(c)) || c == 0)
+            others = true;
+    });
+    return letters && !others;
+}
+
+// Syllables only, a full stop at the end at most ("입니다.").
+bool onlySyllables(const std::string& text) {
+    std::string body = text;
+    if (!body.empty() && body.back() == '.') body.pop_back();
+    bool syllables = false, others = false;
+    forEachCharacter(body, [&](const std::string& character, UChar32) {
+        if (scriptOf(character) == Script::hangul)
+            syllables = true;
+        else
+            others = true;
+    });
+    return syllables && !others;
+}
+
+bool within(const Glyph& g, int left, int right) {
+    return g.centre() >= left && g.centre() < right;
+}
+
+// The English model's one word over a span, Latin with a closing mark at most, read surely.
+std::optional<std::string> englishWordOver(const Reading& english, const Box& span,
+                                           const MergeTuning& tuning) {
+    std::optional<std::size_t> word;
+    std::string text;
+    for (const Glyph& g : english.glyphs) {
+        if (!within(g, span.left, span.right)) continue;
+        if (word && *word != g.word) return std::nullopt;
+        word = g.word;
+        text += g.text;
+    }
+    if (!word || english.wordConfidences[*word] < tuning.sureEnglishWord) return std::nullopt;
+    std::string letters = text;
+    if (!letters.empty() && std::strchr(".,!?:;", letters.back())) letters.pop_back();
+    if (!onlyLatin(letters)) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineReadings& line,
+                                  const MergeTuning& tuning) {
+    std::vector<GluedSpan> spans;
+    if (!line.korean || !line.english) return spans;
+    const Reading& korean = *line.korean;
+    const Reading& english = *line.english;
+    const int height = line.lineHeight;
+    for (std::size_t w = 0; w < words.size();) {
+        GluedSpan span{w, w + 1, words[w].box, {}, std::nullopt};
+        std::string merged = words[w].text;
+        while (span.end < words.size() &&
+               (!words[span.end].spaced ||
+                (words[span.end].box.left - words[span.end - 1].box.right) * tuning.spaceGapPart <
+                    height)) {
+            span.box.unite(words[span.end].box);
+            merged += words[span.end].text;
+            ++span.end;
+        }
+        w = span.end;
+        const Box& box = span.box;
+        bool syllable = false, sureSyllable = false;
+        bool disputed = holds(merged, Script::latin);
+        for (const Glyph& g : korean.glyphs) {
+            if (!within(g, box.left, box.right)) continue;
+            const bool hangul = scriptOf(g.text) == Script::hangul;
+            syllable = syllable || hangul;
+            sureSyllable = sureSyllable || (hangul && g.confidence >= tuning.sureSyllable);
+            disputed = disputed || !hangul || g.confidence < tuning.doubtedInLine;
+        }
+        for (std::size_t j = 0; j + 1 < english.glyphs.size(); ++j) {
+            const Glyph& a = english.glyphs[j];
+            const Glyph& b = english.glyphs[j + 1];
+            const auto letter = [](const Glyph& g) {
+                return g.text.size() == 1 && std::isalpha(static_cast<unsigned char>(g.text[0]));
+            };
+            disputed =
+                disputed || (within(a, box.left, box.right) && within(b, box.left, box.right) &&
+                             a.word == b.word && letter(a) && letter(b) &&
+                             english.wordConfidences[a.word] >= tuning.latinWordInLine);
+        }
+        if (!syllable) continue;
+        if (disputed) {
+            // Between stretches of ink, from the span's end back as far as a particle reaches,
+            // where the Korean model doubts what lies before the cut.
+            const auto& ink = line.stretches;
+            for (std::size_t s = ink.size(); s-- > 1;) {
+                const Stretch& before = ink[s - 1];
+                const Stretch& after = ink[s];
+                if (before.first < box.left || after.second > box.right + 1) continue;
+                const int cut = (before.second + after.first) / 2;
+                if (box.right - cut > tuning.particleLines * height) break;
+                const bool doubted =
+                    std::any_of(korean.glyphs.begin(), korean.glyphs.end(), [&](const Glyph& g) {
+                        return within(g, box.left, cut) && (scriptOf(g.text) != Script::hangul ||
+                                                            g.confidence < tuning.doubtedSyllable);
+                    });
+                if (doubted) span.cuts.push_back(cut);
+            }
+        }
+        if (!sureSyllable && holds(merged, Script::hangul))
+            span.englishWord = englishWordOver(english, box, tuning);
+        if (!span.cuts.empty() || span.englishWord) spans.push_back(std::move(span));
+    }
+    return spans;
+}
+
+bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul, const MergeTuning& tuning) {
+    return onlyLatin(latin.text) && latin.confidence >= tuning.sureAlone &&
+           onlySyllables(hangul.text) && hangul.confidence >= tuning.sureAlone;
+}
+
+std::vector<Word> withGluedWords(const std::vector<Word>& words,
+                                 const std::vector<GluedSpan>& spans,
+                                 const std::vector<std::optional<std::string>>& texts) {
+    std::vector<Word> out;
+    std::size_t next = 0;  // the first word not yet copied
+    for (std::size_t k = 0; k < spans.size() && k < texts.size(); ++k) {
+        const GluedSpan& span = spans[k];
+        if (!texts[k] || span.first < next || span.end > words.size()) continue;
+        out.insert(out.end(), words.begin() + std::ptrdiff_t(next),
+                   words.begin() + std::ptrdiff_t(span.first));
+        out.push_back(Word{*texts[k], span.box, words[span.first].spaced});
+        next = span.end;
+    }
+    out.insert(out.end(), words.begin() + std::ptrdiff_t(next), words.end());
+    return out;
+}
+
+}  // namespace lv::sim::recognition

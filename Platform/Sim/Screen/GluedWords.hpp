@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Sim/Screen/ScriptMerge.hpp"
+#include "Platform/Sim/Screen/TextLine.hpp"
+
+// Latin words glued to Korean particles ("GitHub를", "Wi-Fi에서", "9시"). Read in the line, each
+// model reads the other's script at the join as scraps of its own, and the merge can only take
+// one model's characters or the other's. Cut at the join, each side reads cleanly alone: the
+// Latin word by the English model, the particle by the Korean one. Deciding where to look, where
+// to cut and what to take is pure; the caller reads the cuts (readBand).
+namespace lv::sim::recognition {
+
+// Merged words that follow each other with no room for a space between, whose reading the two
+// models dispute: the merged words it covers, its columns, and the gaps in its ink to cut at,
+// the one nearest its end first (the longest Latin word first).
+struct GluedSpan {
+    std::size_t first = 0, end = 0;  // merged words [first, end)
+    Box box;
+    std::vector<int> cuts;
+    // The English model's word over the span, where it read one word there surely, Latin
+    // letters and digits with a closing mark at most, and the Korean model read no syllable
+    // there surely: taken when no cut reads as a join ("Monday." read "Monday누").
+    std::optional<std::string> englishWord;
+};
+
+// The spans of merged words the Korean model read a syllable in and where a Latin word may be
+// glued to it: the merged words hold Latin; or the Korean model doubts a syllable there or read
+// something else; or the English model read a Latin word there. `line` holds the readings the
+// words were merged from.
+std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineReadings& line,
+                                  const MergeTuning& tuning = {});
+
+// Whether a span cut in two reads as a Latin word glued to a particle: read alone, the English
+// model reads only Latin letters and digits (with a hyphen, stop or apostrophe between) before
+// the cut and the Korean model only syllables after it, each surely.
+bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul,
+                 const MergeTuning& tuning = {});
+
+// The words with each span that read (`texts`, one per span, none where it did not) made one
+// word of that text, spaced as its first word was.
+std::vector<Word> withGluedWords(const std::vector<Word>& words,
+                                 const std::vector<GluedSpan>& spans,
+                                 const std::vector<std::optional<std::string>>& texts);
+
+}  // namespace lv::sim::recognition
