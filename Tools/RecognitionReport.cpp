@@ -13,10 +13,11 @@
 // looking at the tuning half only, and report the held-out half.
 //
 //   lumivane_recognition_report [--lines N] [--seed S] [--half tuning|held-out|all]
-//                               [--misses] [--only english|korean|mixed] [--trace INDEX]...
+//                               [--misses] [--only english|korean|mixed] [--line INDEX]...
+//                               [--trace INDEX]...
 //                               [--draw TEXT FAMILY SIZE SCALE]...
 //
-// --misses prints every line not read exactly; --trace prints what each model read of a line,
+// --misses prints every line not read exactly; --line reads only the lines given; --trace prints what each model read of a line,
 // character by character (a tuning line only, when tuning); --draw does so for a line of one's
 // own.
 
@@ -419,8 +420,25 @@ std::u32string codePoints(const std::string& s) {
     return out;
 }
 
+// Whether the models can write every character of a line: a syllable outside the Korean
+// model's alphabet (샀, 꿨) comes back as the nearest one it has, or none, however the line
+// is read.
+bool spellable(const std::string& text, Single& korean, Single& english) {
+    for (std::int32_t i = 0; i < std::int32_t(text.size());) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
+        if (c == ' ') continue;
+        const std::string character = text.substr(std::size_t(start), std::size_t(i - start));
+        Single& model = c >= 0xAC00 && c <= 0xD7A3 ? korean : english;
+        if (!model.api() || !model.api()->IsValidCharacter(character.c_str())) return false;
+    }
+    return true;
+}
+
 struct Tally {
     std::size_t lines = 0, exact = 0, edits = 0, chars = 0;
+    std::size_t spellable = 0, exactSpellable = 0;
     std::size_t exactCombined = 0, editsCombined = 0;
     std::size_t worseThanSingle = 0;
     std::vector<double> ms, msCombined;
@@ -434,8 +452,10 @@ double median(std::vector<double> v) {
 
 void print(const char* name, const Tally& t) {
     const auto pct = [](std::size_t a, std::size_t b) { return b ? 100.0 * double(a) / double(b) : 0; };
-    std::printf("| %-8s | %5zu | %5.1f %% | %5.2f %% | %5.1f %% | %5.2f %% | %4zu | %6.0f | %6.0f |\n",
-                name, t.lines, pct(t.exact, t.lines), pct(t.edits, t.chars),
+    std::printf("| %-8s | %5zu | %5.1f %% | %5zu | %5.1f %% | %5.2f %% | %5.1f %% | %5.2f %% | %4zu "
+                "| %6.0f | %6.0f |\n",
+                name, t.lines, pct(t.exact, t.lines), t.spellable,
+                pct(t.exactSpellable, t.spellable), pct(t.edits, t.chars),
                 pct(t.exactCombined, t.lines), pct(t.editsCombined, t.chars), t.worseThanSingle,
                 median(t.ms), median(t.msCombined));
 }
@@ -445,7 +465,7 @@ int run(int argc, char** argv) {
     std::uint64_t seed = 28;
     std::string half = "held-out", only;
     bool misses = false;
-    std::vector<std::size_t> traces;
+    std::vector<std::size_t> traces, lines;
     std::vector<Sample> drawn;  // lines given on the command line, traced
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -456,6 +476,7 @@ int run(int argc, char** argv) {
         else if (a == "--only") only = value();
         else if (a == "--misses") misses = true;
         else if (a == "--trace") traces.push_back(std::size_t(std::atol(value().c_str())));
+        else if (a == "--line") lines.push_back(std::size_t(std::atol(value().c_str())));
         else if (a == "--draw" && i + 4 < argc) {
             Sample d;
             d.index = drawn.size();
@@ -469,8 +490,8 @@ int run(int argc, char** argv) {
         else {
             std::fprintf(stderr,
                          "usage: %s [--lines N] [--seed S] [--half tuning|held-out|all] "
-                         "[--only english|korean|mixed] [--misses] [--trace INDEX]... "
-                         "[--draw TEXT FAMILY SIZE SCALE]...\n",
+                         "[--only english|korean|mixed] [--misses] [--line INDEX]... "
+                         "[--trace INDEX]... [--draw TEXT FAMILY SIZE SCALE]...\n",
                          argv[0]);
             return 2;
         }
@@ -495,6 +516,8 @@ int run(int argc, char** argv) {
         if (half == "tuning" && s.heldOut) continue;
         if (half == "held-out" && !s.heldOut) continue;
         if (!only.empty() && only != nameOf(s.group)) continue;
+        if (!lines.empty() && std::find(lines.begin(), lines.end(), s.index) == lines.end())
+            continue;
         const auto image = draw(s);
         if (!image) {
             ++skipped;
@@ -526,9 +549,12 @@ int run(int argc, char** argv) {
             singleEdits = std::min(distance(want, codePoints(english.read(*image))),
                                    distance(want, codePoints(korean.read(*image))));
         }
+        const bool canSpell = spellable(s.text, korean, english);
         for (Tally* t : {&tallies[s.group], &total}) {
             ++t->lines;
             t->exact += ours == s.text;
+            t->spellable += canSpell;
+            t->exactSpellable += canSpell && ours == s.text;
             t->edits += edits;
             t->chars += want.size();
             t->exactCombined += theirs == s.text;
@@ -547,9 +573,9 @@ int run(int argc, char** argv) {
     std::printf("\nseed %llu, %zu lines generated, half: %s%s%s; %zu not drawn on one line\n\n",
                 static_cast<unsigned long long>(seed), count, half.c_str(),
                 only.empty() ? "" : ", only ", only.c_str(), skipped);
-    std::printf("| group    | lines | exact    | CER     | combined exact | combined CER | worse "
-                "than one model | ms/line | combined ms/line |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| group    | lines | exact    | spellable | exact of those | CER     | combined "
+                "exact | combined CER | worse than one model | ms/line | combined ms/line |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& [group, tally] : tallies)
         print(nameOf(group), tally);
     print("total", total);

@@ -146,9 +146,25 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
     return spans;
 }
 
-bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul, const MergeTuning& tuning) {
-    return onlyLatin(latin.text) && latin.confidence >= tuning.sureAlone &&
-           onlySyllables(hangul.text) && hangul.confidence >= tuning.sureAlone;
+AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut) {
+    AloneReading reading{"", 100};
+    if (!line.english || span.cuts.empty() || cut != span.cuts.front()) return {};
+    for (const Glyph& g : line.english->glyphs) {
+        if (!within(g, span.box.left, cut)) continue;
+        reading.text += g.text;
+        reading.confidence = std::min(reading.confidence, g.confidence);
+    }
+    if (reading.text.empty()) reading.confidence = 0;
+    return reading;
+}
+
+bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul,
+                 const AloneReading& inLine, const MergeTuning& tuning) {
+    const bool sure = latin.confidence >= tuning.sureAlone ||
+                      (latin.confidence >= tuning.agreedLatinAlone && latin.text == inLine.text &&
+                       inLine.confidence >= tuning.sureLatinWord);
+    return onlyLatin(latin.text) && sure && onlySyllables(hangul.text) &&
+           hangul.confidence >= tuning.sureAlone;
 }
 
 std::vector<Word> withGluedWords(const std::vector<Word>& words,

@@ -35,11 +35,20 @@ struct GluedSpan {
 std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineReadings& line,
                                   const MergeTuning& tuning = {});
 
+// What the English model read in the line from a span's start to its first cut (the one nearest
+// its end): its characters, and how sure it was of the least sure of them; nothing for the other
+// cuts. The line's reading vouches for the longest Latin word only: a shorter one leaves Latin
+// letters to the Korean side, which the Korean model may read surely as a syllable ("PDF도" cut
+// after P, read "P마도").
+AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut);
+
 // Whether a span cut in two reads as a Latin word glued to a particle: read alone, the English
 // model reads only Latin letters and digits (with a hyphen, stop or apostrophe between) before
-// the cut and the Korean model only syllables after it, each surely.
+// the cut and the Korean model only syllables after it, each surely. A Latin word the English
+// model doubts alone is sure enough when the line's reading of it (`inLine`) is the same word,
+// every letter of it read surely there.
 bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul,
-                 const MergeTuning& tuning = {});
+                 const AloneReading& inLine = {}, const MergeTuning& tuning = {});
 
 // The words with each span that read (`texts`, one per span, none where it did not) made one
 // word of that text, spaced as its first word was.

@@ -142,7 +142,8 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
                                     [&] { return readAlone(english, line, band, left, cut); });
             const auto hangul = readAlone(korean, line, band, cut, right);
             const auto word = latin.get();
-            if (word && hangul && readsAsJoin(*word, *hangul, tuning)) {
+            if (word && hangul &&
+                readsAsJoin(*word, *hangul, englishInLine(readings, span, cut), tuning)) {
                 text = word->text + hangul->text;
                 break;
             }

@@ -549,6 +549,17 @@ void barsAsCapitalI(std::vector<Word>& words) {
     }
 }
 
+// A full stop drawn in a wide cell (a monospaced face gives it a whole letter's width) leaves
+// a gap before it that the models read as a space. A full stop standing alone at a line's end
+// closes the word before it: no sentence ends with " .".
+void closingStopJoinsItsWord(std::vector<Word>& words) {
+    if (words.size() < 2 || words.back().text != "." || !words.back().spaced) return;
+    Word& before = words[words.size() - 2];
+    before.text += ".";
+    before.box.unite(words.back().box);
+    words.pop_back();
+}
+
 }  // namespace
 
 Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
@@ -562,6 +573,7 @@ Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
     else if (line.english)
         merged.words = wordsOf(*line.english);
     barsAsCapitalI(merged.words);
+    closingStopJoinsItsWord(merged.words);
     return merged;
 }
 

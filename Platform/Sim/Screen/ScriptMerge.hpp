@@ -60,10 +60,17 @@ struct MergeTuning {
     // more often than not.
     float latinWordInLine = 60;
     // Read alone, the Latin word must be read at least this surely by the English model and the
-    // particle by the Korean one. The English model reads a lone digit before a counter at 83 to
-    // 96 ("9시"), and Hangul as letters at 85 and less; the Korean model reads a particle alone
-    // at 85 and more, Latin letters as a syllable (a cut too early) rarely surer.
+    // particle by the Korean one. The English model reads a Latin word or a digit before a
+    // counter ("9시") alone at 85 to 96, Hangul as letters at 85 and less; the Korean model reads
+    // a particle alone at 85 and more, Latin letters as a syllable (a cut too early) rarely
+    // surer.
     float sureAlone = 85;
+    // A Latin word the English model doubts alone, left by the cut nearest the span's end, is
+    // sure enough when it read the same word in the line, each letter at `sureLatinWord` or more ("API" before 를: 72 alone, 99 in the
+    // line), though no less surely than this alone: a cut through a syllable leaves strokes
+    // that the English model reads the word past, but not surely ("Android" cut through 입,
+    // read alone at 0).
+    float agreedLatinAlone = 60;
     // A particle reaches at most this many line heights back from the span's end ("입니다" is
     // three syllables, a line about an em): the cuts stop there.
     int particleLines = 4;

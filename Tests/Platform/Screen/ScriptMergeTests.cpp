@@ -182,6 +182,26 @@ TEST(ScriptMerge, ABarThatCanOnlyBeTheLetterIIsTheLetterI) {
     }
 }
 
+// A full stop in a wide cell leaves a gap the models read as a space: alone at the line's end
+// it closes the word before; elsewhere it stays as read.
+TEST(ScriptMerge, AFullStopAloneAtTheLinesEndClosesTheWordBefore) {
+    const struct {
+        std::vector<C> english;
+        const char* merged;
+    } cases[] = {
+        {{{"d", 0, 16}, {"o", 16, 32}, {".", 50, 56, 95, true}}, "do."},
+        {{{"d", 0, 16}, {".", 30, 36, 95, true}, {"b", 50, 66, 95, true}}, "d . b"},
+        {{{".", 0, 6}}, "."},
+    };
+    for (const auto& c : cases) {
+        LineReadings line;
+        line.english = reading(c.english);
+        line.stretches = inkOf(c.english);
+        line.lineHeight = kHeight;
+        EXPECT_EQ(textOf(mergeByScript(line).words), c.merged);
+    }
+}
+
 TEST(ScriptMerge, SpacesAtAJoinNeedAReadingsSpaceAndRoomInTheInk) {
     const auto merged = [](int gap, bool spacedInKorean) {
         LineReadings line;
@@ -288,21 +308,44 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
 
 TEST(GluedWords, ACutReadsAsAJoinWhenEachSideIsItsScriptReadSurely) {
     const struct {
-        AloneReading latin, hangul;
+        AloneReading latin, hangul, inLine;
         bool join;
     } cases[] = {
-        {{"GitHub", 96}, {"를", 96}, true},
-        {{"Wi-Fi", 90}, {"에서", 96}, true},
-        {{"9", 85}, {"시", 95}, true},            // a digit before a counter
-        {{"Docker", 95}, {"입니다.", 96}, true},  // a sentence's full stop after the particle
-        {{"ag", 84}, {"습니다", 99}, false},      // Hangul read as letters, doubted
-        {{"GitHub7", 95}, {"ㅏ", 96}, false},     // a cut through a syllable
-        {{"Git", 95}, {"한를", 80}, false},       // letters read as a syllable, doubted
-        {{"Docker@}", 96}, {"니다", 96}, false},  // a syllable's scraps read as symbols
-        {{"", 0}, {"를", 96}, false},
+        {{"GitHub", 96}, {"를", 96}, {}, true},
+        {{"Wi-Fi", 90}, {"에서", 96}, {}, true},
+        {{"9", 85}, {"시", 95}, {}, true},            // a digit before a counter
+        {{"Docker", 95}, {"입니다.", 96}, {}, true},  // a sentence's full stop after the particle
+        {{"ag", 84}, {"습니다", 99}, {}, false},      // Hangul read as letters, doubted
+        {{"GitHub7", 95}, {"ㅏ", 96}, {}, false},     // a cut through a syllable
+        {{"Git", 95}, {"한를", 80}, {}, false},       // letters read as a syllable, doubted
+        {{"Docker@}", 96}, {"니다", 96}, {}, false},  // a syllable's scraps read as symbols
+        {{"", 0}, {"를", 96}, {}, false},
+        // A word doubted alone, read surely as the same word in the line
+        {{"API", 72}, {"를", 96}, {"API", 99}, true},
+        {{"API", 72}, {"를", 96}, {"APl", 99}, false},     // not the same word
+        {{"API", 72}, {"를", 96}, {"API", 90}, false},     // not surely in the line either
+        {{"Android", 0}, {"니다", 96}, {"Android", 99}, false},  // strokes of a syllable beside it
     };
     for (const auto& c : cases)
-        EXPECT_EQ(readsAsJoin(c.latin, c.hangul), c.join) << c.latin.text << " | " << c.hangul.text;
+        EXPECT_EQ(readsAsJoin(c.latin, c.hangul, c.inLine), c.join)
+            << c.latin.text << " | " << c.hangul.text;
+}
+
+TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
+    LineReadings line;
+    line.korean = reading({{"&", 0, 20, 98}, {"비", 22, 40, 83}, {"를", 44, 80, 100}});
+    const std::vector<C> english = {
+        {"A", 0, 20, 100}, {"P", 22, 30, 100}, {"I", 32, 40, 99}, {"S", 44, 80, 95}};
+    line.english = reading(english);
+    line.stretches = inkOf(english);
+    line.lineHeight = kHeight;
+    const auto spans = gluedSpans({wordOver("APIS", 0, 80)}, line);
+    ASSERT_EQ(spans.size(), 1u);
+    ASSERT_EQ(spans[0].cuts, (std::vector<int>{41, 30, 20}));
+    const AloneReading first = englishInLine(line, spans[0], 41);
+    EXPECT_EQ(first.text, "API");
+    EXPECT_EQ(first.confidence, 99);
+    EXPECT_EQ(englishInLine(line, spans[0], 30).text, "");
 }
 
 TEST(GluedWords, ASpanThatReadIsOneWordSpacedAsItsFirst) {
