@@ -13,6 +13,7 @@
 
 #include "Platform/Sim/Screen/GluedWords.hpp"
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
+#include "Platform/Sim/Screen/SyllableShapes.hpp"
 
 namespace lv::sim::recognition {
 
@@ -181,6 +182,8 @@ std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
         readings.english = read(*latinModel);
     }
     readings.stretches = inkStretches(line, band);
+    if (readings.korean)
+        correctSyllablesByShape(*readings.korean, line, band, readings.stretches);
     Merged merged = mergeByScript(readings);
     if (!merged.readAgain.empty() && hangulModel && latinModel) {
         for (const Place& place : merged.readAgain)

@@ -81,6 +81,13 @@ struct MergeTuning {
     // The English model's word over a span with no sure syllable is taken at this or more: it
     // reads a Latin word whole at 90 and more, scraps of Hangul in the 60s and less.
     float sureEnglishWord = 90;
+
+    // Syllables held against their ink (SyllableShapes.hpp): a confusable syllable replaces the
+    // one read when its drawing is unlike the ink by less than this share of the read one's.
+    // On the tuning half the syllables it mends are at 0.2 to 0.6 (외 for 회 at 0.2, 장 for 창
+    // at 0.32, 삿 for 샀 at 0.37 to 0.6), the wrong ones it would make at 0.76 and more (을 for
+    // 믈); 깃 for 깄 at 0.62 is wrong either way (바꿨).
+    float closerShape = 0.6f;
 };
 
 // Columns of a line.

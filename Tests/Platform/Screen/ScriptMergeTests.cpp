@@ -8,6 +8,7 @@
 
 #include "Platform/Sim/Screen/GluedWords.hpp"
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
+#include "Platform/Sim/Screen/SyllableShapes.hpp"
 
 // The merge by script on made-up readings: what each model "read" of a line 40 pixels high,
 // character by character with its columns and confidence, and where the ink is. No engine and
@@ -346,6 +347,23 @@ TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
     EXPECT_EQ(first.text, "API");
     EXPECT_EQ(first.confidence, 99);
     EXPECT_EQ(englishInLine(line, spans[0], 30).text, "");
+}
+
+TEST(SyllableShapes, ASyllableIsConfusedWithOnesWhoseConsonantsDifferByAStroke) {
+    const struct {
+        const char* read;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {"종", {"종", "총"}},
+        {"외", {"외", "뫼", "회"}},
+        {"삿", {"삿", "샀"}},
+        {"앗", {"앗", "맛", "핫", "았"}},
+        {"가", {"가"}},
+        {"A", {"A"}},
+        {"가나", {"가나"}},  // two syllables: not one to confuse
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(confusableSyllables(c.read), c.candidates) << c.read;
 }
 
 TEST(GluedWords, ASpanThatReadIsOneWordSpacedAsItsFirst) {

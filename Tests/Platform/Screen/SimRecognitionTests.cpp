@@ -166,6 +166,11 @@ const Row kCorpus[] = {
     {"Liberation Sans", 32, 2, u"공항에서 GitHub가 읽었습니다"},
     {"Liberation Serif", 16, 1, u"함께 PDF를 찾았어요"},
     {"Liberation Serif", 17, 1, u"GitHub를 켜고 Docker도 켜 주세요"},
+    // Syllables the Korean model takes for one a stroke away (종, 외), or cannot write (샀)
+    {"DejaVu Serif", 31, 1, u"총 830 GB입니다"},
+    {"Liberation Serif", 13, 2, u"총 342 KRW입니다"},
+    {"DejaVu Sans Condensed", 36, 1, u"4시 34분에 Kakao 회의가 있습니다."},
+    {"Noto Sans CJK KR", 28, 2, u"오늘 책을 샀어요."},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
@@ -211,11 +216,10 @@ const Misreading kMisreadings[] = {
     // the box of 모. Korean: "모늘은 날씨가 맑고 바람이 시원합니다."; English: "QS SM 7t 47
     // BefO] A|SILICH."
     {u"오늘은 날씨가 맑고 바람이 시원합니다.", 13, 1, "모늘은 날씨가 맑고 바람이 시원합니다."},
-    // Neither model has 샀, 덥 or 춥 among the characters it can write: the Korean model
-    // writes the nearest syllable it has, or none. Korean: "1마1006 15를 새로 삿습니다.";
-    // English: "iPhone 155 M& ASLICh."
-    {u"iPhone 15를 새로 샀습니다.", 20, 1, "iPhone 15를 새로 삿습니다."},
-    // Korean: "봄은 따뜻하고 여름은 습니다."; English: "Be Ceo AS2 SSeict."
+    // Neither model has 덥 or 춥 among the characters it can write: the Korean model writes
+    // the nearest syllable it has, or none, and neither is a stroke from it (샀, read 삿, is:
+    // its ink puts it right). Korean: "봄은 따뜻하고 여름은 습니다."; English: "Be Ceo AS2
+    // SSeict."
     {u"봄은 따뜻하고 여름은 덥습니다.", 24, 2, "봄은 따뜻하고 여름은 습니다."},
     // Korean: "겨울은 춤고 눈이 많이 옵니다."; English: "ASS Bal eo] Fo] SUC."
     {u"겨울은 춥고 눈이 많이 옵니다.", 24, 2, "겨울은 춤고 눈이 많이 옵니다."},
