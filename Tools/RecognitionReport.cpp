@@ -17,9 +17,12 @@
 //                               [--trace INDEX]...
 //                               [--draw TEXT FAMILY SIZE SCALE]...
 //
-// --misses prints every line not read exactly; --line reads only the lines given; --trace prints what each model read of a line,
-// character by character (a tuning line only, when tuning); --draw does so for a line of one's
-// own.
+// --misses prints every line not read exactly; --line reads only the lines given; --trace
+// prints what each model read of a line, character by character (a tuning line only, when
+// tuning); --draw does so for a line of one's own.
+//
+// "spellable" lines are those whose every character the models can write: neither has 꿨 or
+// 샀 in its alphabet, and a line holding one comes back exact only where its ink puts it right.
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>

@@ -139,7 +139,11 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
                 if (doubted) span.cuts.push_back(cut);
             }
         }
-        if (!sureSyllable && holds(merged, Script::hangul))
+        bool hangulElsewhere = false;
+        for (std::size_t k = 0; k < words.size(); ++k)
+            if ((k < span.first || k >= span.end) && holds(words[k].text, Script::hangul))
+                hangulElsewhere = true;
+        if ((!sureSyllable || !hangulElsewhere) && holds(merged, Script::hangul))
             span.englishWord = englishWordOver(english, box, tuning);
         if (!span.cuts.empty() || span.englishWord) spans.push_back(std::move(span));
     }

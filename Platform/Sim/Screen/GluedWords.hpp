@@ -24,7 +24,8 @@ struct GluedSpan {
     std::vector<int> cuts;
     // The English model's word over the span, where it read one word there surely, Latin
     // letters and digits with a closing mark at most, and the Korean model read no syllable
-    // there surely: taken when no cut reads as a join ("Monday." read "Monday누").
+    // there surely, or the line holds no other Hangul: taken when no cut reads as a join
+    // ("Monday." read "Monday누", "Apt 2E." read "Apt 2브.").
     std::optional<std::string> englishWord;
 };
 

@@ -209,9 +209,13 @@ private:
                 runs_.push_back(Run{i, i});
         }
         for (Run& run : runs_) {
-            // The marks that end a Korean word or sentence are the Korean model's to read.
-            while (run.last + 1 < glyphs.size() && !glyphs[run.last + 1].spaced &&
-                   isTrailingMark(glyphs[run.last + 1].text))
+            // The marks that end a Korean word or sentence are the Korean model's to read; a
+            // full stop that ends the line too, though read after a space (a monospaced face
+            // draws it in a wide cell), where the English model's stop takes in the syllable
+            // before it and goes with it.
+            while (run.last + 1 < glyphs.size() && isTrailingMark(glyphs[run.last + 1].text) &&
+                   (!glyphs[run.last + 1].spaced ||
+                    (run.last + 2 == glyphs.size() && glyphs[run.last + 1].text == ".")))
                 ++run.last;
             run.left = glyphs[run.first].box.left;
             run.right = glyphs[run.first].box.right;
