@@ -121,7 +121,15 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
                              english.wordConfidences[a.word] >= tuning.latinWordInLine);
         }
         if (!syllable) continue;
-        if (disputed) {
+        // A span merged as Latin alone is cut only where the Korean model read a syllable at its
+        // end surely, as a particle is read ("API를" merged "APIS"): elsewhere its syllables are
+        // the Korean model's scraps of Latin letters.
+        const Glyph* last = nullptr;
+        for (const Glyph& g : korean.glyphs)
+            if (within(g, box.left, box.right)) last = &g;
+        const bool particleAtEnd = last && scriptOf(last->text) == Script::hangul &&
+                                   last->confidence >= tuning.doubtedInLine;
+        if (disputed && (holds(merged, Script::hangul) || particleAtEnd)) {
             // Between stretches of ink, from the span's end back as far as a particle reaches,
             // where the Korean model doubts what lies before the cut.
             const auto& ink = line.stretches;

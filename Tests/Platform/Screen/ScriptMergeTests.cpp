@@ -287,6 +287,12 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
          {{"A", 0, 20, 99}, {"2", 60, 80, 96, true}, {"E", 82, 100, 96}, {".", 104, 110, 96}},
          {wordOver("A", 0, 20), wordOver("2브", 60, 110, true)},
          {{1, 2, {101, 80}, "2E."}}},
+        {"merged as Latin alone, with a syllable the Korean model doubts at its end: its "
+         "scraps of a Latin word, not looked at",
+         {{"M", 0, 20, 90}, {"o", 22, 40, 90}, {"누", 42, 60, 70}},
+         {{"M", 0, 20, 96}, {"o", 22, 40, 96}, {"n", 42, 50, 96}, {".", 52, 60, 96}},
+         {wordOver("Mon.", 0, 60)},
+         {}},
         {"no syllable in it: not looked at",
          {{"A", 0, 20, 90}, {"B", 22, 40, 90}},
          {{"A", 0, 20}, {"B", 22, 40}},
