@@ -128,7 +128,7 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
         for (const Glyph& g : korean.glyphs)
             if (within(g, box.left, box.right)) last = &g;
         const bool particleAtEnd = last && scriptOf(last->text) == Script::hangul &&
-                                   last->confidence >= tuning.doubtedInLine;
+                                   last->confidence >= tuning.particleAtEnd;
         if (disputed && (holds(merged, Script::hangul) || particleAtEnd)) {
             // Between stretches of ink, from the span's end back as far as a particle reaches,
             // where the Korean model doubts what lies before the cut.
@@ -163,6 +163,19 @@ AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int 
     if (!line.english || span.cuts.empty() || cut != span.cuts.front()) return {};
     for (const Glyph& g : line.english->glyphs) {
         if (!within(g, span.box.left, cut)) continue;
+        reading.text += g.text;
+        reading.confidence = std::min(reading.confidence, g.confidence);
+    }
+    if (reading.text.empty()) reading.confidence = 0;
+    return reading;
+}
+
+AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span, int cut) {
+    AloneReading reading{"", 100};
+    if (!line.korean) return {};
+    for (const Glyph& g : line.korean->glyphs) {
+        if (!within(g, span.box.left, cut)) continue;
+        if (g.text.size() != 1 || !std::isdigit(static_cast<unsigned char>(g.text[0]))) return {};
         reading.text += g.text;
         reading.confidence = std::min(reading.confidence, g.confidence);
     }

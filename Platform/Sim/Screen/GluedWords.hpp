@@ -43,6 +43,11 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
 // after P, read "P마도").
 AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut);
 
+// What the Korean model read in the line from a span's start to a cut, where it read only
+// digits there: it reads digits as surely as the English model, and a number glued to a
+// counter better ("9시", read "Q시" by the English model). Nothing where it read anything else.
+AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span, int cut);
+
 // Whether a span cut in two reads as a Latin word glued to a particle: read alone, the English
 // model reads only Latin letters and digits (with a hyphen, stop or apostrophe between) before
 // the cut and the Korean model only syllables after it, each surely. A Latin word the English

@@ -144,7 +144,8 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
             const auto hangul = readAlone(korean, line, band, cut, right);
             const auto word = latin.get();
             if (word && hangul &&
-                readsAsJoin(*word, *hangul, englishInLine(readings, span, cut), tuning)) {
+                (readsAsJoin(*word, *hangul, englishInLine(readings, span, cut), tuning) ||
+                 readsAsJoin(*word, *hangul, koreanDigitsInLine(readings, span, cut), tuning))) {
                 text = word->text + hangul->text;
                 break;
             }

@@ -71,6 +71,11 @@ struct MergeTuning {
     // that the English model reads the word past, but not surely ("Android" cut through 입,
     // read alone at 0).
     float agreedLatinAlone = 60;
+    // A span merged as Latin alone is cut only where the Korean model read a syllable at its
+    // end at least this surely, as it reads a particle after a Latin word the merge kept whole
+    // (를 at 92, 도 at 87, 을 at 67 on the tuning half). Its scraps of a Latin word's last
+    // letters score so too now and then; below, they are only scraps, and a cut costs reads.
+    float particleAtEnd = 60;
     // A particle reaches at most this many line heights back from the span's end ("입니다" is
     // three syllables, a line about an em): the cuts stop there.
     int particleLines = 4;

@@ -289,7 +289,7 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
          {{1, 2, {101, 80}, "2E."}}},
         {"merged as Latin alone, with a syllable the Korean model doubts at its end: its "
          "scraps of a Latin word, not looked at",
-         {{"M", 0, 20, 90}, {"o", 22, 40, 90}, {"누", 42, 60, 70}},
+         {{"M", 0, 20, 90}, {"o", 22, 40, 90}, {"누", 42, 60, 50}},
          {{"M", 0, 20, 96}, {"o", 22, 40, 96}, {"n", 42, 50, 96}, {".", 52, 60, 96}},
          {wordOver("Mon.", 0, 60)},
          {}},
@@ -375,6 +375,21 @@ TEST(SyllableShapes, ASyllableIsConfusedWithOnesWhoseConsonantsDifferByAStroke) 
     };
     for (const auto& c : cases)
         EXPECT_EQ(confusableSyllables(c.read), c.candidates) << c.read;
+}
+
+TEST(GluedWords, TheKoreanModelsDigitsBeforeACutVouchForTheDigitsReadAlone) {
+    LineReadings line;
+    line.korean = reading({{"9", 0, 20, 99}, {"시", 22, 50, 99}});
+    const std::vector<C> english = {{"Q", 0, 20, 96}, {"A", 22, 40, 99}, {"}", 42, 50, 93}};
+    line.english = reading(english);
+    line.stretches = inkOf(english);
+    line.lineHeight = kHeight;
+    const auto spans = gluedSpans({wordOver("Q시", 0, 50)}, line);
+    ASSERT_EQ(spans.size(), 1u);
+    ASSERT_EQ(spans[0].cuts, (std::vector<int>{40, 20}));
+    EXPECT_EQ(koreanDigitsInLine(line, spans[0], 20).text, "9");
+    EXPECT_EQ(koreanDigitsInLine(line, spans[0], 40).text, "");  // a syllable before the cut
+    EXPECT_TRUE(readsAsJoin({"9", 83}, {"시", 95}, koreanDigitsInLine(line, spans[0], 20)));
 }
 
 TEST(GluedWords, ASpanThatReadIsOneWordSpacedAsItsFirst) {
