@@ -127,8 +127,14 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
         const Glyph* last = nullptr;
         for (const Glyph& g : korean.glyphs)
             if (within(g, box.left, box.right)) last = &g;
-        const bool particleAtEnd = last && scriptOf(last->text) == Script::hangul &&
-                                   last->confidence >= tuning.particleAtEnd;
+        float englishSure = 100;  // how sure the English model is of its words over the span
+        for (const Glyph& g : english.glyphs)
+            if (within(g, box.left, box.right))
+                englishSure = std::min(englishSure, english.wordConfidences[g.word]);
+        const bool particleAtEnd =
+            last && scriptOf(last->text) == Script::hangul &&
+            (last->confidence >= tuning.doubtedInLine ||
+             (last->confidence >= tuning.particleAtEnd && englishSure < tuning.sureLatinWord));
         if (disputed && (holds(merged, Script::hangul) || particleAtEnd)) {
             // Between stretches of ink, from the span's end back as far as a particle reaches,
             // where the Korean model doubts what lies before the cut.

@@ -72,9 +72,11 @@ struct MergeTuning {
     // read alone at 0).
     float agreedLatinAlone = 60;
     // A span merged as Latin alone is cut only where the Korean model read a syllable at its
-    // end at least this surely, as it reads a particle after a Latin word the merge kept whole
-    // (를 at 92, 도 at 87, 을 at 67 on the tuning half). Its scraps of a Latin word's last
-    // letters score so too now and then; below, they are only scraps, and a cut costs reads.
+    // end as it reads a particle after a Latin word the merge kept whole: at `doubtedInLine`
+    // or more, or at least this surely where the English model doubts its word there (를 at
+    // 92, 도 at 87 and 을 at 67 on the tuning half, the English words "GitHub&" at 87 and
+    // "Zooms" at 85). The Korean model's scraps of a Latin word the English model is sure of
+    // score 60 and more too: cut, they would cost reads and change nothing.
     float particleAtEnd = 60;
     // A particle reaches at most this many line heights back from the span's end ("입니다" is
     // three syllables, a line about an em): the cuts stop there.
