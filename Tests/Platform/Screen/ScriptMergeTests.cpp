@@ -287,12 +287,18 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
          {{"A", 0, 20, 99}, {"2", 60, 80, 96, true}, {"E", 82, 100, 96}, {".", 104, 110, 96}},
          {wordOver("A", 0, 20), wordOver("2브", 60, 110, true)},
          {{1, 2, {101, 80}, "2E."}}},
-        {"merged as Latin alone, with a syllable the Korean model doubts at its end: its "
-         "scraps of a Latin word, not looked at",
-         {{"M", 0, 20, 90}, {"o", 22, 40, 90}, {"누", 42, 60, 50}},
+        {"merged as Latin alone, a word the English model is sure of, with a syllable the "
+         "Korean model doubts at its end: its scraps of a Latin word, not looked at",
+         {{"M", 0, 20, 90}, {"o", 22, 40, 90}, {"누", 42, 60, 70}},
          {{"M", 0, 20, 96}, {"o", 22, 40, 96}, {"n", 42, 50, 96}, {".", 52, 60, 96}},
          {wordOver("Mon.", 0, 60)},
          {}},
+        {"merged as Latin alone, the English model doubting its word, with a syllable the "
+         "Korean model read fairly surely at its end: a particle, cut",
+         {{"2", 0, 20, 99}, {"0", 22, 40, 99}, {"을", 42, 60, 67}},
+         {{"Z", 0, 20, 85}, {"o", 22, 40, 85}, {"s", 42, 60, 85}},
+         {wordOver("Zos", 0, 60)},
+         {{0, 1, {40, 20}, nullptr}}},
         {"no syllable in it: not looked at",
          {{"A", 0, 20, 90}, {"B", 22, 40, 90}},
          {{"A", 0, 20}, {"B", 22, 40}},
