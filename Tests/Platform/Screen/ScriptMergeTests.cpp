@@ -162,6 +162,15 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
 
 // A space comes back where a reading puts one and the ink leaves room for it; between a Latin
 // word and a particle glued to it, none.
+// The merged text of a line only the English model read, its ink under its characters.
+std::string mergedEnglishAlone(const std::vector<C>& english) {
+    LineReadings line;
+    line.english = reading(english);
+    line.stretches = inkOf(english);
+    line.lineHeight = kHeight;
+    return textOf(mergeByScript(line).words);
+}
+
 // A capital I drawn as a bare stroke, read as a bar: the pronoun at a line's start and an
 // initial are I; a bar between words stays a bar.
 TEST(ScriptMerge, ABarThatCanOnlyBeTheLetterIIsTheLetterI) {
@@ -174,13 +183,8 @@ TEST(ScriptMerge, ABarThatCanOnlyBeTheLetterIIsTheLetterI) {
         {{{"a", 0, 16}, {"|", 30, 34, 95, true}, {"b", 46, 62, 95, true}}, "a | b"},
         {{{"|", 0, 4}, {"A", 12, 30, 95, true}}, "| A"},
     };
-    for (const auto& c : cases) {
-        LineReadings line;
-        line.english = reading(c.english);
-        line.stretches = inkOf(c.english);
-        line.lineHeight = kHeight;
-        EXPECT_EQ(textOf(mergeByScript(line).words), c.merged);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(mergedEnglishAlone(c.english), c.merged);
 }
 
 // A full stop in a wide cell leaves a gap the models read as a space: alone at the line's end
@@ -194,13 +198,8 @@ TEST(ScriptMerge, AFullStopAloneAtTheLinesEndClosesTheWordBefore) {
         {{{"d", 0, 16}, {".", 30, 36, 95, true}, {"b", 50, 66, 95, true}}, "d . b"},
         {{{".", 0, 6}}, "."},
     };
-    for (const auto& c : cases) {
-        LineReadings line;
-        line.english = reading(c.english);
-        line.stretches = inkOf(c.english);
-        line.lineHeight = kHeight;
-        EXPECT_EQ(textOf(mergeByScript(line).words), c.merged);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(mergedEnglishAlone(c.english), c.merged);
 }
 
 TEST(ScriptMerge, SpacesAtAJoinNeedAReadingsSpaceAndRoomInTheInk) {
