@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Platform/Sim/Screen/LineImage.hpp"
+#include "Platform/Sim/Text/TextLayout.hpp"
 
 namespace lv::sim::recognition {
 
@@ -64,13 +65,15 @@ std::optional<Shape> shapeOf(int left, int top, int right, int bottom, Level lev
     return shape;
 }
 
-// A syllable drawn large in a face, as a grid; kept.
+// A syllable drawn large in a face, as a grid; kept. Drawn under the lock every call into Pango
+// holds: recognition runs off the main thread while the compositor draws.
 std::optional<Shape> drawnShape(const std::string& syllable, const char* family) {
     static std::mutex mutex;
     static std::map<std::pair<std::string, std::string>, std::optional<Shape>> drawn;
     const std::lock_guard<std::mutex> lock(mutex);
     const auto key = std::make_pair(syllable, std::string(family));
     if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+    const std::lock_guard<std::recursive_mutex> pango(pangoMutex());
     constexpr int kSize = 128, kPixels = 96;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
     cairo_t* cr = cairo_create(surface);
