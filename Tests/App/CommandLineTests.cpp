@@ -235,7 +235,12 @@ TEST_F(CommandLine, ARealTimeRunSaysSoAndEndsCleanlyOnASignal) {
                   "lumivane: no --script: the simulated desktop runs in real time until "
                   "interrupted (Ctrl-C)\n");
         kill(pid, signal);
-        EXPECT_EQ(statusAfter(pid, signal), 0) << signal;
+        const int status = statusAfter(pid, signal);
+        // What the run said after its notice (a sanitizer's report, say), to show with a failure.
+        std::string rest;
+        while (read(err[0], &c, 1) == 1)
+            rest += c;
+        EXPECT_EQ(status, 0) << signal << "\n" << rest;
         close(err[0]);
     }
 }
