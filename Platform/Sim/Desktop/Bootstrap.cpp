@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +29,10 @@ namespace lv::platform {
 namespace {
 std::unique_ptr<sim::SimDesktop> gDesktop;
 std::unique_ptr<sim::SessionRunner> gSession;
-volatile std::sig_atomic_t gInterrupted = 0;
+// Set by the signal handler, which runs on whichever thread the signal lands on, and read by
+// the main loop: an atomic, lock-free so the handler may touch it.
+std::atomic<int> gInterrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr const char* kUsage =
     R"(usage: lumivane [--desktop DESKTOP.json] [--script SESSION.session [--out DIR]]
@@ -146,7 +150,7 @@ void checkWritableFolder(const std::string& folder) {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int signal) {
-    gInterrupted = signal;
+    gInterrupted.store(signal);
 }
 
 // A signal that comes while the session is still being built is held until the run loop can
@@ -164,7 +168,7 @@ void catchStopSignals() {
 void restoreStopSignals() {
     for (int signal : kStopSignals)
         std::signal(signal, SIG_DFL);
-    if (gInterrupted) std::raise(gInterrupted);
+    if (const int signal = gInterrupted.load()) std::raise(signal);
 }
 }  // namespace
 

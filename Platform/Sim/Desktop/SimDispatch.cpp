@@ -436,7 +436,7 @@ void SimDispatch::queueChanged() {
 
 void SimDispatch::runMainLoop() {
     mainLoopStop_ = false;
-    while (!mainLoopStop_ && !(stopSignal && *stopSignal)) {
+    while (!mainLoopStop_ && !(stopSignal && stopSignal->load())) {
         const std::int64_t next = main_->promoteDue(nowNanos());
         if (main_->runOne()) continue;
         std::unique_lock lock(main_->mutex_);

@@ -125,7 +125,7 @@ public:
     bool runMainQueueUntil(const std::function<bool()>& done, double timeoutSeconds);
     void stopMainLoop();
     // Real time: the main loop also ends once this flag (set by a signal handler) is set.
-    const volatile std::sig_atomic_t* stopSignal = nullptr;
+    const std::atomic<int>* stopSignal = nullptr;
 
 private:
     friend class SimQueue;
