@@ -1,34 +1,12 @@
 #include "Platform/Sim/Screen/GluedWords.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <cstring>
 
 namespace lv::sim::recognition {
 
 namespace {
-
-// The characters of a text, one at a time.
-template <typename Each>
-void forEachCharacter(const std::string& text, Each each) {
-    for (std::int32_t i = 0; i < std::int32_t(text.size());) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
-        each(text.substr(std::size_t(start), std::size_t(i - start)), c);
-    }
-}
-
-bool holds(const std::string& text, Script script) {
-    bool found = false;
-    forEachCharacter(text, [&](const std::string& character, UChar32) {
-        found = found || scriptOf(character) == script;
-    });
-    return found;
-}
 
 // Latin letters and digits, with a hyphen, stop or apostrophe between ("Wi-Fi", "v2.0").
 bool onlyLatin(const std::string& text) {
@@ -40,20 +18,6 @@ bool onlyLatin(const std::string& text) {
             others = true;
     });
     return letters && !others;
-}
-
-// Syllables only, a full stop at the end at most ("입니다.").
-bool onlySyllables(const std::string& text) {
-    std::string body = text;
-    if (!body.empty() && body.back() == '.') body.pop_back();
-    bool syllables = false, others = false;
-    forEachCharacter(body, [&](const std::string& character, UChar32) {
-        if (scriptOf(character) == Script::hangul)
-            syllables = true;
-        else
-            others = true;
-    });
-    return syllables && !others;
 }
 
 bool within(const Glyph& g, int left, int right) {
@@ -164,29 +128,35 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
     return spans;
 }
 
-AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut) {
-    AloneReading reading{"", 100};
-    if (!line.english || span.cuts.empty() || cut != span.cuts.front()) return {};
-    for (const Glyph& g : line.english->glyphs) {
+namespace {
+
+// What one reading read in the line from a span's start to a cut, and how sure it was of the
+// least sure of it; nothing where `keeps` refuses one of its characters.
+template <typename Keeps>
+AloneReading readInLine(const Reading& reading, const GluedSpan& span, int cut, Keeps keeps) {
+    AloneReading read{"", 100};
+    for (const Glyph& g : reading.glyphs) {
         if (!within(g, span.box.left, cut)) continue;
-        reading.text += g.text;
-        reading.confidence = std::min(reading.confidence, g.confidence);
+        if (!keeps(g)) return {};
+        read.text += g.text;
+        read.confidence = std::min(read.confidence, g.confidence);
     }
-    if (reading.text.empty()) reading.confidence = 0;
-    return reading;
+    if (read.text.empty()) read.confidence = 0;
+    return read;
+}
+
+}  // namespace
+
+AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut) {
+    if (!line.english || span.cuts.empty() || cut != span.cuts.front()) return {};
+    return readInLine(*line.english, span, cut, [](const Glyph&) { return true; });
 }
 
 AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span, int cut) {
-    AloneReading reading{"", 100};
     if (!line.korean) return {};
-    for (const Glyph& g : line.korean->glyphs) {
-        if (!within(g, span.box.left, cut)) continue;
-        if (g.text.size() != 1 || !std::isdigit(static_cast<unsigned char>(g.text[0]))) return {};
-        reading.text += g.text;
-        reading.confidence = std::min(reading.confidence, g.confidence);
-    }
-    if (reading.text.empty()) reading.confidence = 0;
-    return reading;
+    return readInLine(*line.korean, span, cut, [](const Glyph& g) {
+        return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
+    });
 }
 
 bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul,
@@ -194,7 +164,7 @@ bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul,
     const bool sure = latin.confidence >= tuning.sureAlone ||
                       (latin.confidence >= tuning.agreedLatinAlone && latin.text == inLine.text &&
                        inLine.confidence >= tuning.sureLatinWord);
-    return onlyLatin(latin.text) && sure && onlySyllables(hangul.text) &&
+    return onlyLatin(latin.text) && sure && onlySyllables(hangul.text, false, true) &&
            hangul.confidence >= tuning.sureAlone;
 }
 

@@ -1,11 +1,7 @@
 #include "Platform/Sim/Screen/LineReading.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -109,18 +105,7 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
     const auto hangul = readAlone(korean, line, band, left, right);
     const auto latin = hangul ? readAlone(english, line, band, left, right) : std::nullopt;
     if (!latin) return std::nullopt;
-    bool syllables = false;
-    for (std::int32_t i = 0; i < std::int32_t(hangul->text.size());) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(hangul->text.data(), i, std::int32_t(hangul->text.size()), c);
-        if (u_isspace(c)) continue;
-        if (scriptOf(hangul->text.substr(std::size_t(start), std::size_t(i - start))) !=
-            Script::hangul)
-            return false;
-        syllables = true;
-    }
-    return syllables && hangul->confidence >= latin->confidence;
+    return onlySyllables(hangul->text, true, false) && hangul->confidence >= latin->confidence;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -27,6 +28,27 @@ Script scriptOf(const std::string& text) {
     if (c >= 0x3131 && c <= 0x318E) return Script::jamo;
     if (c >= 0 && c < 0x80 && std::isalnum(c)) return Script::latin;
     return Script::other;
+}
+
+bool holds(const std::string& text, Script script) {
+    bool found = false;
+    forEachCharacter(text, [&](const std::string& character, UChar32) {
+        found = found || scriptOf(character) == script;
+    });
+    return found;
+}
+
+bool onlySyllables(const std::string& text, bool spaces, bool closingStop) {
+    std::string body = text;
+    if (closingStop && !body.empty() && body.back() == '.') body.pop_back();
+    bool syllables = false, others = false;
+    forEachCharacter(body, [&](const std::string& character, UChar32 c) {
+        if (scriptOf(character) == Script::hangul)
+            syllables = true;
+        else if (!spaces || !u_isspace(c))
+            others = true;
+    });
+    return syllables && !others;
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unicode/utf8.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,24 @@ namespace lv::sim::recognition {
 enum class Script { hangul, jamo, latin, other };
 
 Script scriptOf(const std::string& text);
+
+// Calls `each(character, c)` with each character of a UTF-8 text: its bytes and its code point.
+template <typename Each>
+void forEachCharacter(const std::string& text, Each each) {
+    for (std::int32_t i = 0; i < std::int32_t(text.size());) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
+        each(text.substr(std::size_t(start), std::size_t(i - start)), c);
+    }
+}
+
+// Whether a text holds a character of a script.
+bool holds(const std::string& text, Script script);
+
+// Whether a text is Hangul syllables only, at least one: spaces between them allowed or not,
+// and a full stop at its end allowed or not ("입니다.").
+bool onlySyllables(const std::string& text, bool spaces, bool closingStop);
 
 // The merge's thresholds, in one place. Each was set on the tuning half of the generated
 // corpus (Tools/RecognitionReport.cpp) and is kept only while the held-out half bears it out.
