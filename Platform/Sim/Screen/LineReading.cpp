@@ -110,6 +110,27 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
 
 namespace {
 
+// Each syllable the Korean model read over the ink of two is cut at the gap between them, each
+// side read alone by the Korean model and held against the syllables it confuses and those it
+// cannot write; it becomes two where both sides are syllables. The last first, so the earlier
+// ones keep their places.
+void readDroppedSyllables(tesseract::TessBaseAPI& korean, const std::vector<std::string>& unwritable,
+                          Reading& reading, Pix* line, const Box& band,
+                          const Stretches& stretches) {
+    const auto wide = wideSyllables(reading, stretches);
+    for (auto at = wide.rbegin(); at != wide.rend(); ++at) {
+        const auto left = readAlone(korean, line, band, at->left - 1, at->cut);
+        const auto right = readAlone(korean, line, band, at->cut, at->right + 1);
+        if (!left || !right) continue;
+        const auto first = syllableOfInk(line, band, at->left, at->cut, left->text, unwritable);
+        const auto second = syllableOfInk(line, band, at->cut, at->right, right->text, unwritable);
+        if (!first || !second) continue;
+        const float sure = reading.glyphs[at->glyph].confidence;
+        splitSyllable(reading, *at, {*first, std::max(sure, left->confidence)},
+                      {*second, std::max(sure, right->confidence)});
+    }
+}
+
 // Each glued span cut where it reads as a Latin word and a particle, the longest Latin word
 // first; the English model's sure word over it where no cut reads. The two sides of a cut are
 // read at once, each by its model on its own thread.
@@ -168,8 +189,12 @@ std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
         readings.english = read(*latinModel);
     }
     readings.stretches = inkStretches(line, band);
-    if (readings.korean)
+    if (readings.korean) {
+        if (hangulModel)
+            readDroppedSyllables(*models.apis[*hangulModel], models.unwritable, *readings.korean,
+                                 line, band, readings.stretches);
         correctSyllablesByShape(*readings.korean, line, band, readings.stretches);
+    }
     Merged merged = mergeByScript(readings);
     if (!merged.readAgain.empty() && hangulModel && latinModel) {
         for (const Place& place : merged.readAgain)

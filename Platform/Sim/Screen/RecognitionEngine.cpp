@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "Platform/Sim/Screen/SyllableShapes.hpp"
+
 namespace lv::sim::recognition {
 
 void recogniseOnThisThreadOnly() {
@@ -85,6 +87,10 @@ ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction)
         if (api->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                       &values, false) != 0)
             return nullptr;
+        if (language == "kor")
+            for (const std::string& syllable : commonSyllables())
+                if (!api->IsValidCharacter(syllable.c_str()))
+                    models->unwritable.push_back(syllable);
         models->languages.push_back(language);
         models->apis.push_back(std::move(api));
     }

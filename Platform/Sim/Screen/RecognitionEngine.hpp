@@ -38,6 +38,8 @@ using EnginePtr = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 struct Models {
     std::vector<std::string> languages;  // the engine's names ("kor")
     std::vector<EnginePtr> apis;
+    // The common syllables the Korean model's alphabet lacks; set when the models load.
+    std::vector<std::string> unwritable;
     std::mutex busy;  // one recognition at a time uses the networks and their own state
     // The threads that read lines in the job running now or last; only the job touches it.
     std::set<std::thread::id> readers;

@@ -116,6 +116,18 @@ struct MergeTuning {
     // at 0.32, 삿 for 샀 at 0.37 to 0.6), the wrong ones it would make at 0.76 and more (을 for
     // 믈); 깃 for 깄 at 0.62 is wrong either way (바꿨).
     float closerShape = 0.6f;
+    // A syllable's ink is at most this many times as wide as it is high: a Hangul syllable is
+    // drawn in a square. Wider, the Korean model read two syllables as one.
+    float wideSyllable = 1.5f;
+    // ... and its word's ink holds a syllable more than the model read: the ink is at least
+    // this much more than as many of its heights wide as the word has syllables. A word of
+    // syllables is about as many heights wide as it has syllables (서울에서: 3.8; 샀어요 read
+    // 어요: 2.9; 바꿨습니다 read 바습니다: 5.0).
+    float droppedSyllable = 0.5f;
+    // Each side of a wide syllable's cut is at least this share of its height wide.
+    float syllableSide = 0.6f;
+    // The syllable each side of a wide one's cut is taken to be is at most this unlike its ink.
+    float alikeShape = 0.2f;
 };
 
 // Columns of a line.

@@ -1,7 +1,10 @@
 #include "Platform/Sim/Screen/SyllableShapes.hpp"
 
 #include <pango/pangocairo.h>
+#include <unicode/ucnv.h>
 #include <unicode/utf8.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -136,20 +139,51 @@ std::vector<std::string> confusableSyllables(const std::string& syllable) {
     return out;
 }
 
-float unlikeness(Pix* line, const Box& band, int left, int right, const std::string& syllable) {
+namespace {
+
+std::optional<Shape> inkShape(Pix* line, const Box& band, int left, int right) {
     const l_uint32* data = pixGetData(line);
     const int wpl = pixGetWpl(line);
-    const auto ink = shapeOf(std::max(0, left), std::max(0, band.top),
-                             std::min(pixGetWidth(line), right),
-                             std::min(pixGetHeight(line), band.bottom), [&](int x, int y) {
-                                 return int(GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x));
-                             });
-    if (!ink) return 1;
+    return shapeOf(std::max(0, left), std::max(0, band.top), std::min(pixGetWidth(line), right),
+                   std::min(pixGetHeight(line), band.bottom), [&](int x, int y) {
+                       return int(GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x));
+                   });
+}
+
+float unlikenessTo(const Shape& ink, const std::string& syllable) {
     float best = 1;
     for (const char* face : kHangulFaces)
         if (const auto drawn = drawnShape(syllable, face))
-            best = std::min(best, difference(*ink, *drawn));
+            best = std::min(best, difference(ink, *drawn));
     return best;
+}
+
+// The columns of a syllable's ink: the stretches centred in its box.
+std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {
+    Stretch ink{g.box.right, g.box.left, 0, 0};
+    for (const Stretch& s : stretches) {
+        const int centre = (s.first + s.second) / 2;
+        if (centre < g.box.left || centre >= g.box.right) continue;
+        if (!ink.measured()) {
+            ink.top = s.top;
+            ink.bottom = s.bottom;
+        }
+        ink.first = std::min(ink.first, s.first);
+        ink.second = std::max(ink.second, s.second);
+        if (s.measured()) {
+            ink.top = std::min(ink.top, s.top);
+            ink.bottom = std::max(ink.bottom, s.bottom);
+        }
+    }
+    if (ink.second <= ink.first) return std::nullopt;
+    return ink;
+}
+
+}  // namespace
+
+float unlikeness(Pix* line, const Box& band, int left, int right, const std::string& syllable) {
+    const auto ink = inkShape(line, band, left, right);
+    return ink ? unlikenessTo(*ink, syllable) : 1;
 }
 
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
@@ -157,16 +191,9 @@ void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
     for (Glyph& g : korean.glyphs) {
         const auto candidates = confusableSyllables(g.text);
         if (candidates.size() < 2) continue;
-        // The syllable's ink: the stretches centred in its box.
-        int left = g.box.right, right = g.box.left;
-        for (const Stretch& s : stretches) {
-            const int centre = (s.first + s.second) / 2;
-            if (centre >= g.box.left && centre < g.box.right) {
-                left = std::min(left, s.first);
-                right = std::max(right, s.second);
-            }
-        }
-        if (right <= left) continue;
+        const auto ink = inkOf(g, stretches);
+        if (!ink) continue;
+        const int left = ink->first, right = ink->second;
         const float read = unlikeness(line, band, left, right, g.text);
         std::string closest = g.text;
         float least = read;
@@ -179,6 +206,155 @@ void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
         }
         if (least < read * tuning.closerShape) g.text = closest;
     }
+}
+
+std::vector<std::string> commonSyllables() {
+    std::vector<std::string> out;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("EUC-KR", &status);
+    if (U_FAILURE(status)) return out;
+    // The syllables fill rows 0xB0 to 0xC8 of the set, 94 each, in the order of their sounds.
+    for (int row = 0xB0; row <= 0xC8; ++row) {
+        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+            const char bytes[2] = {char(row), char(cell)};
+            UChar unit[2];
+            status = U_ZERO_ERROR;
+            const int32_t length = ucnv_toUChars(converter, unit, 2, bytes, 2, &status);
+            if (U_FAILURE(status) || length != 1 || unit[0] < kFirstSyllable ||
+                unit[0] > kLastSyllable)
+                continue;
+            out.push_back(utf8(unit[0]));
+        }
+    }
+    ucnv_close(converter);
+    return out;
+}
+
+namespace {
+
+// Whether the word of ink a syllable stands in reads fewer syllables than it holds. The line's
+// ink falls into words at gaps of a third of their height or more (a space; the strokes of a
+// syllable and the syllables of a word stand closer). Each syllable is drawn in a square as
+// high as the word's ink, so a word of syllables is about as many of its heights wide as it has
+// syllables. Only words the Korean model read as syllables alone (with closing marks) are
+// measured so.
+bool dropsASyllable(const Reading& korean, const Glyph& syllable, const Stretches& stretches,
+                    const MergeTuning& tuning) {
+    Stretch word;
+    bool open = false, found = false;
+    const auto check = [&]() {
+        if (!open || !word.measured()) return false;
+        if (syllable.centre() < word.first || syllable.centre() >= word.second) return false;
+        found = true;
+        int syllables = 0;
+        for (const Glyph& g : korean.glyphs) {
+            if (g.centre() < word.first || g.centre() >= word.second) continue;
+            if (scriptOf(g.text) == Script::other && g.text.size() == 1) continue;  // a mark
+            if (scriptOf(g.text) != Script::hangul) return false;
+            ++syllables;
+        }
+        return float(word.second - word.first) >=
+               (float(syllables) + tuning.droppedSyllable) * float(word.bottom - word.top);
+    };
+    for (const Stretch& s : stretches) {
+        if (!s.measured()) continue;
+        if (open && s.first - word.second < (word.bottom - word.top) / 3) {
+            word.second = s.second;
+            word.top = std::min(word.top, s.top);
+            word.bottom = std::max(word.bottom, s.bottom);
+            continue;
+        }
+        if (check()) return true;
+        if (found) return false;
+        word = s;
+        open = true;
+    }
+    return check();
+}
+
+}  // namespace
+
+std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& stretches,
+                                        const MergeTuning& tuning) {
+    std::vector<WideSyllable> out;
+    for (std::size_t k = 0; k < korean.glyphs.size(); ++k) {
+        const Glyph& g = korean.glyphs[k];
+        if (scriptOf(g.text) != Script::hangul) continue;
+        const auto ink = inkOf(g, stretches);
+        if (!ink || !ink->measured()) continue;
+        const int height = ink->bottom - ink->top, width = ink->second - ink->first;
+        if (width <= tuning.wideSyllable * float(height)) continue;
+        if (!dropsASyllable(korean, g, stretches, tuning)) continue;
+        // Ink another character of the reading stands in is that one's, whatever this box
+        // reaches over.
+        const bool shared = std::any_of(korean.glyphs.begin(), korean.glyphs.end(), [&](const Glyph& o) {
+            return &o != &g && o.centre() >= ink->first && o.centre() < ink->second;
+        });
+        // A character beside it without ink of its own is the second syllable, its box pushed
+        // off the strokes ("았어" read with 어's box empty after 았's).
+        const bool inkless =
+            (k > 0 && !inkOf(korean.glyphs[k - 1], stretches)) ||
+            (k + 1 < korean.glyphs.size() && !inkOf(korean.glyphs[k + 1], stretches));
+        if (shared || inkless) continue;
+        const int middle = (ink->first + ink->second) / 2;
+        const int side = int(tuning.syllableSide * float(height));
+        std::optional<int> best;
+        for (std::size_t s = 1; s < stretches.size(); ++s) {
+            const int cut = (stretches[s - 1].second + stretches[s].first) / 2;
+            if (stretches[s - 1].first < ink->first || stretches[s].second > ink->second) continue;
+            if (cut - ink->first < side || ink->second - cut < side) continue;
+            if (!best || std::abs(cut - middle) < std::abs(*best - middle)) best = cut;
+        }
+        if (best) out.push_back({k, ink->first, *best, ink->second});
+    }
+    return out;
+}
+
+std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, int right,
+                                         const std::string& read,
+                                         const std::vector<std::string>& unwritable,
+                                         const MergeTuning& tuning) {
+    const auto ink = inkShape(line, band, left, right);
+    if (!ink) return std::nullopt;
+    const bool one = scriptOf(read) == Script::hangul && onlySyllables(read, false, false) &&
+                     read.size() == 3;  // a single syllable, three bytes long
+    std::vector<std::string> candidates;
+    if (one) candidates = confusableSyllables(read);
+    candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
+    std::optional<std::string> closest;
+    float least = 1;
+    for (const std::string& candidate : candidates) {
+        const float d = unlikenessTo(*ink, candidate);
+        if (d < least) {
+            least = d;
+            closest = candidate;
+        }
+    }
+    if (one) {
+        const float readUnlike = unlikenessTo(*ink, read);
+        if (least >= readUnlike * tuning.closerShape) {
+            closest = read;
+            least = readUnlike;
+        }
+    }
+    if (closest && least <= tuning.alikeShape) return closest;
+    return std::nullopt;
+}
+
+void splitSyllable(Reading& korean, const WideSyllable& wide, const AloneReading& left,
+                   const AloneReading& right) {
+    if (wide.glyph >= korean.glyphs.size()) return;
+    Glyph first = korean.glyphs[wide.glyph];
+    Glyph second = first;
+    first.text = left.text;
+    first.confidence = left.confidence;
+    first.box.right = std::max(first.box.left, wide.cut);
+    second.text = right.text;
+    second.confidence = right.confidence;
+    second.box.left = std::min(second.box.right, wide.cut);
+    second.spaced = false;
+    korean.glyphs[wide.glyph] = std::move(first);
+    korean.glyphs.insert(korean.glyphs.begin() + std::ptrdiff_t(wide.glyph) + 1, std::move(second));
 }
 
 }  // namespace lv::sim::recognition

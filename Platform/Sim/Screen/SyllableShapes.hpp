@@ -2,6 +2,8 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,34 @@ float unlikeness(Pix* line, const Box& band, int left, int right, const std::str
 // closer to (`MergeTuning::closerShape`) becomes that syllable.
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
                              const Stretches& stretches, const MergeTuning& tuning = {});
+
+// The syllables of the national character set (2,350, the ones Korean text is written in).
+std::vector<std::string> commonSyllables();
+
+// A syllable the Korean model read over the ink of two: a syllable its alphabet lacks read
+// together with its neighbour ("샀어" read 어, "바꿨" read 바). Its ink is cut at the gap
+// nearest its middle.
+struct WideSyllable {
+    std::size_t glyph = 0;
+    int left = 0, cut = 0, right = 0;
+};
+
+// The Korean reading's syllables whose ink is wider than `MergeTuning::wideSyllable` times its
+// height, with the gap to cut them at; none where no gap leaves each side a syllable's width.
+std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& stretches,
+                                        const MergeTuning& tuning = {});
+
+// The syllable some columns of a line are: the one the Korean model read there alone (`read`),
+// unless one of its confusable syllables or of the syllables the model cannot write
+// (`unwritable`) is clearly closer to the ink; where it read no single syllable, the closest of
+// those. None when that one is not alike enough (`MergeTuning::alikeShape`).
+std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, int right,
+                                         const std::string& read,
+                                         const std::vector<std::string>& unwritable,
+                                         const MergeTuning& tuning = {});
+
+// The wide syllable made two, each side with its box, its text and how sure the reading is.
+void splitSyllable(Reading& korean, const WideSyllable& wide, const AloneReading& left,
+                   const AloneReading& right);
 
 }  // namespace lv::sim::recognition

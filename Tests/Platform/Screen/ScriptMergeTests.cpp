@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Platform/Sim/Screen/GluedWords.hpp"
@@ -380,6 +382,71 @@ TEST(SyllableShapes, ASyllableIsConfusedWithOnesWhoseConsonantsDifferByAStroke) 
     };
     for (const auto& c : cases)
         EXPECT_EQ(confusableSyllables(c.read), c.candidates) << c.read;
+}
+
+TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
+    // Ink 30 pixels high: a word of syllables is about 30 pixels a syllable.
+    const auto ink = [](std::vector<std::pair<int, int>> columns) {
+        Stretches s;
+        for (const auto& [first, second] : columns)
+            s.push_back({first, second, 5, 35});
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::vector<C> korean;
+        Stretches stretches;
+        std::vector<WideSyllable> wide;
+    } cases[] = {
+        {"샀어요 read 어요: 어 over the ink of 샀 and 어",
+         {{"어", 0, 66, 0}, {"요", 66, 100}},
+         ink({{0, 30}, {34, 64}, {68, 98}}),
+         {{0, 0, 32, 64}}},
+        {"바꿨 read 바, the cut nearest its middle",
+         {{"바", 0, 72}, {"습", 72, 104}},
+         ink({{0, 18}, {22, 32}, {38, 70}, {74, 104}}),
+         {{0, 0, 35, 70}}},
+        {"boxes that lag behind their syllables: as many syllables as the ink is wide",
+         {{"서", 0, 30}, {"울", 40, 80}, {"에", 84, 110}, {"서", 110, 125}},
+         ink({{0, 28}, {34, 62}, {66, 92}, {96, 124}}),
+         {}},
+        {"a word the Korean model read in Latin too",
+         {{"2", 0, 20, 80}, {"어", 20, 80, 0}, {"요", 80, 110}},
+         ink({{0, 18}, {22, 48}, {52, 78}, {82, 110}}),
+         {}},
+        {"another syllable stands in the ink",
+         {{"어", 0, 66, 0}, {"요", 20, 30}, {"요", 66, 100}},
+         ink({{0, 30}, {34, 64}, {68, 98}}),
+         {}},
+        {"the next syllable read with an empty box at the word's end",
+         {{"았", 0, 64}, {"어", 64, 64}},
+         ink({{0, 30}, {34, 64}}),
+         {}},
+        {"no gap leaves a syllable's width on each side",
+         {{"어", 0, 66, 0}, {"요", 66, 100}},
+         ink({{0, 8}, {12, 64}, {68, 98}}),
+         {}},
+    };
+    for (const auto& c : cases) {
+        const auto wide = wideSyllables(reading(c.korean), c.stretches);
+        ASSERT_EQ(wide.size(), c.wide.size()) << c.what;
+        for (std::size_t k = 0; k < wide.size(); ++k) {
+            EXPECT_EQ(wide[k].glyph, c.wide[k].glyph) << c.what;
+            EXPECT_EQ(wide[k].left, c.wide[k].left) << c.what;
+            EXPECT_EQ(wide[k].cut, c.wide[k].cut) << c.what;
+            EXPECT_EQ(wide[k].right, c.wide[k].right) << c.what;
+        }
+    }
+}
+
+TEST(SyllableShapes, TheCommonSyllablesAreTheNationalSetsInTheOrderOfTheirSounds) {
+    const auto common = commonSyllables();
+    ASSERT_EQ(common.size(), 2350u);
+    EXPECT_EQ(common.front(), "가");
+    EXPECT_EQ(common.back(), "힝");
+    for (const char* s : {"샀", "꿨", "덥", "춥"})
+        EXPECT_NE(std::find(common.begin(), common.end(), s), common.end()) << s;
+    EXPECT_EQ(std::find(common.begin(), common.end(), "똠"), common.end());
 }
 
 TEST(GluedWords, TheKoreanModelsDigitsBeforeACutVouchForTheDigitsReadAlone) {

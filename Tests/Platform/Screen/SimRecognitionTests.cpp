@@ -166,11 +166,16 @@ const Row kCorpus[] = {
     {"Liberation Sans", 32, 2, u"공항에서 GitHub가 읽었습니다"},
     {"Liberation Serif", 16, 1, u"함께 PDF를 찾았어요"},
     {"Liberation Serif", 17, 1, u"GitHub를 켜고 Docker도 켜 주세요"},
-    // Syllables the Korean model takes for one a stroke away (종, 외), or cannot write (샀)
+    // Syllables the Korean model takes for one a stroke away (종, 외), or cannot write (샀, 꿨),
+    // alone or read over the ink of the next one too
     {"DejaVu Serif", 31, 1, u"총 830 GB입니다"},
     {"Liberation Serif", 13, 2, u"총 342 KRW입니다"},
     {"DejaVu Sans Condensed", 36, 1, u"4시 34분에 Kakao 회의가 있습니다."},
     {"Noto Sans CJK KR", 28, 2, u"오늘 책을 샀어요."},
+    {"DejaVu Sans Condensed", 33, 2, u"도서관에서 비밀번호를 바꿨습니다"},
+    {"Liberation Serif", 20, 2, u"거실에서 가격을 샀어요"},
+    {"DejaVu Sans Condensed", 25, 1, u"병원에서 USB가 바꿨습니다"},
+    {"DejaVu Sans", 23, 1, u"회사에서 주소를 샀어요"},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
