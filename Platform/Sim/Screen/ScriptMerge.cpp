@@ -344,11 +344,20 @@ private:
         return top;
     }
 
+    // Whether a character stands in a syllable the Korean model read, or in the gap between two
+    // syllables of one of its words (boxes fitted to the ink leave the gaps between syllables
+    // out).
     bool underSyllable(const Glyph& g) const {
-        return std::any_of(korean_.glyphs.begin(), korean_.glyphs.end(), [&](const Glyph& k) {
-            return scriptOf(k.text) == Script::hangul && g.centre() >= k.box.left &&
-                   g.centre() < k.box.right;
-        });
+        const auto& glyphs = korean_.glyphs;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            if (scriptOf(glyphs[i].text) != Script::hangul) continue;
+            int right = glyphs[i].box.right;
+            if (i + 1 < glyphs.size() && !glyphs[i + 1].spaced &&
+                scriptOf(glyphs[i + 1].text) == Script::hangul)
+                right = std::max(right, glyphs[i + 1].box.left);
+            if (g.centre() >= glyphs[i].box.left && g.centre() < right) return true;
+        }
+        return false;
     }
 
     // Whether a syllable the Korean model read is Latin letters by the shape of its ink: the

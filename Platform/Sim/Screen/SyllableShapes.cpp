@@ -234,42 +234,50 @@ namespace {
 
 // Whether the word of ink a syllable stands in reads fewer syllables than it holds. The line's
 // ink falls into words at gaps of a third of their height or more (a space; the strokes of a
-// syllable and the syllables of a word stand closer). Each syllable is drawn in a square as
-// high as the word's ink, so a word of syllables is about as many of its heights wide as it has
-// syllables. Only words the Korean model read as syllables alone (with closing marks) are
-// measured so.
+// syllable and the syllables of a word stand closer), and each character of the reading into
+// the word its box overlaps most (a box may reach over a space). Each syllable is drawn in a
+// square as high as the word's ink, so a word of syllables is about as many of its heights wide
+// as it has syllables. Only words the Korean model read as syllables alone (with closing marks)
+// are measured so.
 bool dropsASyllable(const Reading& korean, const Glyph& syllable, const Stretches& stretches,
                     const MergeTuning& tuning) {
-    Stretch word;
-    bool open = false, found = false;
-    const auto check = [&]() {
-        if (!open || !word.measured()) return false;
-        if (syllable.centre() < word.first || syllable.centre() >= word.second) return false;
-        found = true;
-        int syllables = 0;
-        for (const Glyph& g : korean.glyphs) {
-            if (g.centre() < word.first || g.centre() >= word.second) continue;
-            if (scriptOf(g.text) == Script::other && g.text.size() == 1) continue;  // a mark
-            if (scriptOf(g.text) != Script::hangul) return false;
-            ++syllables;
-        }
-        return float(word.second - word.first) >=
-               (float(syllables) + tuning.droppedSyllable) * float(word.bottom - word.top);
-    };
+    std::vector<Stretch> words;
     for (const Stretch& s : stretches) {
         if (!s.measured()) continue;
-        if (open && s.first - word.second < (word.bottom - word.top) / 3) {
-            word.second = s.second;
-            word.top = std::min(word.top, s.top);
-            word.bottom = std::max(word.bottom, s.bottom);
-            continue;
+        Stretch* word = words.empty() ? nullptr : &words.back();
+        if (word && s.first - word->second < (word->bottom - word->top) / 3) {
+            word->second = s.second;
+            word->top = std::min(word->top, s.top);
+            word->bottom = std::max(word->bottom, s.bottom);
+        } else {
+            words.push_back(s);
         }
-        if (check()) return true;
-        if (found) return false;
-        word = s;
-        open = true;
     }
-    return check();
+    const auto wordOf = [&](const Glyph& g) -> std::optional<std::size_t> {
+        std::optional<std::size_t> best;
+        int most = 0;
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const int overlap = std::min(g.box.right, words[w].second) -
+                                std::max(g.box.left, words[w].first);
+            if (overlap > most) {
+                most = overlap;
+                best = w;
+            }
+        }
+        return best;
+    };
+    const auto at = wordOf(syllable);
+    if (!at) return false;
+    int syllables = 0;
+    for (const Glyph& g : korean.glyphs) {
+        if (wordOf(g) != at) continue;
+        if (scriptOf(g.text) == Script::other && g.text.size() == 1) continue;  // a mark
+        if (scriptOf(g.text) != Script::hangul) return false;
+        ++syllables;
+    }
+    const Stretch& word = words[*at];
+    return float(word.second - word.first) >=
+           (float(syllables) + tuning.droppedSyllable) * float(word.bottom - word.top);
 }
 
 }  // namespace
@@ -348,10 +356,12 @@ void splitSyllable(Reading& korean, const WideSyllable& wide, const AloneReading
     Glyph second = first;
     first.text = left.text;
     first.confidence = left.confidence;
-    first.box.right = std::max(first.box.left, wide.cut);
+    first.box.left = std::min(first.box.left, wide.left);
+    first.box.right = wide.cut;
     second.text = right.text;
     second.confidence = right.confidence;
-    second.box.left = std::min(second.box.right, wide.cut);
+    second.box.left = wide.cut;
+    second.box.right = std::max(second.box.right, wide.right);
     second.spaced = false;
     korean.glyphs[wide.glyph] = std::move(first);
     korean.glyphs.insert(korean.glyphs.begin() + std::ptrdiff_t(wide.glyph) + 1, std::move(second));
