@@ -102,9 +102,12 @@ std::optional<AloneReading> readAlone(tesseract::TessBaseAPI& api, Pix* line, co
 std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
                                      tesseract::TessBaseAPI& english, Pix* line, const Box& band,
                                      int left, int right) {
+    // Each model on its own thread, as the line was read.
+    auto alone = std::async(std::launch::async,
+                            [&] { return readAlone(english, line, band, left, right); });
     const auto hangul = readAlone(korean, line, band, left, right);
-    const auto latin = hangul ? readAlone(english, line, band, left, right) : std::nullopt;
-    if (!latin) return std::nullopt;
+    const auto latin = alone.get();
+    if (!hangul || !latin) return std::nullopt;
     return onlySyllables(hangul->text, true, false) && hangul->confidence >= latin->confidence;
 }
 
@@ -193,7 +196,8 @@ std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
         if (hangulModel)
             readDroppedSyllables(*models.apis[*hangulModel], models.unwritable, *readings.korean,
                                  line, band, readings.stretches);
-        correctSyllablesByShape(*readings.korean, line, band, readings.stretches);
+        correctSyllablesByShape(*readings.korean, line, band, readings.stretches,
+                                models.unwritable);
     }
     Merged merged = mergeByScript(readings);
     if (!merged.readAgain.empty() && hangulModel && latinModel) {

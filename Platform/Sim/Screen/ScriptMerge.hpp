@@ -116,6 +116,9 @@ struct MergeTuning {
     // at 0.32, 삿 for 샀 at 0.37 to 0.6), the wrong ones it would make at 0.76 and more (을 for
     // 믈); 깃 for 깄 at 0.62 is wrong either way (바꿨).
     float closerShape = 0.6f;
+    // A syllable the Korean model reads less surely than this may be one its alphabet lacks,
+    // read as the nearest it has (꿨 read 깃 at 0): it is held against those too.
+    float unsureSyllable = 50;
     // A syllable's ink is at most this many times as wide as it is high: a Hangul syllable is
     // drawn in a square. Wider, the Korean model read two syllables as one.
     float wideSyllable = 1.5f;
@@ -127,7 +130,7 @@ struct MergeTuning {
     // Each side of a wide syllable's cut is at least this share of its height wide.
     float syllableSide = 0.6f;
     // The syllable each side of a wide one's cut is taken to be is at most this unlike its ink.
-    float alikeShape = 0.2f;
+    float alikeShape = 0.3f;
 };
 
 // Columns of a line.

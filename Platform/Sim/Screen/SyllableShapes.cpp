@@ -186,25 +186,43 @@ float unlikeness(Pix* line, const Box& band, int left, int right, const std::str
     return ink ? unlikenessTo(*ink, syllable) : 1;
 }
 
+namespace {
+
+// The candidate drawn closest to the ink, and how unlike it it is; none when none can be drawn.
+std::pair<std::optional<std::string>, float> closestTo(const Shape& ink,
+                                                       const std::vector<std::string>& candidates) {
+    std::optional<std::string> closest;
+    float least = 1;
+    for (const std::string& candidate : candidates) {
+        const float d = unlikenessTo(ink, candidate);
+        if (d < least) {
+            least = d;
+            closest = candidate;
+        }
+    }
+    return {closest, least};
+}
+
+bool isOneSyllable(const std::string& text) {
+    return text.size() == 3 && scriptOf(text) == Script::hangul;
+}
+
+}  // namespace
+
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
-                             const Stretches& stretches, const MergeTuning& tuning) {
+                             const Stretches& stretches, const std::vector<std::string>& unwritable,
+                             const MergeTuning& tuning) {
     for (Glyph& g : korean.glyphs) {
-        const auto candidates = confusableSyllables(g.text);
+        auto candidates = confusableSyllables(g.text);
+        if (isOneSyllable(g.text) && g.confidence < tuning.unsureSyllable)
+            candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
         if (candidates.size() < 2) continue;
         const auto ink = inkOf(g, stretches);
-        if (!ink) continue;
-        const int left = ink->first, right = ink->second;
-        const float read = unlikeness(line, band, left, right, g.text);
-        std::string closest = g.text;
-        float least = read;
-        for (std::size_t k = 1; k < candidates.size(); ++k) {
-            const float d = unlikeness(line, band, left, right, candidates[k]);
-            if (d < least) {
-                least = d;
-                closest = candidates[k];
-            }
-        }
-        if (least < read * tuning.closerShape) g.text = closest;
+        const auto shape = ink ? inkShape(line, band, ink->first, ink->second) : std::nullopt;
+        if (!shape) continue;
+        const float read = unlikenessTo(*shape, g.text);
+        const auto [closest, least] = closestTo(*shape, candidates);
+        if (closest && least < read * tuning.closerShape) g.text = *closest;
     }
 }
 
@@ -324,20 +342,11 @@ std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, i
                                          const MergeTuning& tuning) {
     const auto ink = inkShape(line, band, left, right);
     if (!ink) return std::nullopt;
-    const bool one = scriptOf(read) == Script::hangul && onlySyllables(read, false, false) &&
-                     read.size() == 3;  // a single syllable, three bytes long
+    const bool one = isOneSyllable(read);
     std::vector<std::string> candidates;
     if (one) candidates = confusableSyllables(read);
     candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
-    std::optional<std::string> closest;
-    float least = 1;
-    for (const std::string& candidate : candidates) {
-        const float d = unlikenessTo(*ink, candidate);
-        if (d < least) {
-            least = d;
-            closest = candidate;
-        }
-    }
+    auto [closest, least] = closestTo(*ink, candidates);
     if (one) {
         const float readUnlike = unlikenessTo(*ink, read);
         if (least >= readUnlike * tuning.closerShape) {

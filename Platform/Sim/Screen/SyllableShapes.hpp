@@ -26,9 +26,12 @@ std::vector<std::string> confusableSyllables(const std::string& syllable);
 float unlikeness(Pix* line, const Box& band, int left, int right, const std::string& syllable);
 
 // Each syllable of the Korean reading whose ink one of its confusable syllables is clearly
-// closer to (`MergeTuning::closerShape`) becomes that syllable.
+// closer to (`MergeTuning::closerShape`) becomes that syllable; for a syllable the model is
+// unsure of (`MergeTuning::unsureSyllable`), one of the syllables it cannot write too
+// (`unwritable`).
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
-                             const Stretches& stretches, const MergeTuning& tuning = {});
+                             const Stretches& stretches, const std::vector<std::string>& unwritable,
+                             const MergeTuning& tuning = {});
 
 // The syllables of the national character set (2,350, the ones Korean text is written in).
 std::vector<std::string> commonSyllables();
