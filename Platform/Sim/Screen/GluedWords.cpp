@@ -24,6 +24,64 @@ bool within(const Glyph& g, int left, int right) {
     return g.centre() >= left && g.centre() < right;
 }
 
+// What one reading read in the line between two columns, and how sure it was of the least sure
+// of it; nothing where `keeps` refuses one of its characters.
+template <typename Keeps>
+AloneReading readInLine(const Reading& reading, int left, int right, Keeps keeps) {
+    AloneReading read{"", 100};
+    for (const Glyph& g : reading.glyphs) {
+        if (!within(g, left, right)) continue;
+        if (!keeps(g)) return {};
+        read.text += g.text;
+        read.confidence = std::min(read.confidence, g.confidence);
+    }
+    if (read.text.empty()) read.confidence = 0;
+    return read;
+}
+
+const auto kAnyCharacter = [](const Glyph&) { return true; };
+
+bool onlyDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+// Whether the line's readings (boxes fitted to the ink) already read a span as its merged text,
+// a Latin word glued to syllables, at a gap in its ink: before it, the English model read Latin
+// letters and digits, each surely, and the Korean model no other digits; after it, the Korean
+// model read syllables, each surely, and the English model no letter or digit surely. Cut
+// there and read alone, each side would read the same ("Pro와", "3시에"), and the reads would
+// cost as much as the line took to read.
+bool joinedInLine(const LineReadings& fitted, const Box& box, const std::string& merged,
+                  const MergeTuning& tuning) {
+    const auto& ink = fitted.stretches;
+    for (std::size_t s = 1; s < ink.size(); ++s) {
+        if (ink[s - 1].first < box.left || ink[s].second > box.right + 1) continue;
+        const int cut = (ink[s - 1].second + ink[s].first) / 2;
+        const auto latin = readInLine(*fitted.english, box.left, cut, kAnyCharacter);
+        if (!onlyLatin(latin.text) || latin.confidence < tuning.sureLatinWord) continue;
+        const auto koreanBefore = readInLine(*fitted.korean, box.left, cut, kAnyCharacter);
+        if (onlyDigits(koreanBefore.text) && koreanBefore.text != latin.text)
+            continue;  // "9시" read "Q시" by the English model
+        const auto& after = fitted.english->glyphs;
+        if (std::any_of(after.begin(), after.end(), [&](const Glyph& g) {
+                return within(g, cut, box.right) && scriptOf(g.text) == Script::latin &&
+                       g.confidence >= tuning.sureLatinWord;
+            }))
+            continue;
+        // The Korean model reads digits as surely as the English one, its box of them often
+        // past the gap ("3" of "3시에").
+        auto hangul = readInLine(*fitted.korean, cut, box.right, kAnyCharacter);
+        if (onlyDigits(latin.text) && hangul.text.compare(0, latin.text.size(), latin.text) == 0)
+            hangul.text.erase(0, latin.text.size());
+        if (latin.text + hangul.text == merged && onlySyllables(hangul.text, false, true) &&
+            hangul.confidence >= tuning.doubtedSyllable)
+            return true;
+    }
+    return false;
+}
+
 // The English model's one word over a span, Latin with a closing mark at most, read surely.
 std::optional<std::string> englishWordOver(const Reading& english, const Box& span,
                                            const MergeTuning& tuning) {
@@ -50,6 +108,8 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
     if (!line.korean || !line.english) return spans;
     const Reading& korean = *line.korean;
     const Reading& english = *line.english;
+    LineReadings fitted = line;  // boxes on their strokes, to tell what each side of a gap holds
+    fitReadingsToInk(fitted, tuning);
     const int height = line.lineHeight;
     for (std::size_t w = 0; w < words.size();) {
         GluedSpan span{w, w + 1, words[w].box, {}, std::nullopt};
@@ -123,38 +183,20 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
                 hangulElsewhere = true;
         if ((!sureSyllable || !hangulElsewhere) && holds(merged, Script::hangul))
             span.englishWord = englishWordOver(english, box, tuning);
+        if (joinedInLine(fitted, box, merged, tuning)) continue;
         if (!span.cuts.empty() || span.englishWord) spans.push_back(std::move(span));
     }
     return spans;
 }
 
-namespace {
-
-// What one reading read in the line from a span's start to a cut, and how sure it was of the
-// least sure of it; nothing where `keeps` refuses one of its characters.
-template <typename Keeps>
-AloneReading readInLine(const Reading& reading, const GluedSpan& span, int cut, Keeps keeps) {
-    AloneReading read{"", 100};
-    for (const Glyph& g : reading.glyphs) {
-        if (!within(g, span.box.left, cut)) continue;
-        if (!keeps(g)) return {};
-        read.text += g.text;
-        read.confidence = std::min(read.confidence, g.confidence);
-    }
-    if (read.text.empty()) read.confidence = 0;
-    return read;
-}
-
-}  // namespace
-
 AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut) {
     if (!line.english || span.cuts.empty() || cut != span.cuts.front()) return {};
-    return readInLine(*line.english, span, cut, [](const Glyph&) { return true; });
+    return readInLine(*line.english, span.box.left, cut, kAnyCharacter);
 }
 
 AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span, int cut) {
     if (!line.korean) return {};
-    return readInLine(*line.korean, span, cut, [](const Glyph& g) {
+    return readInLine(*line.korean, span.box.left, cut, [](const Glyph& g) {
         return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
     });
 }

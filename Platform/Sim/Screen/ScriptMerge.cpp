@@ -366,7 +366,8 @@ private:
     // letters. A syllable's strokes end below the baseline (a vertical vowel) or above it (a
     // horizontal vowel at its foot), and the syllables of the faces that draw Hangul stand
     // taller than Latin capitals and ascenders: a Latin word's last letters before a particle
-    // ("API를" read "A미를") are told from the particle so.
+    // ("API를" read "A미를"), and a letter alone or a word's last letters in an English line
+    // ("A new" read "그 new", "Apt 2F." read "Apt 2브"), are told from a syllable so.
     bool standsOnTheBaseline(std::size_t i) const {
         if (!baseline_ || !latinTop_) return false;
         // The syllable's strokes: the stretches mostly under its box (the engine's box of a
@@ -384,22 +385,18 @@ private:
             }
         }
         if (right <= left) return false;
-        // The English model reads letters or digits there, each more surely than the Korean
-        // model reads the syllable (it reads a particle as a scrap it doubts), and the word they
-        // belong to begins before the syllable: the Latin word runs on into it.
+        // The English model reads letters or digits there (a closing mark aside: "2F." read
+        // 브), each more surely than the Korean model reads the syllable (it reads a particle as
+        // a scrap it doubts).
         std::optional<std::size_t> first;
         for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
             const Glyph& g = english_.glyphs[j];
-            if (g.centre() < left || g.centre() >= right) continue;
+            if (g.centre() < left || g.centre() >= right || isTrailingMark(g.text)) continue;
             if (!isLetterOrDigit(g) || g.confidence <= korean_.glyphs[i].confidence) return false;
             if (!first) first = j;
         }
         if (!first) return false;
         const std::size_t word = english_.glyphs[*first].word;
-        bool runsOn = false;  // a letter or digit of the word before it ("Wi-" before "Fi")
-        for (std::size_t j = *first; j-- > 0 && english_.glyphs[j].word == word;)
-            runsOn = runsOn || isLetterOrDigit(english_.glyphs[j]);
-        if (!runsOn) return false;
         // A word the English model is sure of is Latin to its end anyway (inSureLatinWord), with
         // all the syllables over it.
         if (english_.wordConfidences[word] >= tuning_.sureLatinWord) return false;
@@ -597,9 +594,13 @@ void closingStopJoinsItsWord(std::vector<Word>& words) {
 
 }  // namespace
 
-Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
+void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
     for (auto* reading : {&line.korean, &line.english})
         if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);
+}
+
+Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
+    fitReadingsToInk(line, tuning);
     Merged merged;
     if (line.korean && line.english)
         merged = ScriptMerge(*line.korean, *line.english, line, tuning).merge();

@@ -164,6 +164,10 @@ struct Merged {
     std::vector<Place> readAgain;
 };
 
+// Each reading's character boxes fitted to the ink: a box holds the strokes it mostly covers,
+// and a stretch no box reaches joins the nearest box (the merge's first step).
+void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning = {});
+
 // Merges the Korean and the English reading of one line by script (Hangul syllables from the
 // Korean model, Latin letters, digits and symbols from the English one, each where its
 // strokes are); with one reading, that one as it stands. Pure: it reads no pixels and calls no

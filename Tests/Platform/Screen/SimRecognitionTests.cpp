@@ -228,13 +228,8 @@ const Misreading kMisreadings[] = {
     {u"봄은 따뜻하고 여름은 덥습니다.", 24, 2, "봄은 따뜻하고 여름은 습니다."},
     // Korean: "겨울은 춤고 눈이 많이 옵니다."; English: "ASS Bal eo] Fo] SUC."
     {u"겨울은 춥고 눈이 많이 옵니다.", 24, 2, "겨울은 춤고 눈이 많이 옵니다."},
-    // Joins the merge does not read exactly yet. A one-letter word: the Korean model reads A
-    // as 그 (91), surer than the English model is of the word A alone (79), though it reads
-    // the letter at 100. Korean: "그 06\ 02부 66음445 86 08튀ㅁ20."; English: "A new day
-    // begins at dawn."
-    {u"A new day begins at dawn.", 16, 1, "그 new day begins at dawn."},
-    // Neither model puts a space after A. Korean: "스6\ 087 068105 86 08튀72."; English:
-    // "Anew day begins at dawn."
+    // Joins the merge does not read exactly yet. Neither model puts a space after A. Korean:
+    // "스6\ 087 068105 86 08튀72."; English: "Anew day begins at dawn."
     {u"A new day begins at dawn.", 16, 2, "Anew day begins at dawn."},
     // The English model reads 총 and 3 as one 3, which takes the space with it. Korean:
     // "총 3 640 입니다"; English: "3 EURQULIC}".
