@@ -103,8 +103,8 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
                                      tesseract::TessBaseAPI& english, Pix* line, const Box& band,
                                      int left, int right) {
     // Each model on its own thread, as the line was read.
-    auto alone = std::async(std::launch::async,
-                            [&] { return readAlone(english, line, band, left, right); });
+    auto alone =
+        std::async(std::launch::async, [&] { return readAlone(english, line, band, left, right); });
     const auto hangul = readAlone(korean, line, band, left, right);
     const auto latin = alone.get();
     if (!hangul || !latin) return std::nullopt;
@@ -117,9 +117,9 @@ namespace {
 // side read alone by the Korean model and held against the syllables it confuses and those it
 // cannot write; it becomes two where both sides are syllables. The last first, so the earlier
 // ones keep their places.
-void readDroppedSyllables(tesseract::TessBaseAPI& korean, const std::vector<std::string>& unwritable,
-                          Reading& reading, Pix* line, const Box& band,
-                          const Stretches& stretches) {
+void readDroppedSyllables(tesseract::TessBaseAPI& korean,
+                          const std::vector<std::string>& unwritable, Reading& reading, Pix* line,
+                          const Box& band, const Stretches& stretches) {
     const auto wide = wideSyllables(reading, stretches);
     for (auto at = wide.rbegin(); at != wide.rend(); ++at) {
         const auto left = readAlone(korean, line, band, at->left - 1, at->cut);

@@ -53,7 +53,8 @@ std::optional<Shape> shapeOf(int left, int top, int right, int bottom, Level lev
     if (inkRight <= inkLeft || inkBottom <= inkTop) return std::nullopt;
     Shape shape{};
     std::array<float, kGrid * kGrid> area{};
-    const double sx = double(kGrid) / (inkRight - inkLeft), sy = double(kGrid) / (inkBottom - inkTop);
+    const double sx = double(kGrid) / (inkRight - inkLeft),
+                 sy = double(kGrid) / (inkBottom - inkTop);
     for (int y = inkTop; y < inkBottom; ++y) {
         for (int x = inkLeft; x < inkRight; ++x) {
             const int gx = std::min(kGrid - 1, int((x - inkLeft) * sx));
@@ -275,8 +276,8 @@ bool dropsASyllable(const Reading& korean, const Glyph& syllable, const Stretche
         std::optional<std::size_t> best;
         int most = 0;
         for (std::size_t w = 0; w < words.size(); ++w) {
-            const int overlap = std::min(g.box.right, words[w].second) -
-                                std::max(g.box.left, words[w].first);
+            const int overlap =
+                std::min(g.box.right, words[w].second) - std::max(g.box.left, words[w].first);
             if (overlap > most) {
                 most = overlap;
                 best = w;
@@ -313,9 +314,10 @@ std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& 
         if (!dropsASyllable(korean, g, stretches, tuning)) continue;
         // Ink another character of the reading stands in is that one's, whatever this box
         // reaches over.
-        const bool shared = std::any_of(korean.glyphs.begin(), korean.glyphs.end(), [&](const Glyph& o) {
-            return &o != &g && o.centre() >= ink->first && o.centre() < ink->second;
-        });
+        const bool shared =
+            std::any_of(korean.glyphs.begin(), korean.glyphs.end(), [&](const Glyph& o) {
+                return &o != &g && o.centre() >= ink->first && o.centre() < ink->second;
+            });
         // A character beside it without ink of its own is the second syllable, its box pushed
         // off the strokes ("았어" read with 어's box empty after 았's).
         const bool inkless =
