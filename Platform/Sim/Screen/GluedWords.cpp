@@ -103,7 +103,7 @@ std::optional<std::string> englishWordOver(const Reading& english, const Box& sp
 }  // namespace
 
 std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineReadings& line,
-                                  const MergeTuning& tuning) {
+                                  const MergeTuning& tuning, const std::vector<Place>& letters) {
     std::vector<GluedSpan> spans;
     if (!line.korean || !line.english) return spans;
     const Reading& korean = *line.korean;
@@ -155,8 +155,12 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
         for (const Glyph& g : english.glyphs)
             if (within(g, box.left, box.right))
                 englishSure = std::min(englishSure, english.wordConfidences[g.word]);
+        const bool aLetter =
+            last && std::any_of(letters.begin(), letters.end(), [&](const Place& p) {
+                return last->centre() >= p.left && last->centre() < p.right;
+            });
         const bool particleAtEnd =
-            last && scriptOf(last->text) == Script::hangul &&
+            last && scriptOf(last->text) == Script::hangul && !aLetter &&
             (last->confidence >= tuning.doubtedInLine ||
              (last->confidence >= tuning.particleAtEnd && englishSure < tuning.sureLatinWord));
         if (disputed && (holds(merged, Script::hangul) || particleAtEnd)) {

@@ -32,9 +32,11 @@ struct GluedSpan {
 // The spans of merged words the Korean model read a syllable in and where a Latin word may be
 // glued to it: the merged words hold Latin; or the Korean model doubts a syllable there or read
 // something else; or the English model read a Latin word there. `line` holds the readings the
-// words were merged from.
+// words were merged from; `letters`, the places of syllables the merge took for Latin letters by
+// their ink (Merged::letters), which end no span as a particle.
 std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineReadings& line,
-                                  const MergeTuning& tuning = {});
+                                  const MergeTuning& tuning = {},
+                                  const std::vector<Place>& letters = {});
 
 // What the English model read in the line from a span's start to its first cut (the one nearest
 // its end): its characters, and how sure it was of the least sure of them; nothing for the other

@@ -138,10 +138,10 @@ void readDroppedSyllables(tesseract::TessBaseAPI& korean,
 // first; the English model's sure word over it where no cut reads. The two sides of a cut are
 // read at once, each by its model on its own thread.
 std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::TessBaseAPI& english,
-                                   std::vector<Word> words, const LineReadings& readings, Pix* line,
-                                   const Box& band) {
+                                   std::vector<Word> words, const std::vector<Place>& letters,
+                                   const LineReadings& readings, Pix* line, const Box& band) {
     const MergeTuning tuning;
-    const auto spans = gluedSpans(words, readings, tuning);
+    const auto spans = gluedSpans(words, readings, tuning, letters);
     if (spans.empty()) return words;
     std::vector<std::optional<std::string>> texts;
     for (const GluedSpan& span : spans) {
@@ -208,8 +208,9 @@ std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
         merged = mergeByScript(readings);
     }
     if (hangulModel && latinModel)
-        merged.words = settleGluedWords(*models.apis[*hangulModel], *models.apis[*latinModel],
-                                        std::move(merged.words), readings, line, band);
+        merged.words =
+            settleGluedWords(*models.apis[*hangulModel], *models.apis[*latinModel],
+                             std::move(merged.words), merged.letters, readings, line, band);
     // Back in the page's rows.
     for (Word& word : merged.words) {
         word.box.top += alone.top;

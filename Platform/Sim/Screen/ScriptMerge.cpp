@@ -201,7 +201,7 @@ public:
         judgeRuns();
         settleNearTies();
         dropScraps();
-        return {join(), std::move(readAgain_)};
+        return {join(), std::move(readAgain_), std::move(letters_)};
     }
 
 private:
@@ -224,7 +224,11 @@ private:
     void findRuns() {
         const auto& glyphs = korean_.glyphs;
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            if (scriptOf(glyphs[i].text) != Script::hangul || standsOnTheBaseline(i)) continue;
+            if (scriptOf(glyphs[i].text) != Script::hangul) continue;
+            if (standsOnTheBaseline(i)) {
+                letters_.push_back({glyphs[i].box.left, glyphs[i].box.right});
+                continue;
+            }
             if (!runs_.empty() && runs_.back().last + 1 == i && !glyphs[i].spaced)
                 runs_.back().last = i;
             else
@@ -557,6 +561,7 @@ private:
     const std::vector<SettledPlace>& settled_;
     const MergeTuning& tuning_;
     std::vector<Place> readAgain_;
+    std::vector<Place> letters_;
     std::vector<Run> runs_;
     std::vector<bool> dropped_;  // English characters displaced by syllables
     const std::optional<int> baseline_;  // the row Latin letters stand on, in the line's pixels

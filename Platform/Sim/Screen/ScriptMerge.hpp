@@ -162,6 +162,9 @@ struct LineReadings {
 struct Merged {
     std::vector<Word> words;
     std::vector<Place> readAgain;
+    // The syllables the Korean model read over ink that stands on the baseline as the line's
+    // Latin letters do, taken for letters.
+    std::vector<Place> letters;
 };
 
 // Each reading's character boxes fitted to the ink: a box holds the strokes it mostly covers,

@@ -474,6 +474,30 @@ TEST(SyllableShapes, TheCommonSyllablesAreTheNationalSetsInTheOrderOfTheirSounds
     EXPECT_EQ(std::find(common.begin(), common.end(), "똠"), common.end());
 }
 
+TEST(GluedWords, ASyllableTheMergeTookForLettersEndsNoSpanAsAParticle) {
+    // "I met B" in small type: the Korean model reads "et" as 라, surely, the way it reads a
+    // particle; its ink stands on the baseline as the line's letters do.
+    LineReadings line;
+    line.korean = reading({{"1", 17, 20, 97},
+                           {"0", 29, 46, 89, true},
+                           {"0", 48, 54, 89},
+                           {"라", 54, 72, 97},
+                           {"6", 75, 86, 99, true}});
+    line.english = reading({{"I", 17, 20, 99},
+                            {"m", 29, 43, 100, true},
+                            {"e", 43, 48, 93},
+                            {"t", 48, 67, 100},
+                            {"B", 75, 86, 99, true}});
+    line.stretches = {{17, 20, 16, 31}, {29, 45, 20, 31}, {49, 59, 20, 31}, {60, 67, 16, 31},
+                      {75, 86, 15, 31}};
+    line.lineHeight = kHeight;
+    const Merged merged = mergeByScript(line);
+    EXPECT_EQ(textOf(merged.words), "I met B");
+    ASSERT_EQ(merged.letters.size(), 1u);
+    EXPECT_EQ(gluedSpans(merged.words, line).size(), 1u);  // 라 taken for a particle
+    EXPECT_TRUE(gluedSpans(merged.words, line, {}, merged.letters).empty());
+}
+
 TEST(GluedWords, TheKoreanModelsDigitsBeforeACutVouchForTheDigitsReadAlone) {
     LineReadings line;
     line.korean = reading({{"9", 0, 20, 99}, {"시", 22, 50, 99}});
