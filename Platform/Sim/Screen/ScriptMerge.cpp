@@ -504,6 +504,24 @@ private:
                 if (korean == without) dropped_[side->front()] = true;
             }
         }
+        // An English character whose strokes are all syllables' is a scrap of them, whatever
+        // its box reaches over: across the space between two Korean words, say ("시장에서
+        // 주소를" read with an A over 서, the space and the start of 주).
+        for (std::size_t j = 0; j < glyphs.size(); ++j) {
+            if (dropped_[j]) continue;
+            const Box& box = glyphs[j].box;
+            bool strokes = false, own = false;
+            for (const Stretch& s : stretches_) {
+                if (2 * (std::min(box.right, s.second) - std::max(box.left, s.first)) <
+                    s.second - s.first)
+                    continue;
+                strokes = true;
+                own = own || std::none_of(runs_.begin(), runs_.end(), [&](const Run& run) {
+                          return run.verdict > 0 && s.first >= run.left && s.second <= run.right;
+                      });
+            }
+            if (strokes && !own) dropped_[j] = true;
+        }
     }
 
     // 5. The kept syllables and English characters, in order, spaced: between syllables as
