@@ -617,7 +617,40 @@ void closingStopJoinsItsWord(std::vector<Word>& words) {
 
 }  // namespace
 
+namespace {
+
+// A word of the English reading with as many characters as stretches of ink centred in its
+// boxes takes one stretch per character, in order: the engine's boxes may lag a character
+// behind the strokes ("14E." read with E's box over the 4 and the full stop's over the E), and
+// the merge would take the syllable the Korean model read over the E for a stop's rival.
+void alignWordsToInk(Reading& reading, const Stretches& stretches) {
+    auto& glyphs = reading.glyphs;
+    for (std::size_t first = 0; first < glyphs.size();) {
+        std::size_t end = first + 1;
+        while (end < glyphs.size() && glyphs[end].word == glyphs[first].word)
+            ++end;
+        int left = glyphs[first].box.left, right = glyphs[first].box.right;
+        for (std::size_t g = first; g < end; ++g) {
+            left = std::min(left, glyphs[g].box.left);
+            right = std::max(right, glyphs[g].box.right);
+        }
+        std::vector<const Stretch*> ink;
+        for (const Stretch& s : stretches)
+            if ((s.first + s.second) / 2 >= left && (s.first + s.second) / 2 < right)
+                ink.push_back(&s);
+        if (ink.size() == end - first)
+            for (std::size_t g = first; g < end; ++g) {
+                glyphs[g].box.left = ink[g - first]->first;
+                glyphs[g].box.right = ink[g - first]->second;
+            }
+        first = end;
+    }
+}
+
+}  // namespace
+
 void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
+    if (line.english) alignWordsToInk(*line.english, line.stretches);
     for (auto* reading : {&line.korean, &line.english})
         if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);
 }

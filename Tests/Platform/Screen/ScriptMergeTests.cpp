@@ -160,6 +160,11 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
                    {180, 189, 31, 91}, {199, 247, 31, 91}, {273, 329, 35, 90},
                    {333, 389, 36, 82}, {393, 450, 35, 90}},
          {}, "시장에서 주소를", {{273, 450}}},
+        {"English boxes a character behind the strokes are put back on them, one stretch each, "
+         "so the letter under a syllable is its rival, not the full stop",
+         std::vector<C>{{"1", 0, 20, 98}, {"4", 28, 64, 99}, {"드", 64, 88, 88}},
+         std::vector<C>{{"1", 0, 20, 99}, {"4", 28, 47, 99}, {"E", 47, 63, 99}, {".", 63, 103, 91}},
+         Stretches{{0, 20}, {29, 57}, {63, 87}, {96, 103}}, {}, "14E.", {{63, 103}}},
         {"one reading alone stands as it is, lone jamo left out",
          std::vector<C>{{"ㅇ", 0, 10}, {"안", 12, 52}, {"녕", 54, 94}}, std::nullopt,
          std::nullopt, {}, "안녕", {}},
@@ -495,8 +500,8 @@ TEST(GluedWords, ASyllableTheMergeTookForLettersEndsNoSpanAsAParticle) {
                            {"라", 54, 72, 97},
                            {"6", 75, 86, 99, true}});
     line.english = reading({{"I", 17, 20, 99},
-                            {"m", 29, 43, 100, true},
-                            {"e", 43, 48, 93},
+                            {"m", 29, 43, 93, true},
+                            {"e", 43, 48, 100},
                             {"t", 48, 67, 100},
                             {"B", 75, 86, 99, true}});
     line.stretches = {{17, 20, 16, 31}, {29, 45, 20, 31}, {49, 59, 20, 31}, {60, 67, 16, 31},
