@@ -108,6 +108,12 @@ void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight,
     }
 }
 
+// Whether most of a stretch of ink lies under a box: the box holds those strokes, though the
+// engine's boxes reach into their neighbours'.
+bool mostlyUnder(const Box& box, const Stretch& s) {
+    return 2 * (std::min(box.right, s.second) - std::max(box.left, s.first)) >= s.second - s.first;
+}
+
 // Letters and digits whose ink ends flat on the baseline (no descender, no round foot).
 constexpr const char* kFlatBottomed = "ABDEFHIKLMNPRTXZbdfhiklmnrtxz1247";
 
@@ -377,13 +383,9 @@ private:
         // The syllable's strokes: the stretches mostly under its box (the engine's box of a
         // syllable often reaches into the next one's strokes).
         const Box& box = korean_.glyphs[i].box;
-        const auto mostlyUnder = [&](const Stretch& s) {
-            return 2 * (std::min(box.right, s.second) - std::max(box.left, s.first)) >=
-                   s.second - s.first;
-        };
         int left = box.right, right = box.left;
         for (const Stretch& s : stretches_) {
-            if (mostlyUnder(s)) {
+            if (mostlyUnder(box, s)) {
                 left = std::min(left, s.first);
                 right = std::max(right, s.second);
             }
@@ -408,7 +410,7 @@ private:
         const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
         int strokes = 0;
         for (const Stretch& s : stretches_) {
-            if (!mostlyUnder(s) || !s.measured()) continue;
+            if (!mostlyUnder(box, s) || !s.measured()) continue;
             if (s.bottom < *baseline_ || s.bottom > *baseline_ + slack || s.top < *latinTop_)
                 return false;
             ++strokes;
@@ -512,9 +514,7 @@ private:
             const Box& box = glyphs[j].box;
             bool strokes = false, own = false;
             for (const Stretch& s : stretches_) {
-                if (2 * (std::min(box.right, s.second) - std::max(box.left, s.first)) <
-                    s.second - s.first)
-                    continue;
+                if (!mostlyUnder(box, s)) continue;
                 strokes = true;
                 own = own || std::none_of(runs_.begin(), runs_.end(), [&](const Run& run) {
                           return run.verdict > 0 && s.first >= run.left && s.second <= run.right;

@@ -180,15 +180,6 @@ std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {
     return ink;
 }
 
-}  // namespace
-
-float unlikeness(Pix* line, const Box& band, int left, int right, const std::string& syllable) {
-    const auto ink = inkShape(line, band, left, right);
-    return ink ? unlikenessTo(*ink, syllable) : 1;
-}
-
-namespace {
-
 // The candidate drawn closest to the ink, and how unlike it it is; none when none can be drawn.
 std::pair<std::optional<std::string>, float> closestTo(const Shape& ink,
                                                        const std::vector<std::string>& candidates) {
@@ -200,6 +191,21 @@ std::pair<std::optional<std::string>, float> closestTo(const Shape& ink,
             least = d;
             closest = candidate;
         }
+    }
+    return {closest, least};
+}
+
+// The syllable some ink is, with how unlike it its drawing is: the one read there (`read`,
+// where there is one) unless a candidate's drawing is clearly closer (`MergeTuning::closerShape`);
+// without a reading, the closest candidate. None when nothing can be drawn.
+std::pair<std::optional<std::string>, float> syllableFor(const Shape& ink,
+                                                         const std::optional<std::string>& read,
+                                                         const std::vector<std::string>& candidates,
+                                                         const MergeTuning& tuning) {
+    const auto [closest, least] = closestTo(ink, candidates);
+    if (read) {
+        const float readUnlike = unlikenessTo(ink, *read);
+        if (!closest || least >= readUnlike * tuning.closerShape) return {read, readUnlike};
     }
     return {closest, least};
 }
@@ -221,9 +227,7 @@ void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
         const auto ink = inkOf(g, stretches);
         const auto shape = ink ? inkShape(line, band, ink->first, ink->second) : std::nullopt;
         if (!shape) continue;
-        const float read = unlikenessTo(*shape, g.text);
-        const auto [closest, least] = closestTo(*shape, candidates);
-        if (closest && least < read * tuning.closerShape) g.text = *closest;
+        g.text = *syllableFor(*shape, g.text, candidates, tuning).first;
     }
 }
 
@@ -348,14 +352,8 @@ std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, i
     std::vector<std::string> candidates;
     if (one) candidates = confusableSyllables(read);
     candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
-    auto [closest, least] = closestTo(*ink, candidates);
-    if (one) {
-        const float readUnlike = unlikenessTo(*ink, read);
-        if (least >= readUnlike * tuning.closerShape) {
-            closest = read;
-            least = readUnlike;
-        }
-    }
+    const auto [closest, least] = syllableFor(
+        *ink, one ? std::optional<std::string>(read) : std::nullopt, candidates, tuning);
     if (closest && least <= tuning.alikeShape) return closest;
     return std::nullopt;
 }

@@ -21,10 +21,6 @@ namespace lv::sim::recognition {
 // character that is no syllable.
 std::vector<std::string> confusableSyllables(const std::string& syllable);
 
-// How unlike a syllable, drawn in the closest of the faces that draw Hangul, the ink of some
-// columns of a line is: 0 alike, 1 wholly unlike.
-float unlikeness(Pix* line, const Box& band, int left, int right, const std::string& syllable);
-
 // Each syllable of the Korean reading whose ink one of its confusable syllables is clearly
 // closer to (`MergeTuning::closerShape`) becomes that syllable; for a syllable the model is
 // unsure of (`MergeTuning::unsureSyllable`), one of the syllables it cannot write too
