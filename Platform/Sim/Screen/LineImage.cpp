@@ -38,6 +38,7 @@ std::optional<Page> preparePage(const platform::PixelImage& image) {
         page.pix.reset(pixScale(page.pix.get(), float(factor), float(factor)));
         if (!page.pix) return std::nullopt;
     }
+    page.upscale = factor;
     page.dpi = int(std::lround(72 * image.scale * factor));
     pixSetResolution(page.pix.get(), page.dpi, page.dpi);
     return page;

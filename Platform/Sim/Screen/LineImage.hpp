@@ -28,6 +28,9 @@ PixPtr greyPix(const platform::PixelImage& image);
 struct Page {
     PixPtr pix;
     int dpi = 0;
+    // How many of the page's pixels stand for one of the screen image's, each way: above 1, the
+    // page is the image scaled up and its strokes are blurred by the interpolation.
+    double upscale = 1;
 };
 // The backing scales a screen image may have: a Mac's displays are 1 or 2, and past 4 the
 // image's size and the engine's resolution lose their meaning.
@@ -47,7 +50,7 @@ std::vector<Box> lineBands(tesseract::TessBaseAPI& api, Page& page);
 // doubts, inverted, would cost the English model a second reading of every Korean line.
 struct BandImage {
     PixPtr pix;
-    Box band;  // the band in the image
+    Box band;     // the band in the image
     int top = 0;  // the image's first row on the page
 };
 BandImage bandAlone(Pix* page, const Box& band);

@@ -166,10 +166,10 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
 
 }  // namespace
 
-std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
+std::vector<Word> readBand(Models& models, const Page& page, const Box& pageBand,
                            std::optional<std::size_t> hangulModel,
                            std::optional<std::size_t> latinModel) {
-    const BandImage alone = bandAlone(page, pageBand);
+    const BandImage alone = bandAlone(page.pix.get(), pageBand);
     if (!alone.pix) return {};
     Pix* line = alone.pix.get();
     const Box& band = alone.band;
@@ -196,8 +196,8 @@ std::vector<Word> readBand(Models& models, Pix* page, const Box& pageBand,
         if (hangulModel)
             readDroppedSyllables(*models.apis[*hangulModel], models.unwritable, *readings.korean,
                                  line, band, readings.stretches);
-        correctSyllablesByShape(*readings.korean, line, band, readings.stretches,
-                                models.unwritable);
+        correctSyllablesByShape(*readings.korean, line, band, readings.stretches, models.unwritable,
+                                page.upscale);
     }
     Merged merged = mergeByScript(readings);
     if (!merged.readAgain.empty() && hangulModel && latinModel) {
@@ -260,8 +260,7 @@ std::vector<platform::RecognizedTextObservation> readPage(Models& models, Page& 
     const int width = pixGetWidth(page.pix.get()), height = pixGetHeight(page.pix.get());
     const auto bands = lineBands(*models.apis.front(), page);
     for (const Box& band : bands) {
-        for (auto& piece :
-             pieces(readBand(models, page.pix.get(), band, hangulModel, latinModel), band)) {
+        for (auto& piece : pieces(readBand(models, page, band, hangulModel, latinModel), band)) {
             platform::RecognizedTextObservation o;
             const double w = width, h = height;
             const Box& b = piece.box;

@@ -36,7 +36,7 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
 // model alone, and Latin words glued to particles are cut at the join and each side read again
 // by its model alone (GluedWords.hpp). Every line is read so, whatever was read before: the same
 // pixels read the same.
-std::vector<Word> readBand(Models& models, Pix* page, const Box& band,
+std::vector<Word> readBand(Models& models, const Page& page, const Box& band,
                            std::optional<std::size_t> hangulModel,
                            std::optional<std::size_t> latinModel);
 

@@ -87,10 +87,10 @@ struct MergeTuning {
     // surer.
     float sureAlone = 85;
     // A Latin word the English model doubts alone, left by the cut nearest the span's end, is
-    // sure enough when it read the same word in the line, each letter at `sureLatinWord` or more ("API" before 를: 72 alone, 99 in the
-    // line), though no less surely than this alone: a cut through a syllable leaves strokes
-    // that the English model reads the word past, but not surely ("Android" cut through 입,
-    // read alone at 0).
+    // sure enough when it read the same word in the line, each letter at `sureLatinWord` or more
+    // ("API" before 를: 72 alone, 99 in the line), though no less surely than this alone: a cut
+    // through a syllable leaves strokes that the English model reads the word past, but not surely
+    // ("Android" cut through 입, read alone at 0).
     float agreedLatinAlone = 60;
     // A span merged as Latin alone is cut only where the Korean model read a syllable at its
     // end as it reads a particle after a Latin word the merge kept whole: at `doubtedInLine`
@@ -116,6 +116,14 @@ struct MergeTuning {
     // at 0.32, 삿 for 샀 at 0.37 to 0.6), the wrong ones it would make at 0.76 and more (을 for
     // 믈); 깃 for 깄 at 0.62 is wrong either way (바꿨).
     float closerShape = 0.6f;
+    // Ink at most this many pixels high is too coarse for the grid: the strokes that tell ㅇ
+    // from ㅁ are a pixel or two, and the upscaling blurs them (어 read 머 at 99 in 12-point text
+    // at backing scale 1). It is held against each candidate drawn at its own size instead.
+    int smallSyllable = 24;
+    // ... and there a candidate replaces the syllable read when it is unlike the ink by less
+    // than this share of the read one's. On the tuning half the mends (어 for 머, 우 for 무, 총
+    // for 종) lie at 0.77 to 0.85; at 0.92 it made 춘 of 준, 묘 of 요 and 헤 of 에.
+    float closerFit = 0.85f;
     // A syllable the Korean model reads less surely than this may be one its alphabet lacks,
     // read as the nearest it has (꿨 read 깃 at 0): it is held against those too.
     float unsureSyllable = 50;

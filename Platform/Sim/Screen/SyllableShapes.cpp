@@ -69,39 +69,50 @@ std::optional<Shape> shapeOf(int left, int top, int right, int bottom, Level lev
     return shape;
 }
 
-// A syllable drawn large in a face, as a grid; kept. Drawn under the lock every call into Pango
-// holds: recognition runs off the main thread while the compositor draws.
-std::optional<Shape> drawnShape(const std::string& syllable, const char* family) {
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, std::optional<Shape>> drawn;
-    const std::lock_guard<std::mutex> lock(mutex);
-    const auto key = std::make_pair(syllable, std::string(family));
-    if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+// Draws a syllable `pixels` high in a face and hands `use` the square's size and its coverage (0
+// paper, 1 ink) at each pixel; under the lock every call into Pango holds: recognition runs off the
+// main thread while the compositor draws.
+template <typename Use>
+void drawLarge(const std::string& syllable, const char* family, int pixels, Use use) {
     const std::lock_guard<std::recursive_mutex> pango(pangoMutex());
-    constexpr int kSize = 128, kPixels = 96;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+    const int size = pixels * 4 / 3;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string(family);
-    pango_font_description_set_absolute_size(font, kPixels * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, syllable.c_str(), -1);
-    cairo_move_to(cr, 8, 0);
+    cairo_move_to(cr, pixels / 12, 0);
     pango_cairo_show_layout(cr, layout);
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const auto shape = shapeOf(0, 0, kSize, kSize, [&](int x, int y) {
+    use(size, [&](int x, int y) {
         const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-        return int(pixel & 0xFF);  // grey: any channel
+        return double(255 - int(pixel & 0xFF)) / 255.0;  // grey: any channel
     });
     pango_font_description_free(font);
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+// A syllable drawn large in a face, as a grid; kept.
+std::optional<Shape> drawnShape(const std::string& syllable, const char* family) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, std::optional<Shape>> drawn;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(syllable, std::string(family));
+    if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+    std::optional<Shape> shape;
+    drawLarge(syllable, family, 96, [&](int size, auto cover) {
+        shape = shapeOf(0, 0, size, size,
+                        [&](int x, int y) { return int(std::lround(255 * (1 - cover(x, y)))); });
+    });
     drawn.emplace(key, shape);
     return shape;
 }
@@ -114,6 +125,149 @@ float difference(const Shape& a, const Shape& b) {
 }
 
 const char* const kHangulFaces[] = {"Noto Sans CJK KR", "Noto Serif CJK KR"};
+
+// A syllable drawn large, as sums of its ink's coverage: `sums` at (x, y) is the coverage of the
+// drawing's ink box from its corner to that point, so any rectangle's coverage, to a fraction of
+// a pixel, is four looks.
+struct DrawnInk {
+    int width = 0, height = 0;
+    std::vector<double> sums;  // (width + 1) × (height + 1)
+
+    double sumTo(double x, double y) const {
+        x = std::clamp(x, 0.0, double(width));
+        y = std::clamp(y, 0.0, double(height));
+        const int x0 = std::min(int(x), width - 1), y0 = std::min(int(y), height - 1);
+        const double fx = x - x0, fy = y - y0;
+        const auto at = [&](int cx, int cy) { return sums[std::size_t(cy * (width + 1) + cx)]; };
+        return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+               (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+    }
+};
+
+// A syllable drawn large in a face; kept. Its box is where the drawing is at least half ink, as
+// the ink's is where a pixel is.
+std::shared_ptr<const DrawnInk> drawnInk(const std::string& syllable, const char* family) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, std::shared_ptr<const DrawnInk>> drawn;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(syllable, std::string(family));
+    if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+    std::shared_ptr<DrawnInk> out;
+    drawLarge(syllable, family, 192, [&](int size, auto cover) {
+        int left = size, top = size, right = 0, bottom = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (cover(x, y) > 0.5) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+        if (right <= left || bottom <= top) return;
+        out = std::make_shared<DrawnInk>();
+        const int w = out->width = right - left, h = out->height = bottom - top;
+        out->sums.assign(std::size_t((w + 1) * (h + 1)), 0.0);
+        const auto sum = [&](int x, int y) -> double& {
+            return out->sums[std::size_t(y * (w + 1) + x)];
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                sum(x + 1, y + 1) =
+                    cover(left + x, top + y) + sum(x, y + 1) + sum(x + 1, y) - sum(x, y);
+    });
+    drawn.emplace(key, out);
+    return out;
+}
+
+// Small ink: its coverage, pixel by pixel, in the box of its pixels at least half ink.
+struct SmallInk {
+    int width = 0, height = 0;
+    std::vector<double> cover;
+};
+
+// How unlike small ink a drawing is when the drawing's box spans [l, r) × [t, b) of the ink's
+// pixels: the mean difference of coverage, the drawing shrunk to the ink's pixels. A page scaled
+// up by two from its screen image (`blurred`) has each pixel a blend of the screen's pixels
+// around it: the drawing is blurred the same way, each of its pixels the screen pixel (two wide)
+// around it, blended with the ones a pixel to either side.
+double fittedDifference(const SmallInk& ink, const DrawnInk& d, bool blurred, double l, double r,
+                        double t, double b) {
+    const double sx = d.width / (r - l), sy = d.height / (b - t);
+    // Unit cells of the ink's pixels, half a pixel off when blurred, two more each way; their
+    // corners' sums first.
+    const double shift = blurred ? -0.5 : 0;
+    const int extra = blurred ? 2 : 0;
+    const int cw = ink.width + 2 * extra, ch = ink.height + 2 * extra;
+    thread_local std::vector<double> corners, cells, rows;
+    corners.resize(std::size_t((cw + 1) * (ch + 1)));
+    for (int y = 0; y <= ch; ++y)
+        for (int x = 0; x <= cw; ++x)
+            corners[std::size_t(y * (cw + 1) + x)] =
+                d.sumTo((x - extra + shift - l) * sx, (y - extra + shift - t) * sy);
+    cells.resize(std::size_t(cw * ch));
+    const double area = sx * sy;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const auto c = [&](int cx, int cy) { return corners[std::size_t(cy * (cw + 1) + cx)]; };
+            cells[std::size_t(y * cw + x)] =
+                (c(x + 1, y + 1) - c(x, y + 1) - c(x + 1, y) + c(x, y)) / area;
+        }
+    double sum = 0;
+    if (!blurred) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            sum += std::fabs(cells[i] - ink.cover[i]);
+        return sum / double(cells.size());
+    }
+    // The blend: a pixel's four cells from one before to two after, 1:3:3:1, each way.
+    constexpr double kBlend[] = {0.125, 0.375, 0.375, 0.125};
+    rows.resize(std::size_t(ink.width * ch));
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < ink.width; ++x) {
+            double v = 0;
+            for (int k = 0; k < 4; ++k)
+                v += kBlend[k] * cells[std::size_t(y * cw + x + 1 + k)];
+            rows[std::size_t(y * ink.width + x)] = v;
+        }
+    for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) {
+            double v = 0;
+            for (int k = 0; k < 4; ++k)
+                v += kBlend[k] * rows[std::size_t((y + 1 + k) * ink.width + x)];
+            sum += std::fabs(v - ink.cover[std::size_t(y * ink.width + x)]);
+        }
+    return sum / double(ink.width * ink.height);
+}
+
+// The least difference over the places the drawing's box may stand: each edge of the ink's box
+// is within a pixel or so of the drawing's (blurred thin strokes fall short of half ink), found
+// edge by edge, again while an edge moves, in finer steps at the end.
+double fittedUnlikeness(const SmallInk& ink, const DrawnInk& d, bool blurred) {
+    double edges[] = {0, double(ink.width), 0, double(ink.height)};
+    const auto at = [&] {
+        return fittedDifference(ink, d, blurred, edges[0], edges[1], edges[2], edges[3]);
+    };
+    double best = at();
+    constexpr int kRounds = 4;
+    for (const double step : {0.5, 0.25}) {
+        for (int round = 0; round < kRounds; ++round) {
+            bool moved = false;
+            for (double& edge : edges) {
+                const double kept = edge;
+                for (const double s : {-step, step}) {
+                    edge = kept + s;
+                    if (const double diff = at(); diff < best) {
+                        best = diff;
+                        moved = true;
+                        break;
+                    }
+                    edge = kept;
+                }
+            }
+            if (!moved) break;
+        }
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -210,6 +364,63 @@ std::pair<std::optional<std::string>, float> syllableFor(const Shape& ink,
     return {closest, least};
 }
 
+// The ink in some columns of a band, where it is at most `MergeTuning::smallSyllable` high.
+std::optional<SmallInk> smallInk(Pix* line, const Box& band, int left, int right,
+                                 const MergeTuning& tuning) {
+    const l_uint32* data = pixGetData(line);
+    const int wpl = pixGetWpl(line);
+    left = std::max(0, left);
+    right = std::min(pixGetWidth(line), right);
+    const int top = std::max(0, band.top), bottom = std::min(pixGetHeight(line), band.bottom);
+    const auto level = [&](int x, int y) {
+        return int(GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x));
+    };
+    int inkLeft = right, inkTop = bottom, inkRight = left, inkBottom = top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (level(x, y) < kInkLevel) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x + 1);
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y + 1);
+            }
+    if (inkRight <= inkLeft || inkBottom <= inkTop || inkBottom - inkTop > tuning.smallSyllable)
+        return std::nullopt;
+    SmallInk ink{inkRight - inkLeft, inkBottom - inkTop, {}};
+    ink.cover.reserve(std::size_t(ink.width * ink.height));
+    for (int y = inkTop; y < inkBottom; ++y)
+        for (int x = inkLeft; x < inkRight; ++x)
+            ink.cover.push_back((255 - level(x, y)) / 255.0);
+    return ink;
+}
+
+// The syllable small ink is: the one read there unless a candidate drawn at the ink's size is
+// clearly closer (`MergeTuning::closerFit`).
+std::string fittedSyllable(const SmallInk& ink, const std::string& read,
+                           const std::vector<std::string>& candidates, double upscale,
+                           const MergeTuning& tuning) {
+    // A Mac's backing scale is 1 or 2: the page is the screen image or twice its size.
+    const bool blurred = upscale >= 1.5;
+    const auto unlikeness = [&](const std::string& syllable) {
+        double least = 1;
+        for (const char* face : kHangulFaces)
+            if (const auto drawn = drawnInk(syllable, face))
+                least = std::min(least, fittedUnlikeness(ink, *drawn, blurred));
+        return least;
+    };
+    const double readUnlike = unlikeness(read);
+    std::string best = read;
+    double least = readUnlike * tuning.closerFit;
+    for (const std::string& candidate : candidates) {
+        if (candidate == read) continue;
+        if (const double d = unlikeness(candidate); d < least) {
+            least = d;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
 bool isOneSyllable(const std::string& text) {
     return text.size() == 3 && scriptOf(text) == Script::hangul;
 }
@@ -218,16 +429,22 @@ bool isOneSyllable(const std::string& text) {
 
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
                              const Stretches& stretches, const std::vector<std::string>& unwritable,
-                             const MergeTuning& tuning) {
+                             double upscale, const MergeTuning& tuning) {
     for (Glyph& g : korean.glyphs) {
         auto candidates = confusableSyllables(g.text);
-        if (isOneSyllable(g.text) && g.confidence < tuning.unsureSyllable)
-            candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
+        const bool unsure = isOneSyllable(g.text) && g.confidence < tuning.unsureSyllable;
+        if (unsure) candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
         if (candidates.size() < 2) continue;
         const auto ink = inkOf(g, stretches);
-        const auto shape = ink ? inkShape(line, band, ink->first, ink->second) : std::nullopt;
-        if (!shape) continue;
-        g.text = *syllableFor(*shape, g.text, candidates, tuning).first;
+        if (!ink) continue;
+        if (!unsure) {
+            if (const auto small = smallInk(line, band, ink->first, ink->second, tuning)) {
+                g.text = fittedSyllable(*small, g.text, candidates, upscale, tuning);
+                continue;
+            }
+        }
+        if (const auto shape = inkShape(line, band, ink->first, ink->second))
+            g.text = *syllableFor(*shape, g.text, candidates, tuning).first;
     }
 }
 

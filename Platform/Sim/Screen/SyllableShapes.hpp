@@ -22,12 +22,14 @@ namespace lv::sim::recognition {
 std::vector<std::string> confusableSyllables(const std::string& syllable);
 
 // Each syllable of the Korean reading whose ink one of its confusable syllables is clearly
-// closer to (`MergeTuning::closerShape`) becomes that syllable; for a syllable the model is
-// unsure of (`MergeTuning::unsureSyllable`), one of the syllables it cannot write too
-// (`unwritable`).
+// closer to becomes that syllable. Small ink (`MergeTuning::smallSyllable`) is held against each
+// candidate drawn at its own size and blurred as the page's upscaling (`upscale`) blurred it
+// (`MergeTuning::closerFit`); larger ink, on a grid (`MergeTuning::closerShape`). For a syllable
+// the model is unsure of (`MergeTuning::unsureSyllable`), the syllables it cannot write are
+// candidates too (`unwritable`), on the grid.
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
                              const Stretches& stretches, const std::vector<std::string>& unwritable,
-                             const MergeTuning& tuning = {});
+                             double upscale, const MergeTuning& tuning = {});
 
 // The syllables of the national character set (2,350, the ones Korean text is written in).
 std::vector<std::string> commonSyllables();

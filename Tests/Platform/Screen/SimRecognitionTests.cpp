@@ -176,6 +176,13 @@ const Row kCorpus[] = {
     {"Liberation Serif", 20, 2, u"거실에서 가격을 샀어요"},
     {"DejaVu Sans Condensed", 25, 1, u"병원에서 USB가 바꿨습니다"},
     {"DejaVu Sans", 23, 1, u"회사에서 주소를 샀어요"},
+    // Small text, where the circle of ㅇ and the box of ㅁ are a few pixels each (어 read 머,
+    // 우 read 무), and 준, which 춘 must not take
+    {"DejaVu Sans", 12, 1, u"함께 GitHub를 찾았어요"},
+    {"Liberation Sans", 13, 1, u"우산은 서울에 있어요."},
+    {"DejaVu Sans", 13, 1, u"어제 iPhone을 준비했어요"},
+    {"DejaVu Sans", 12, 2, u"함께 GitHub를 찾았어요"},
+    {"Liberation Sans", 11, 2, u"우산은 서울에 있어요."},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
@@ -217,10 +224,6 @@ struct Misreading {
     const char* merged;  // what comes back
 };
 const Misreading kMisreadings[] = {
-    // At one pixel a point the circle of 오 is a few pixels: the Korean model takes it for
-    // the box of 모. Korean: "모늘은 날씨가 맑고 바람이 시원합니다."; English: "QS SM 7t 47
-    // BefO] A|SILICH."
-    {u"오늘은 날씨가 맑고 바람이 시원합니다.", 13, 1, "모늘은 날씨가 맑고 바람이 시원합니다."},
     // Neither model has 덥 or 춥 among the characters it can write: the Korean model writes
     // the nearest syllable it has, or none, and neither is a stroke from it (샀, read 삿, is:
     // its ink puts it right). Korean: "봄은 따뜻하고 여름은 습니다."; English: "Be Ceo AS2
@@ -406,8 +409,8 @@ TEST(SimRecognition, AnImageOfAnImpossibleScaleFailsTheRequest) {
     ASSERT_TRUE(image);
     for (const double scale : {0.0, 0.01, 0.99, 4.01, 1e300}) {
         image->scale = scale;
-        EXPECT_FALSE(page.desktop.capture().recognizeText(*image,
-                                                          AreaCaptureManager::recognitionRequest()))
+        EXPECT_FALSE(
+            page.desktop.capture().recognizeText(*image, AreaCaptureManager::recognitionRequest()))
             << scale;
     }
 }
