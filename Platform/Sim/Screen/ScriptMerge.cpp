@@ -452,8 +452,9 @@ private:
         for (Run& run : runs_) {
             if (run.verdict != 0) continue;
             const Place place{run.left, run.right};
-            const auto settled = std::find_if(settled_.begin(), settled_.end(),
-                                              [&](const SettledPlace& s) { return s.place == place; });
+            const auto settled =
+                std::find_if(settled_.begin(), settled_.end(),
+                             [&](const SettledPlace& s) { return s.place == place; });
             if (settled == settled_.end()) readAgain_.push_back(place);
             if (settled != settled_.end() && settled->hangul)
                 run.verdict = *settled->hangul ? 1 : -1;
@@ -526,8 +527,9 @@ private:
 
     // 5. The kept syllables and English characters, in order, spaced: between syllables as
     // the Korean reading has them; between English characters as the English one has them,
-    // or the Korean one where there is room for a space; at a join of the two, at the English
-    // word's edge or the Korean reading's space, with room for it.
+    // or the Korean one where there is room for a space; at a join of the two, at the Korean
+    // reading's space with room for it, or at the English word's edge with more room
+    // (`MergeTuning::joinSpaceGap`).
     std::vector<Word> join() {
         std::vector<Taken> taken;
         for (const Run& run : runs_)
@@ -550,6 +552,9 @@ private:
         const auto roomForSpace = [&](const Glyph& a, const Glyph& b) {
             return (b.box.left - a.box.right) * tuning_.spaceGapPart >= lineHeight_;
         };
+        const auto roomForJoinSpace = [&](const Glyph& a, const Glyph& b) {
+            return b.box.left - a.box.right >= lineHeight_ * tuning_.joinSpaceGap;
+        };
         std::vector<const Glyph*> glyphs;
         for (const Taken& t : taken)
             glyphs.push_back(&glyphOf(t));
@@ -567,8 +572,8 @@ private:
             const bool englishEdge = !a.korean ? a.index + 1 >= english_.glyphs.size() ||
                                                      english_.glyphs[a.index + 1].spaced
                                                : b.index == 0 || english_.glyphs[b.index].spaced;
-            return (englishEdge || koreanSpaceBetween(before, after)) &&
-                   roomForSpace(before, after);
+            if (koreanSpaceBetween(before, after)) return roomForSpace(before, after);
+            return englishEdge && roomForJoinSpace(before, after);
         });
     }
 
@@ -581,7 +586,7 @@ private:
     std::vector<Place> readAgain_;
     std::vector<Place> letters_;
     std::vector<Run> runs_;
-    std::vector<bool> dropped_;  // English characters displaced by syllables
+    std::vector<bool> dropped_;          // English characters displaced by syllables
     const std::optional<int> baseline_;  // the row Latin letters stand on, in the line's pixels
     const std::optional<int> latinTop_;  // the highest row Latin letters reach
 };

@@ -66,6 +66,12 @@ struct MergeTuning {
     // A gap of a fifth of the line's height holds a space where a reading puts one: a space
     // in the line's face is a quarter to a third of an em, letters of one word stand closer.
     int spaceGapPart = 5;
+    // At a join of the two scripts the English model puts a space after every word it reads,
+    // glued to a particle or not: where the Korean reading has none there, the gap must hold
+    // this share of the line's height. On the tuning half a particle glued to a Latin word or a
+    // number stands 0.21 to 0.24 of it away ("Excel이", "55분에"), the next word after a space
+    // 0.30 and more ("켜고 YouTube" in DejaVu Serif, "Slack 회의가").
+    float joinSpaceGap = 0.27f;
 
     // Latin words glued to particles (GluedWords.hpp), set on the tuning half:
     // A syllable the Korean model reads less surely than this may be Latin letters it misread:
