@@ -549,11 +549,25 @@ private:
                 return g.spaced && g.box.left > a.centre() && g.box.left <= b.centre();
             });
         };
+        // The gap between two characters' ink: a box may reach back over the ink before it (the
+        // English model's "5" over 총 and the 5 in "총 574"), so the later one's ink is what lies
+        // past the earlier box.
+        const auto gap = [&](const Glyph& a, const Glyph& b) {
+            int left = b.box.left;
+            for (const Stretch& s : stretches_) {
+                const int centre = (s.first + s.second) / 2;
+                if (centre >= b.box.left && centre < b.box.right && centre > a.box.right) {
+                    left = std::max(left, s.first);
+                    break;
+                }
+            }
+            return left - a.box.right;
+        };
         const auto roomForSpace = [&](const Glyph& a, const Glyph& b) {
-            return (b.box.left - a.box.right) * tuning_.spaceGapPart >= lineHeight_;
+            return gap(a, b) * tuning_.spaceGapPart >= lineHeight_;
         };
         const auto roomForJoinSpace = [&](const Glyph& a, const Glyph& b) {
-            return b.box.left - a.box.right >= lineHeight_ * tuning_.joinSpaceGap;
+            return gap(a, b) >= lineHeight_ * tuning_.joinSpaceGap;
         };
         std::vector<const Glyph*> glyphs;
         for (const Taken& t : taken)

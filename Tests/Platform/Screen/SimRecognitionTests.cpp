@@ -234,9 +234,6 @@ const Misreading kMisreadings[] = {
     // Joins the merge does not read exactly yet. Neither model puts a space after A. Korean:
     // "스6\ 087 068105 86 08튀72."; English: "Anew day begins at dawn."
     {u"A new day begins at dawn.", 16, 2, "Anew day begins at dawn."},
-    // The English model reads 총 and 3 as one 3, which takes the space with it. Korean:
-    // "총 3 640 입니다"; English: "3 EURQULIC}".
-    {u"총 3 EUR입니다", 20, 1, "총3 EUR입니다"},
 };
 
 TEST(SimRecognition, TheCorpusReadsExactly) {
