@@ -37,20 +37,31 @@ std::string utf8(UChar32 c) {
 constexpr int kGrid = 24;
 using Shape = std::array<float, kGrid * kGrid>;
 
+// The box of the pixels inside a box that are ink; none without any.
+template <typename IsInk>
+std::optional<Box> inkBox(int left, int top, int right, int bottom, IsInk isInk) {
+    Box ink{right, bottom, left, top};
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (isInk(x, y)) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x + 1);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y + 1);
+            }
+    if (ink.right <= ink.left || ink.bottom <= ink.top) return std::nullopt;
+    return ink;
+}
+
 // The grid of a grey image's ink inside a box (ink: below the ink level).
 template <typename Level>
 std::optional<Shape> shapeOf(int left, int top, int right, int bottom, Level level) {
     // The ink's own box first.
-    int inkLeft = right, inkTop = bottom, inkRight = left, inkBottom = top;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (level(x, y) < kInkLevel) {
-                inkLeft = std::min(inkLeft, x);
-                inkRight = std::max(inkRight, x + 1);
-                inkTop = std::min(inkTop, y);
-                inkBottom = std::max(inkBottom, y + 1);
-            }
-    if (inkRight <= inkLeft || inkBottom <= inkTop) return std::nullopt;
+    const auto box =
+        inkBox(left, top, right, bottom, [&](int x, int y) { return level(x, y) < kInkLevel; });
+    if (!box) return std::nullopt;
+    const int inkLeft = box->left, inkTop = box->top, inkRight = box->right,
+              inkBottom = box->bottom;
     Shape shape{};
     std::array<float, kGrid * kGrid> area{};
     const double sx = double(kGrid) / (inkRight - inkLeft),
@@ -154,18 +165,11 @@ std::shared_ptr<const DrawnInk> drawnInk(const std::string& syllable, const char
     if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
     std::shared_ptr<DrawnInk> out;
     drawLarge(syllable, family, 192, [&](int size, auto cover) {
-        int left = size, top = size, right = 0, bottom = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                if (cover(x, y) > 0.5) {
-                    left = std::min(left, x);
-                    right = std::max(right, x + 1);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y + 1);
-                }
-        if (right <= left || bottom <= top) return;
+        const auto box = inkBox(0, 0, size, size, [&](int x, int y) { return cover(x, y) > 0.5; });
+        if (!box) return;
+        const int left = box->left, top = box->top;
         out = std::make_shared<DrawnInk>();
-        const int w = out->width = right - left, h = out->height = bottom - top;
+        const int w = out->width = (box->right - box->left), h = out->height = box->height();
         out->sums.assign(std::size_t((w + 1) * (h + 1)), 0.0);
         const auto sum = [&](int x, int y) -> double& {
             return out->sums[std::size_t(y * (w + 1) + x)];
@@ -375,21 +379,13 @@ std::optional<SmallInk> smallInk(Pix* line, const Box& band, int left, int right
     const auto level = [&](int x, int y) {
         return int(GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x));
     };
-    int inkLeft = right, inkTop = bottom, inkRight = left, inkBottom = top;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (level(x, y) < kInkLevel) {
-                inkLeft = std::min(inkLeft, x);
-                inkRight = std::max(inkRight, x + 1);
-                inkTop = std::min(inkTop, y);
-                inkBottom = std::max(inkBottom, y + 1);
-            }
-    if (inkRight <= inkLeft || inkBottom <= inkTop || inkBottom - inkTop > tuning.smallSyllable)
-        return std::nullopt;
-    SmallInk ink{inkRight - inkLeft, inkBottom - inkTop, {}};
+    const auto box =
+        inkBox(left, top, right, bottom, [&](int x, int y) { return level(x, y) < kInkLevel; });
+    if (!box || box->height() > tuning.smallSyllable) return std::nullopt;
+    SmallInk ink{(box->right - box->left), box->height(), {}};
     ink.cover.reserve(std::size_t(ink.width * ink.height));
-    for (int y = inkTop; y < inkBottom; ++y)
-        for (int x = inkLeft; x < inkRight; ++x)
+    for (int y = box->top; y < box->bottom; ++y)
+        for (int x = box->left; x < box->right; ++x)
             ink.cover.push_back((255 - level(x, y)) / 255.0);
     return ink;
 }
