@@ -509,13 +509,16 @@ private:
         }
         // An English character whose strokes are all syllables' is a scrap of them, whatever
         // its box reaches over: across the space between two Korean words, say ("시장에서
-        // 주소를" read with an A over 서, the space and the start of 주).
+        // 주소를" read with an A over 서, the space and the start of 주). One with no strokes
+        // of its own is a scrap of any syllable's its box reaches ("시장에서 |" for the last
+        // stroke of 서).
         for (std::size_t j = 0; j < glyphs.size(); ++j) {
             if (dropped_[j]) continue;
             const Box& box = glyphs[j].box;
             bool strokes = false, own = false;
             for (const Stretch& s : stretches_) {
-                if (!mostlyUnder(box, s)) continue;
+                const bool reaches = !glyphs[j].inked && box.left < s.second && s.first < box.right;
+                if (!mostlyUnder(box, s) && !reaches) continue;
                 strokes = true;
                 own = own || std::none_of(runs_.begin(), runs_.end(), [&](const Run& run) {
                           return run.verdict > 0 && s.first >= run.left && s.second <= run.right;
