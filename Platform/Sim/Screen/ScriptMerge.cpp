@@ -566,6 +566,16 @@ private:
             }
             return left - a.box.right;
         };
+        // A monospaced face draws a hyphen or a colon in a whole letter's cell, so the gap beside
+        // it looks like a space to the Korean model ("Wi -Fi", "12: 42"): where the English
+        // model read the mark and the letter beside it surely in one word, the gap is the mark's.
+        const auto sureMarkBeside = [&](const Glyph& a, const Glyph& b) {
+            const auto mark = [](const Glyph& g) {
+                return g.text.size() == 1 && std::ispunct(static_cast<unsigned char>(g.text[0]));
+            };
+            return (mark(a) || mark(b)) &&
+                   std::min(a.confidence, b.confidence) >= tuning_.sureLatinWord;
+        };
         const auto roomForSpace = [&](const Glyph& a, const Glyph& b) {
             return gap(a, b) * tuning_.spaceGapPart >= lineHeight_;
         };
@@ -585,7 +595,8 @@ private:
                                          : koreanSpaceBetween(before, after);
             if (!a.korean && !b.korean)
                 return spacedBetween(english_, a.index, b.index) ||
-                       (koreanSpaceBetween(before, after) && roomForSpace(before, after));
+                       (koreanSpaceBetween(before, after) && roomForSpace(before, after) &&
+                        !sureMarkBeside(before, after));
             const bool englishEdge = !a.korean ? a.index + 1 >= english_.glyphs.size() ||
                                                      english_.glyphs[a.index + 1].spaced
                                                : b.index == 0 || english_.glyphs[b.index].spaced;
