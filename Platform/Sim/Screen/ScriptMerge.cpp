@@ -680,9 +680,66 @@ void alignWordsToInk(Reading& reading, const Stretches& stretches) {
     }
 }
 
+// The Korean model reads a number as surely as the English one, and keeps it whole where the
+// English model doubts its word: "444" read "AAA", "469" read "A469" beside 총. A Korean word
+// of digits alone, read surely, takes the place of the English characters centred over it
+// where the English model doubts their word.
+void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
+    if (!line.korean || !line.english) return;
+    const Reading& korean = *line.korean;
+    Reading& english = *line.english;
+    for (std::size_t from = 0; from < korean.glyphs.size();) {
+        std::size_t to = from + 1;
+        while (to < korean.glyphs.size() && korean.glyphs[to].word == korean.glyphs[from].word)
+            ++to;
+        const bool digits = std::all_of(
+            korean.glyphs.begin() + std::ptrdiff_t(from),
+            korean.glyphs.begin() + std::ptrdiff_t(to), [](const Glyph& g) {
+                return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
+            });
+        const int left = korean.glyphs[from].box.left, right = korean.glyphs[to - 1].box.right;
+        // A word of its own: three digits or more, spaced on both sides.
+        const bool alone = to - from >= 3 && (from == 0 || korean.glyphs[from].spaced) &&
+                           (to == korean.glyphs.size() || korean.glyphs[to].spaced);
+        if (digits && alone &&
+            korean.wordConfidences[korean.glyphs[from].word] >= tuning.sureNumber) {
+            std::vector<std::size_t> over;
+            for (std::size_t j = 0; j < english.glyphs.size(); ++j)
+                if (english.glyphs[j].centre() >= left && english.glyphs[j].centre() < right)
+                    over.push_back(j);
+            std::string read, number;
+            for (const std::size_t j : over)
+                read += english.glyphs[j].text;
+            for (std::size_t i = from; i < to; ++i)
+                number += korean.glyphs[i].text;
+            const bool doubted =
+                !over.empty() && std::all_of(over.begin(), over.end(), [&](std::size_t j) {
+                    return english.wordConfidences[english.glyphs[j].word] < tuning.doubtedNumber;
+                });
+            if (doubted && read != number) {
+                const std::size_t word = english.glyphs[over.front()].word;
+                const bool spaced = english.glyphs[over.front()].spaced;
+                english.glyphs.erase(english.glyphs.begin() + std::ptrdiff_t(over.front()),
+                                     english.glyphs.begin() + std::ptrdiff_t(over.back() + 1));
+                std::vector<Glyph> taken(korean.glyphs.begin() + std::ptrdiff_t(from),
+                                         korean.glyphs.begin() + std::ptrdiff_t(to));
+                for (Glyph& g : taken) {
+                    g.word = word;
+                    g.spaced = false;
+                }
+                taken.front().spaced = spaced;
+                english.glyphs.insert(english.glyphs.begin() + std::ptrdiff_t(over.front()),
+                                      taken.begin(), taken.end());
+            }
+        }
+        from = to;
+    }
+}
+
 }  // namespace
 
 void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
+    koreanNumbers(line, tuning);
     if (line.english) alignWordsToInk(*line.english, line.stretches);
     for (auto* reading : {&line.korean, &line.english})
         if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);

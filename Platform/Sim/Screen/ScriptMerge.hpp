@@ -72,6 +72,10 @@ struct MergeTuning {
     // number stands 0.21 to 0.24 of it away ("Excel이", "55분에"), the next word after a space
     // 0.30 and more ("켜고 YouTube" in DejaVu Serif, "Slack 회의가").
     float joinSpaceGap = 0.27f;
+    // A number the Korean model reads at least this surely, as one word of digits, stands where
+    // the English model read its word less surely than `doubtedNumber`.
+    float sureNumber = 90;
+    float doubtedNumber = 50;
 
     // Latin words glued to particles (GluedWords.hpp), set on the tuning half:
     // A syllable the Korean model reads less surely than this may be Latin letters it misread:
