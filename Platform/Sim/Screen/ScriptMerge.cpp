@@ -330,8 +330,7 @@ private:
             if (underSyllable(g)) continue;
             const std::size_t before = bottoms.size();
             for (const Stretch& s : stretches_)
-                if (s.measured() && (s.first + s.second) / 2 >= g.box.left &&
-                    (s.first + s.second) / 2 < g.box.right)
+                if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right)
                     bottoms.push_back(s.bottom);
             letters += bottoms.size() > before;
         }
@@ -347,8 +346,7 @@ private:
         for (const Glyph& g : english_.glyphs) {
             if (!isLetterOrDigit(g) || underSyllable(g)) continue;
             for (const Stretch& s : stretches_)
-                if (s.measured() && (s.first + s.second) / 2 >= g.box.left &&
-                    (s.first + s.second) / 2 < g.box.right)
+                if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right)
                     top = std::min(top.value_or(s.top), s.top);
         }
         return top;
@@ -558,8 +556,8 @@ private:
         const auto gap = [&](const Glyph& a, const Glyph& b) {
             int left = b.box.left;
             for (const Stretch& s : stretches_) {
-                const int centre = (s.first + s.second) / 2;
-                if (centre >= b.box.left && centre < b.box.right && centre > a.box.right) {
+                if (s.centre() >= b.box.left && s.centre() < b.box.right &&
+                    s.centre() > a.box.right) {
                     left = std::max(left, s.first);
                     break;
                 }
@@ -669,8 +667,7 @@ void alignWordsToInk(Reading& reading, const Stretches& stretches) {
         }
         std::vector<const Stretch*> ink;
         for (const Stretch& s : stretches)
-            if ((s.first + s.second) / 2 >= left && (s.first + s.second) / 2 < right)
-                ink.push_back(&s);
+            if (s.centre() >= left && s.centre() < right) ink.push_back(&s);
         if (ink.size() == end - first)
             for (std::size_t g = first; g < end; ++g) {
                 glyphs[g].box.left = ink[g - first]->first;

@@ -169,7 +169,7 @@ std::shared_ptr<const DrawnInk> drawnInk(const std::string& syllable, const char
         if (!box) return;
         const int left = box->left, top = box->top;
         out = std::make_shared<DrawnInk>();
-        const int w = out->width = (box->right - box->left), h = out->height = box->height();
+        const int w = out->width = box->width(), h = out->height = box->height();
         out->sums.assign(std::size_t((w + 1) * (h + 1)), 0.0);
         const auto sum = [&](int x, int y) -> double& {
             return out->sums[std::size_t(y * (w + 1) + x)];
@@ -300,13 +300,23 @@ std::vector<std::string> confusableSyllables(const std::string& syllable) {
 
 namespace {
 
-std::optional<Shape> inkShape(Pix* line, const Box& band, int left, int right) {
+// A grey line image's level at a pixel.
+auto levelsOf(Pix* line) {
     const l_uint32* data = pixGetData(line);
     const int wpl = pixGetWpl(line);
-    return shapeOf(std::max(0, left), std::max(0, band.top), std::min(pixGetWidth(line), right),
-                   std::min(pixGetHeight(line), band.bottom), [&](int x, int y) {
-                       return int(GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x));
-                   });
+    return
+        [data, wpl](int x, int y) { return int(GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x)); };
+}
+
+// Some columns of a band, inside the line image.
+Box columnsOf(Pix* line, const Box& band, int left, int right) {
+    return Box{std::max(0, left), std::max(0, band.top), std::min(pixGetWidth(line), right),
+               std::min(pixGetHeight(line), band.bottom)};
+}
+
+std::optional<Shape> inkShape(Pix* line, const Box& band, int left, int right) {
+    const Box c = columnsOf(line, band, left, right);
+    return shapeOf(c.left, c.top, c.right, c.bottom, levelsOf(line));
 }
 
 float unlikenessTo(const Shape& ink, const std::string& syllable) {
@@ -321,8 +331,7 @@ float unlikenessTo(const Shape& ink, const std::string& syllable) {
 std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {
     Stretch ink{g.box.right, g.box.left, 0, 0};
     for (const Stretch& s : stretches) {
-        const int centre = (s.first + s.second) / 2;
-        if (centre < g.box.left || centre >= g.box.right) continue;
+        if (s.centre() < g.box.left || s.centre() >= g.box.right) continue;
         if (!ink.measured()) {
             ink.top = s.top;
             ink.bottom = s.bottom;
@@ -371,18 +380,12 @@ std::pair<std::optional<std::string>, float> syllableFor(const Shape& ink,
 // The ink in some columns of a band, where it is at most `MergeTuning::smallSyllable` high.
 std::optional<SmallInk> smallInk(Pix* line, const Box& band, int left, int right,
                                  const MergeTuning& tuning) {
-    const l_uint32* data = pixGetData(line);
-    const int wpl = pixGetWpl(line);
-    left = std::max(0, left);
-    right = std::min(pixGetWidth(line), right);
-    const int top = std::max(0, band.top), bottom = std::min(pixGetHeight(line), band.bottom);
-    const auto level = [&](int x, int y) {
-        return int(GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x));
-    };
-    const auto box =
-        inkBox(left, top, right, bottom, [&](int x, int y) { return level(x, y) < kInkLevel; });
+    const auto level = levelsOf(line);
+    const Box c = columnsOf(line, band, left, right);
+    const auto box = inkBox(c.left, c.top, c.right, c.bottom,
+                            [&](int x, int y) { return level(x, y) < kInkLevel; });
     if (!box || box->height() > tuning.smallSyllable) return std::nullopt;
-    SmallInk ink{(box->right - box->left), box->height(), {}};
+    SmallInk ink{box->width(), box->height(), {}};
     ink.cover.reserve(std::size_t(ink.width * ink.height));
     for (int y = box->top; y < box->bottom; ++y)
         for (int x = box->left; x < box->right; ++x)

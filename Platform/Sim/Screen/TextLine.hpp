@@ -13,6 +13,7 @@ namespace lv::sim::recognition {
 // Pixel boxes, top-left origin.
 struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
     int height() const { return bottom - top; }
     void unite(const Box& o) {
         left = std::min(left, o.left);
@@ -60,6 +61,7 @@ struct Stretch {
     int first = 0, second = 0;
     int top = 0, bottom = 0;
     bool measured() const { return bottom > top; }
+    int centre() const { return (first + second) / 2; }
 };
 using Stretches = std::vector<Stretch>;
 
