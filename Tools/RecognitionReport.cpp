@@ -369,8 +369,18 @@ private:
     rec::ModelsPtr models_;
 };
 
+// A sample's image read by the capture's own recognition, as the program asks for it.
+std::string readByCapture(const Sample& s, const platform::PixelImage& image) {
+    sim::SimDesktop desktop;
+    desktop.addScreen(Rect(0, 0, 800, 600), std::nullopt, s.scale);
+    desktop.install();
+    const auto observations =
+        desktop.capture().recognizeText(image, AreaCaptureManager::recognitionRequest());
+    return normalised(observations ? AreaCaptureManager::joinedText(*observations) : "");
+}
+
 // What each model read of each line of a sample, character by character: text, columns,
-// confidence, a space before it ("_"); and the ink's stretches.
+// confidence, a space before it ("_"); the ink's stretches; and what the capture reads.
 void trace(const Sample& s, Single& korean, Single& english) {
     const auto image = draw(s);
     if (!image || !korean.api() || !english.api()) return;
@@ -395,6 +405,7 @@ void trace(const Sample& s, Single& korean, Single& english) {
             std::printf(" %d-%d(%d..%d)", ink.first, ink.second, ink.top, ink.bottom);
         std::printf("\n  band height %d\n", alone.band.height());
     }
+    std::printf("  read   : %s\n", readByCapture(s, *image).c_str());
 }
 
 // Edits from one text to the other, by code point.

@@ -193,6 +193,7 @@ std::vector<Word> readBand(Models& models, const Page& page, const Box& pageBand
     }
     readings.stretches = inkStretches(line, band);
     if (readings.korean) {
+        reboxPushedSyllables(*readings.korean, readings.stretches);
         if (hangulModel)
             readDroppedSyllables(*models.apis[*hangulModel], models.unwritable, *readings.korean,
                                  line, band, readings.stretches);

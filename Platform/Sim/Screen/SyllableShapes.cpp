@@ -430,20 +430,28 @@ void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
                              const Stretches& stretches, const std::vector<std::string>& unwritable,
                              double upscale, const MergeTuning& tuning) {
     for (Glyph& g : korean.glyphs) {
-        auto candidates = confusableSyllables(g.text);
-        const bool unsure = isOneSyllable(g.text) && g.confidence < tuning.unsureSyllable;
-        if (unsure) candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
-        if (candidates.size() < 2) continue;
+        const std::string read = g.text;
+        const bool unsure = isOneSyllable(read) && g.confidence < tuning.unsureSyllable;
+        const auto confusable = confusableSyllables(read);
+        if (confusable.size() < 2 && !unsure) continue;
         const auto ink = inkOf(g, stretches);
         if (!ink) continue;
-        if (!unsure) {
-            if (const auto small = smallInk(line, band, ink->first, ink->second, tuning)) {
-                g.text = fittedSyllable(*small, g.text, candidates, upscale, tuning);
-                continue;
-            }
+        // Against the syllables the model cannot write, on the grid: as many drawings at the
+        // ink's own size would cost too much.
+        if (unsure) {
+            auto candidates = confusable;
+            candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
+            if (const auto shape = inkShape(line, band, ink->first, ink->second))
+                g.text = *syllableFor(*shape, read, candidates, tuning).first;
+            if (g.text != read || confusable.size() < 2) continue;
         }
-        if (const auto shape = inkShape(line, band, ink->first, ink->second))
-            g.text = *syllableFor(*shape, g.text, candidates, tuning).first;
+        // Small ink is told from the confusable syllables only at its own size, sure or not.
+        if (const auto small = smallInk(line, band, ink->first, ink->second, tuning)) {
+            g.text = fittedSyllable(*small, read, confusable, upscale, tuning);
+        } else if (!unsure) {
+            if (const auto shape = inkShape(line, band, ink->first, ink->second))
+                g.text = *syllableFor(*shape, read, confusable, tuning).first;
+        }
     }
 }
 
@@ -472,19 +480,20 @@ std::vector<std::string> commonSyllables() {
 namespace {
 
 // Whether the word of ink a syllable stands in reads fewer syllables than it holds. The line's
-// ink falls into words at gaps of a third of their height or more (a space; the strokes of a
-// syllable and the syllables of a word stand closer), and each character of the reading into
-// the word its box overlaps most (a box may reach over a space). Each syllable is drawn in a
+// ink falls into words at gaps of a third of the syllable's height (`height`) or more (a space;
+// the strokes of a syllable and the syllables of a word stand closer; a word's own height may
+// hold a Latin descender, or only a short first stroke such as 바's ㅂ), and each character of
+// the reading into the word its box overlaps most (a box may reach over a space). Each syllable is drawn in a
 // square as high as the word's ink, so a word of syllables is about as many of its heights wide
 // as it has syllables. Only words the Korean model read as syllables alone (with closing marks)
 // are measured so.
-bool dropsASyllable(const Reading& korean, const Glyph& syllable, const Stretches& stretches,
-                    const MergeTuning& tuning) {
+bool dropsASyllable(const Reading& korean, const Glyph& syllable, int height,
+                    const Stretches& stretches, const MergeTuning& tuning) {
     std::vector<Stretch> words;
     for (const Stretch& s : stretches) {
         if (!s.measured()) continue;
         Stretch* word = words.empty() ? nullptr : &words.back();
-        if (word && s.first - word->second < (word->bottom - word->top) / 3) {
+        if (word && 3 * (s.first - word->second) < height) {
             word->second = s.second;
             word->top = std::min(word->top, s.top);
             word->bottom = std::max(word->bottom, s.bottom);
@@ -519,6 +528,32 @@ bool dropsASyllable(const Reading& korean, const Glyph& syllable, const Stretche
            (float(syllables) + tuning.droppedSyllable) * float(word.bottom - word.top);
 }
 
+// The ink of a syllable, where it is wider than a syllable is (`MergeTuning::wideSyllable`).
+std::optional<Stretch> wideInk(const Glyph& g, const Stretches& stretches,
+                               const MergeTuning& tuning) {
+    const auto ink = inkOf(g, stretches);
+    if (!ink || !ink->measured()) return std::nullopt;
+    const int height = ink->bottom - ink->top, width = ink->second - ink->first;
+    if (width <= tuning.wideSyllable * float(height)) return std::nullopt;
+    return ink;
+}
+
+// The gap between stretches nearest the middle of a wide syllable's ink that leaves each side a
+// syllable's width (`MergeTuning::syllableSide`).
+std::optional<int> cutOf(const Stretch& ink, const Stretches& stretches,
+                         const MergeTuning& tuning) {
+    const int middle = (ink.first + ink.second) / 2;
+    const int side = int(tuning.syllableSide * float(ink.bottom - ink.top));
+    std::optional<int> best;
+    for (std::size_t s = 1; s < stretches.size(); ++s) {
+        const int cut = (stretches[s - 1].second + stretches[s].first) / 2;
+        if (stretches[s - 1].first < ink.first || stretches[s].second > ink.second) continue;
+        if (cut - ink.first < side || ink.second - cut < side) continue;
+        if (!best || std::abs(cut - middle) < std::abs(*best - middle)) best = cut;
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& stretches,
@@ -527,11 +562,9 @@ std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& 
     for (std::size_t k = 0; k < korean.glyphs.size(); ++k) {
         const Glyph& g = korean.glyphs[k];
         if (scriptOf(g.text) != Script::hangul) continue;
-        const auto ink = inkOf(g, stretches);
-        if (!ink || !ink->measured()) continue;
-        const int height = ink->bottom - ink->top, width = ink->second - ink->first;
-        if (width <= tuning.wideSyllable * float(height)) continue;
-        if (!dropsASyllable(korean, g, stretches, tuning)) continue;
+        const auto ink = wideInk(g, stretches, tuning);
+        if (!ink) continue;
+        if (!dropsASyllable(korean, g, ink->bottom - ink->top, stretches, tuning)) continue;
         // Ink another character of the reading stands in is that one's, whatever this box
         // reaches over.
         const bool shared =
@@ -544,18 +577,39 @@ std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& 
             (k > 0 && !inkOf(korean.glyphs[k - 1], stretches)) ||
             (k + 1 < korean.glyphs.size() && !inkOf(korean.glyphs[k + 1], stretches));
         if (shared || inkless) continue;
-        const int middle = (ink->first + ink->second) / 2;
-        const int side = int(tuning.syllableSide * float(height));
-        std::optional<int> best;
-        for (std::size_t s = 1; s < stretches.size(); ++s) {
-            const int cut = (stretches[s - 1].second + stretches[s].first) / 2;
-            if (stretches[s - 1].first < ink->first || stretches[s].second > ink->second) continue;
-            if (cut - ink->first < side || ink->second - cut < side) continue;
-            if (!best || std::abs(cut - middle) < std::abs(*best - middle)) best = cut;
-        }
-        if (best) out.push_back({k, ink->first, *best, ink->second});
+        if (const auto cut = cutOf(*ink, stretches, tuning))
+            out.push_back({k, ink->first, *cut, ink->second});
     }
     return out;
+}
+
+void reboxPushedSyllables(Reading& korean, const Stretches& stretches,
+                          const MergeTuning& tuning) {
+    auto& glyphs = korean.glyphs;
+    const auto inkless = [&](std::size_t k) {
+        return k < glyphs.size() && scriptOf(glyphs[k].text) == Script::hangul &&
+               !inkOf(glyphs[k], stretches);
+    };
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        if (scriptOf(glyphs[k].text) != Script::hangul) continue;
+        const auto ink = wideInk(glyphs[k], stretches, tuning);
+        if (!ink) continue;
+        const bool next = inkless(k + 1), before = k > 0 && inkless(k - 1);
+        if (next == before) continue;
+        const auto cut = cutOf(*ink, stretches, tuning);
+        if (!cut) continue;
+        Glyph& g = glyphs[k];
+        Glyph& pushed = glyphs[next ? k + 1 : k - 1];
+        if (next) {
+            g.box.right = *cut;
+            pushed.box.left = *cut;
+            pushed.box.right = ink->second;
+        } else {
+            g.box.left = *cut;
+            pushed.box.left = ink->first;
+            pushed.box.right = *cut;
+        }
+    }
 }
 
 std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, int right,

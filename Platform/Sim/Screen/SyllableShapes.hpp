@@ -24,9 +24,10 @@ std::vector<std::string> confusableSyllables(const std::string& syllable);
 // Each syllable of the Korean reading whose ink one of its confusable syllables is clearly
 // closer to becomes that syllable. Small ink (`MergeTuning::smallSyllable`) is held against each
 // candidate drawn at its own size and blurred as the page's upscaling (`upscale`) blurred it
-// (`MergeTuning::closerFit`); larger ink, on a grid (`MergeTuning::closerShape`). For a syllable
-// the model is unsure of (`MergeTuning::unsureSyllable`), the syllables it cannot write are
-// candidates too (`unwritable`), on the grid.
+// (`MergeTuning::closerFit`); larger ink, on a grid (`MergeTuning::closerShape`). A syllable
+// the model is unsure of (`MergeTuning::unsureSyllable`) is first held against the syllables
+// it cannot write too (`unwritable`), on the grid; where none of those is clearly closer, small
+// ink is then fitted to its confusable ones as a sure syllable's is.
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
                              const Stretches& stretches, const std::vector<std::string>& unwritable,
                              double upscale, const MergeTuning& tuning = {});
@@ -46,6 +47,12 @@ struct WideSyllable {
 // height, with the gap to cut them at; none where no gap leaves each side a syllable's width.
 std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& stretches,
                                         const MergeTuning& tuning = {});
+
+// Each syllable of the Korean reading whose ink is wider than a syllable, beside one whose box
+// holds no ink, was read with the neighbour's box pushed off the strokes ("샀어요" read 삿어요
+// with 삿's box over 샀 and 어, 어's empty): the two share the ink, cut as a wide syllable is.
+void reboxPushedSyllables(Reading& korean, const Stretches& stretches,
+                          const MergeTuning& tuning = {});
 
 // The syllable some columns of a line are: the one the Korean model read there alone (`read`),
 // unless one of its confusable syllables or of the syllables the model cannot write

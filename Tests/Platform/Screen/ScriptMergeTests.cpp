@@ -647,6 +647,15 @@ TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
          {{"어", 0, 66, 0}, {"요", 66, 100}},
          ink({{0, 8}, {12, 64}, {68, 98}}),
          {}},
+        {"바꿨 read 바, its ㅂ shorter than the syllable and as far from ㅏ as a third of its own "
+         "height",
+         {{"바", 0, 64}, {"습", 64, 100}},
+         {{0, 22, 15, 35}, {29, 34, 5, 35}, {38, 64, 5, 35}, {68, 98, 5, 35}},
+         {{0, 0, 36, 64}}},
+        {"바꿨 read 바 after a Latin word whose descender makes a space look narrow",
+         {{"g", 0, 20, 80}, {"바", 33, 99}, {"습", 99, 131}},
+         {{0, 20, 5, 45}, {33, 63, 5, 35}, {67, 97, 5, 35}, {101, 131, 5, 35}},
+         {{1, 33, 65, 97}}},
     };
     for (const auto& c : cases) {
         const auto wide = wideSyllables(reading(c.korean), c.stretches);
@@ -656,6 +665,52 @@ TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
             EXPECT_EQ(wide[k].left, c.wide[k].left) << c.what;
             EXPECT_EQ(wide[k].cut, c.wide[k].cut) << c.what;
             EXPECT_EQ(wide[k].right, c.wide[k].right) << c.what;
+        }
+    }
+}
+
+TEST(SyllableShapes, ASyllableOverTheInkOfTwoSharesItWithANeighbourWhoseBoxHoldsNone) {
+    const auto ink = [](std::vector<std::pair<int, int>> columns) {
+        Stretches s;
+        for (const auto& [first, second] : columns)
+            s.push_back({first, second, 5, 35});
+        return s;
+    };
+    const Stretches three = ink({{0, 30}, {34, 64}, {68, 98}});
+    const struct {
+        const char* what;
+        std::vector<C> korean;
+        Stretches stretches;
+        std::vector<std::pair<int, int>> boxes;
+    } cases[] = {
+        {"샀어요 read 삿어요, 어's box pushed past 삿's",
+         {{"삿", 0, 66, 3}, {"어", 70, 70}, {"요", 70, 100}},
+         three,
+         {{0, 32}, {32, 64}, {70, 100}}},
+        {"the empty box before",
+         {{"샀", 0, 0}, {"어", 0, 66, 3}, {"요", 66, 100}},
+         three,
+         {{0, 32}, {32, 66}, {66, 100}}},
+        {"a syllable's width of ink: nothing to share",
+         {{"삿", 0, 32}, {"어", 70, 70}, {"요", 70, 100}},
+         three,
+         {{0, 32}, {70, 70}, {70, 100}}},
+        {"empty boxes on both sides: which one was pushed is not known",
+         {{"샀", 0, 0}, {"어", 0, 66, 3}, {"요", 66, 66}},
+         ink({{0, 30}, {34, 64}}),
+         {{0, 0}, {0, 66}, {66, 66}}},
+        {"no gap leaves a syllable's width on each side",
+         {{"삿", 0, 66, 3}, {"어", 70, 70}, {"요", 70, 100}},
+         ink({{0, 8}, {12, 64}, {68, 98}}),
+         {{0, 66}, {70, 70}, {70, 100}}},
+    };
+    for (const auto& c : cases) {
+        Reading r = reading(c.korean);
+        reboxPushedSyllables(r, c.stretches);
+        ASSERT_EQ(r.glyphs.size(), c.boxes.size()) << c.what;
+        for (std::size_t k = 0; k < c.boxes.size(); ++k) {
+            EXPECT_EQ(r.glyphs[k].box.left, c.boxes[k].first) << c.what << " #" << k;
+            EXPECT_EQ(r.glyphs[k].box.right, c.boxes[k].second) << c.what << " #" << k;
         }
     }
 }

@@ -176,13 +176,19 @@ const Row kCorpus[] = {
     {"Liberation Serif", 20, 2, u"거실에서 가격을 샀어요"},
     {"DejaVu Sans Condensed", 25, 1, u"병원에서 USB가 바꿨습니다"},
     {"DejaVu Sans", 23, 1, u"회사에서 주소를 샀어요"},
+    {"Noto Sans CJK KR", 31, 2, u"함께 창문을 샀어요."},
+    {"Liberation Sans", 17, 2, u"거실에서 메일을 바꿨습니다"},
+    {"Liberation Mono", 13, 2, u"천천히 학교를 바꿨습니다."},
     // Small text, where the circle of ㅇ and the box of ㅁ are a few pixels each (어 read 머,
-    // 우 read 무), and 준, which 춘 must not take
+    // 우 read 무), and 준, which 춘 must not take; the two ㅅ of ㅆ, a pixel apart (샀 read 삿
+    // unsurely)
     {"DejaVu Sans", 12, 1, u"함께 GitHub를 찾았어요"},
     {"Liberation Sans", 13, 1, u"우산은 서울에 있어요."},
     {"DejaVu Sans", 13, 1, u"어제 iPhone을 준비했어요"},
     {"DejaVu Sans", 12, 2, u"함께 GitHub를 찾았어요"},
     {"Liberation Sans", 11, 2, u"우산은 서울에 있어요."},
+    {"Liberation Serif", 13, 2, u"도서관에서 음악을 샀어요"},
+    {"Liberation Mono", 11, 1, u"내일 SSD를 샀어요"},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
@@ -224,12 +230,9 @@ struct Misreading {
     const char* merged;  // what comes back
 };
 const Misreading kMisreadings[] = {
-    // Neither model has 덥 or 춥 among the characters it can write: the Korean model writes
-    // the nearest syllable it has, or none, and neither is a stroke from it (샀, read 삿, is:
-    // its ink puts it right). Korean: "봄은 따뜻하고 여름은 습니다."; English: "Be Ceo AS2
-    // SSeict."
-    {u"봄은 따뜻하고 여름은 덥습니다.", 24, 2, "봄은 따뜻하고 여름은 습니다."},
-    // Korean: "겨울은 춤고 눈이 많이 옵니다."; English: "ASS Bal eo] Fo] SUC."
+    // Neither model has 춥 among the characters it can write: the Korean model reads 춤 at 87,
+    // too surely for the syllables it cannot write to be held against the ink. Korean: "겨울은 춤고 눈이
+    // 많이 옵니다."; English: "ASS Bal eo] Fo] SUC."
     {u"겨울은 춥고 눈이 많이 옵니다.", 24, 2, "겨울은 춤고 눈이 많이 옵니다."},
     // Joins the merge does not read exactly yet. Neither model puts a space after A. Korean:
     // "스6\ 087 068105 86 08튀72."; English: "Anew day begins at dawn."
