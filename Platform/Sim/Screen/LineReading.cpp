@@ -119,14 +119,16 @@ namespace {
 // ones keep their places.
 void readDroppedSyllables(tesseract::TessBaseAPI& korean,
                           const std::vector<std::string>& unwritable, Reading& reading, Pix* line,
-                          const Box& band, const Stretches& stretches) {
+                          const Box& band, const Stretches& stretches, double upscale) {
     const auto wide = wideSyllables(reading, stretches);
     for (auto at = wide.rbegin(); at != wide.rend(); ++at) {
         const auto left = readAlone(korean, line, band, at->left - 1, at->cut);
         const auto right = readAlone(korean, line, band, at->cut, at->right + 1);
         if (!left || !right) continue;
-        const auto first = syllableOfInk(line, band, at->left, at->cut, left->text, unwritable);
-        const auto second = syllableOfInk(line, band, at->cut, at->right, right->text, unwritable);
+        const auto first =
+            syllableOfInk(line, band, at->left, at->cut, left->text, unwritable, upscale);
+        const auto second =
+            syllableOfInk(line, band, at->cut, at->right, right->text, unwritable, upscale);
         if (!first || !second) continue;
         const float sure = reading.glyphs[at->glyph].confidence;
         splitSyllable(reading, *at, {*first, std::max(sure, left->confidence)},
@@ -196,7 +198,7 @@ std::vector<Word> readBand(Models& models, const Page& page, const Box& pageBand
         reboxPushedSyllables(*readings.korean, readings.stretches);
         if (hangulModel)
             readDroppedSyllables(*models.apis[*hangulModel], models.unwritable, *readings.korean,
-                                 line, band, readings.stretches);
+                                 line, band, readings.stretches, page.upscale);
         correctSyllablesByShape(*readings.korean, line, band, readings.stretches, models.unwritable,
                                 page.upscale);
     }

@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -137,6 +138,10 @@ struct MergeTuning {
     // A syllable the Korean model reads less surely than this may be one its alphabet lacks,
     // read as the nearest it has (꿨 read 깃 at 0): it is held against those too.
     float unsureSyllable = 50;
+    // ... of those, the ones nearest it on the grid are drawn at the ink's size and fitted to
+    // it, with the confusable ones; the closest replaces it where it is clearly closer
+    // (`closerFit`).
+    std::size_t unwritableShortlist = 8;
     // A syllable's ink is at most this many times as wide as it is high: a Hangul syllable is
     // drawn in a square. Wider, the Korean model read two syllables as one.
     float wideSyllable = 1.5f;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -183,8 +184,8 @@ std::shared_ptr<const DrawnInk> drawnInk(const std::string& syllable, const char
     return out;
 }
 
-// Small ink: its coverage, pixel by pixel, in the box of its pixels at least half ink.
-struct SmallInk {
+// Ink's coverage, pixel by pixel, in the box of its pixels at least half ink.
+struct InkCover {
     int width = 0, height = 0;
     std::vector<double> cover;
 };
@@ -194,7 +195,7 @@ struct SmallInk {
 // up by two from its screen image (`blurred`) has each pixel a blend of the screen's pixels
 // around it: the drawing is blurred the same way, each of its pixels the screen pixel (two wide)
 // around it, blended with the ones a pixel to either side.
-double fittedDifference(const SmallInk& ink, const DrawnInk& d, bool blurred, double l, double r,
+double fittedDifference(const InkCover& ink, const DrawnInk& d, bool blurred, double l, double r,
                         double t, double b) {
     const double sx = d.width / (r - l), sy = d.height / (b - t);
     // Unit cells of the ink's pixels, half a pixel off when blurred, two more each way; their
@@ -245,7 +246,7 @@ double fittedDifference(const SmallInk& ink, const DrawnInk& d, bool blurred, do
 // The least difference over the places the drawing's box may stand: each edge of the ink's box
 // is within a pixel or so of the drawing's (blurred thin strokes fall short of half ink), found
 // edge by edge, again while an edge moves, in finer steps at the end.
-double fittedUnlikeness(const SmallInk& ink, const DrawnInk& d, bool blurred) {
+double fittedUnlikeness(const InkCover& ink, const DrawnInk& d, bool blurred) {
     double edges[] = {0, double(ink.width), 0, double(ink.height)};
     const auto at = [&] {
         return fittedDifference(ink, d, blurred, edges[0], edges[1], edges[2], edges[3]);
@@ -362,6 +363,21 @@ std::pair<std::optional<std::string>, float> closestTo(const Shape& ink,
     return {closest, least};
 }
 
+// The `count` candidates drawn closest to the ink on the grid, the closest first.
+std::vector<std::string> nearestTo(const Shape& ink, const std::vector<std::string>& candidates,
+                                   std::size_t count) {
+    std::vector<std::pair<float, const std::string*>> ranked;
+    ranked.reserve(candidates.size());
+    for (const std::string& candidate : candidates)
+        ranked.emplace_back(unlikenessTo(ink, candidate), &candidate);
+    count = std::min(count, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(count), ranked.end());
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < count; ++k)
+        out.push_back(*ranked[k].second);
+    return out;
+}
+
 // The syllable some ink is, with how unlike it its drawing is: the one read there (`read`,
 // where there is one) unless a candidate's drawing is clearly closer (`MergeTuning::closerShape`);
 // without a reading, the closest candidate. None when nothing can be drawn.
@@ -377,15 +393,14 @@ std::pair<std::optional<std::string>, float> syllableFor(const Shape& ink,
     return {closest, least};
 }
 
-// The ink in some columns of a band, where it is at most `MergeTuning::smallSyllable` high.
-std::optional<SmallInk> smallInk(Pix* line, const Box& band, int left, int right,
-                                 const MergeTuning& tuning) {
+// The ink in some columns of a band, where it is at most `tallest` pixels high.
+std::optional<InkCover> inkCover(Pix* line, const Box& band, int left, int right, int tallest) {
     const auto level = levelsOf(line);
     const Box c = columnsOf(line, band, left, right);
     const auto box = inkBox(c.left, c.top, c.right, c.bottom,
                             [&](int x, int y) { return level(x, y) < kInkLevel; });
-    if (!box || box->height() > tuning.smallSyllable) return std::nullopt;
-    SmallInk ink{box->width(), box->height(), {}};
+    if (!box || box->height() > tallest) return std::nullopt;
+    InkCover ink{box->width(), box->height(), {}};
     ink.cover.reserve(std::size_t(ink.width * ink.height));
     for (int y = box->top; y < box->bottom; ++y)
         for (int x = box->left; x < box->right; ++x)
@@ -393,9 +408,9 @@ std::optional<SmallInk> smallInk(Pix* line, const Box& band, int left, int right
     return ink;
 }
 
-// The syllable small ink is: the one read there unless a candidate drawn at the ink's size is
+// The syllable some ink is: the one read there unless a candidate drawn at the ink's size is
 // clearly closer (`MergeTuning::closerFit`).
-std::string fittedSyllable(const SmallInk& ink, const std::string& read,
+std::string fittedSyllable(const InkCover& ink, const std::string& read,
                            const std::vector<std::string>& candidates, double upscale,
                            const MergeTuning& tuning) {
     // A Mac's backing scale is 1 or 2: the page is the screen image or twice its size.
@@ -436,21 +451,25 @@ void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
         if (confusable.size() < 2 && !unsure) continue;
         const auto ink = inkOf(g, stretches);
         if (!ink) continue;
-        // Against the syllables the model cannot write, on the grid: as many drawings at the
-        // ink's own size would cost too much.
+        // Against the confusable syllables and the nearest on the grid of those the model
+        // cannot write, at the ink's own size: drawing all of those so would cost too much.
         if (unsure) {
+            const auto shape = inkShape(line, band, ink->first, ink->second);
+            const auto cover =
+                inkCover(line, band, ink->first, ink->second, std::numeric_limits<int>::max());
+            if (!shape || !cover) continue;
             auto candidates = confusable;
-            candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
-            if (const auto shape = inkShape(line, band, ink->first, ink->second))
-                g.text = *syllableFor(*shape, read, candidates, tuning).first;
-            if (g.text != read || confusable.size() < 2) continue;
+            for (std::string& near : nearestTo(*shape, unwritable, tuning.unwritableShortlist))
+                candidates.push_back(std::move(near));
+            g.text = fittedSyllable(*cover, read, candidates, upscale, tuning);
+            continue;
         }
-        // Small ink is told from the confusable syllables only at its own size, sure or not.
-        if (const auto small = smallInk(line, band, ink->first, ink->second, tuning)) {
+        // Small ink is told from the confusable syllables only at its own size.
+        if (const auto small =
+                inkCover(line, band, ink->first, ink->second, tuning.smallSyllable)) {
             g.text = fittedSyllable(*small, read, confusable, upscale, tuning);
-        } else if (!unsure) {
-            if (const auto shape = inkShape(line, band, ink->first, ink->second))
-                g.text = *syllableFor(*shape, read, confusable, tuning).first;
+        } else if (const auto shape = inkShape(line, band, ink->first, ink->second)) {
+            g.text = *syllableFor(*shape, read, confusable, tuning).first;
         }
     }
 }
@@ -615,16 +634,20 @@ void reboxPushedSyllables(Reading& korean, const Stretches& stretches,
 std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, int right,
                                          const std::string& read,
                                          const std::vector<std::string>& unwritable,
-                                         const MergeTuning& tuning) {
-    const auto ink = inkShape(line, band, left, right);
-    if (!ink) return std::nullopt;
+                                         double upscale, const MergeTuning& tuning) {
+    const auto shape = inkShape(line, band, left, right);
+    const auto cover = inkCover(line, band, left, right, std::numeric_limits<int>::max());
+    if (!shape || !cover) return std::nullopt;
     const bool one = isOneSyllable(read);
     std::vector<std::string> candidates;
     if (one) candidates = confusableSyllables(read);
-    candidates.insert(candidates.end(), unwritable.begin(), unwritable.end());
-    const auto [closest, least] = syllableFor(
-        *ink, one ? std::optional<std::string>(read) : std::nullopt, candidates, tuning);
-    if (closest && least <= tuning.alikeShape) return closest;
+    for (std::string& near : nearestTo(*shape, unwritable, tuning.unwritableShortlist))
+        candidates.push_back(std::move(near));
+    if (candidates.empty()) return std::nullopt;
+    // Where it read no single syllable, the grid's nearest stands in for the reading.
+    const std::string chosen =
+        fittedSyllable(*cover, one ? read : candidates.front(), candidates, upscale, tuning);
+    if (unlikenessTo(*shape, chosen) <= tuning.alikeShape) return chosen;
     return std::nullopt;
 }
 

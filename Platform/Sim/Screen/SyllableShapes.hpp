@@ -25,9 +25,9 @@ std::vector<std::string> confusableSyllables(const std::string& syllable);
 // closer to becomes that syllable. Small ink (`MergeTuning::smallSyllable`) is held against each
 // candidate drawn at its own size and blurred as the page's upscaling (`upscale`) blurred it
 // (`MergeTuning::closerFit`); larger ink, on a grid (`MergeTuning::closerShape`). A syllable
-// the model is unsure of (`MergeTuning::unsureSyllable`) is first held against the syllables
-// it cannot write too (`unwritable`), on the grid; where none of those is clearly closer, small
-// ink is then fitted to its confusable ones as a sure syllable's is.
+// the model is unsure of (`MergeTuning::unsureSyllable`) is held, at the ink's own size and
+// whatever that is, against its confusable syllables and the few of those it cannot write
+// (`unwritable`) that the grid puts nearest (`MergeTuning::unwritableShortlist`).
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
                              const Stretches& stretches, const std::vector<std::string>& unwritable,
                              double upscale, const MergeTuning& tuning = {});
@@ -56,12 +56,14 @@ void reboxPushedSyllables(Reading& korean, const Stretches& stretches,
 
 // The syllable some columns of a line are: the one the Korean model read there alone (`read`),
 // unless one of its confusable syllables or of the syllables the model cannot write
-// (`unwritable`) is clearly closer to the ink; where it read no single syllable, the closest of
-// those. None when that one is not alike enough (`MergeTuning::alikeShape`).
+// (`unwritable`) nearest on the grid is clearly closer to the ink, each drawn at the ink's size
+// as the page's upscaling (`upscale`) blurred it; where it read no single syllable, the grid's
+// nearest unless another is clearly closer so. None when that one is not alike enough on the
+// grid (`MergeTuning::alikeShape`).
 std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, int right,
                                          const std::string& read,
                                          const std::vector<std::string>& unwritable,
-                                         const MergeTuning& tuning = {});
+                                         double upscale, const MergeTuning& tuning = {});
 
 // The wide syllable made two, each side with its box, its text and how sure the reading is.
 void splitSyllable(Reading& korean, const WideSyllable& wide, const AloneReading& left,

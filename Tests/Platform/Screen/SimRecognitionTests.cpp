@@ -179,6 +179,8 @@ const Row kCorpus[] = {
     {"Noto Sans CJK KR", 31, 2, u"함께 창문을 샀어요."},
     {"Liberation Sans", 17, 2, u"거실에서 메일을 바꿨습니다"},
     {"Liberation Mono", 13, 2, u"천천히 학교를 바꿨습니다."},
+    {"Noto Serif CJK KR", 22, 2, u"병원에서 커피를 바꿨습니다"},
+    {"Noto Serif CJK KR", 15, 1, u"Figma와 Docker와 바꿨습니다"},
     // Small text, where the circle of ㅇ and the box of ㅁ are a few pixels each (어 read 머,
     // 우 read 무), and 준, which 춘 must not take; the two ㅅ of ㅆ, a pixel apart (샀 read 삿
     // unsurely)
