@@ -677,6 +677,46 @@ void alignWordsToInk(Reading& reading, const Stretches& stretches) {
     }
 }
 
+// The Korean model's boxes for a word of digits may lag behind the strokes as the English
+// model's do ("총 84" read with 총's box over the 8 and the 8's over the gap before the 4). A
+// word of two digits or more that as many stretches of ink reach into as it has digits, where
+// the stretches centred in it are fewer, takes one stretch per digit, in order; the character
+// before it then ends where the word's ink begins. A lone digit's box is too little to go by:
+// the Korean model reads "6:18" as "6 11 8", the 8's box a little right of its strokes.
+void alignDigitWordsToInk(Reading& reading, const Stretches& stretches) {
+    auto& glyphs = reading.glyphs;
+    for (std::size_t first = 0; first < glyphs.size();) {
+        std::size_t end = first + 1;
+        while (end < glyphs.size() && glyphs[end].word == glyphs[first].word)
+            ++end;
+        const bool digits = std::all_of(
+            glyphs.begin() + std::ptrdiff_t(first), glyphs.begin() + std::ptrdiff_t(end),
+            [](const Glyph& g) {
+                return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
+            });
+        const int left = glyphs[first].box.left, right = glyphs[end - 1].box.right;
+        std::vector<const Stretch*> reached;
+        std::size_t centred = 0;
+        for (const Stretch& s : stretches) {
+            if (s.second <= left || s.first >= right) continue;
+            reached.push_back(&s);
+            centred += s.centre() >= left && s.centre() < right;
+        }
+        if (digits && end - first >= 2 && reached.size() == end - first &&
+            centred < reached.size()) {
+            for (std::size_t g = first; g < end; ++g) {
+                glyphs[g].box.left = reached[g - first]->first;
+                glyphs[g].box.right = reached[g - first]->second;
+            }
+            if (first > 0) {
+                Box& before = glyphs[first - 1].box;
+                before.right = std::max(before.left, std::min(before.right, reached.front()->first));
+            }
+        }
+        first = end;
+    }
+}
+
 // The Korean model reads a number as surely as the English one, and keeps it whole where the
 // English model doubts its word: "444" read "AAA", "469" read "A469" beside 총. A Korean word
 // of digits alone, read surely, takes the place of the English characters centred over it
@@ -695,8 +735,9 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
                 return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
             });
         const int left = korean.glyphs[from].box.left, right = korean.glyphs[to - 1].box.right;
-        // A word of its own: three digits or more, spaced on both sides.
-        const bool alone = to - from >= 3 && (from == 0 || korean.glyphs[from].spaced) &&
+        // A word of its own, spaced on both sides: three digits or more, or fewer where the
+        // English model read only some of them there ("51" read "1", its 5's box over 총).
+        const bool alone = (from == 0 || korean.glyphs[from].spaced) &&
                            (to == korean.glyphs.size() || korean.glyphs[to].spaced);
         if (digits && alone &&
             korean.wordConfidences[korean.glyphs[from].word] >= tuning.sureNumber) {
@@ -713,7 +754,12 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
                 !over.empty() && std::all_of(over.begin(), over.end(), [&](std::size_t j) {
                     return english.wordConfidences[english.glyphs[j].word] < tuning.doubtedNumber;
                 });
-            if (doubted && read != number) {
+            const bool part = read.size() < number.size() &&
+                              std::all_of(read.begin(), read.end(), [](char c) {
+                                  return std::isdigit(static_cast<unsigned char>(c));
+                              }) &&
+                              (number.starts_with(read) || number.ends_with(read));
+            if (doubted && read != number && (to - from >= 3 || part)) {
                 const std::size_t word = english.glyphs[over.front()].word;
                 const bool spaced = english.glyphs[over.front()].spaced;
                 english.glyphs.erase(english.glyphs.begin() + std::ptrdiff_t(over.front()),
@@ -736,6 +782,7 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
 }  // namespace
 
 void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
+    if (line.korean) alignDigitWordsToInk(*line.korean, line.stretches);
     koreanNumbers(line, tuning);
     if (line.english) alignWordsToInk(*line.english, line.stretches);
     for (auto* reading : {&line.korean, &line.english})

@@ -156,6 +156,8 @@ const Row kCorpus[] = {
     {"Liberation Serif", 16, 1, u"A new day begins at dawn."},
     {"Liberation Serif", 16, 2, u"A new day begins at dawn."},
     {"Liberation Sans", 20, 1, u"총 3 EUR입니다"},
+    {"Noto Sans CJK KR", 16, 1, u"총 51 EUR입니다"},
+    {"Noto Sans CJK KR", 36, 1, u"총 84 MB입니다"},
     {"DejaVu Sans", 16, 1, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
     {"DejaVu Sans", 16, 2, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
     {"Noto Sans CJK KR", 20, 2, u"API를 켜고 PDF도 켜 주세요"},
