@@ -207,6 +207,7 @@ public:
         judgeRuns();
         settleNearTies();
         dropScraps();
+        findCapitals();
         return {join(), std::move(readAgain_), std::move(letters_)};
     }
 
@@ -526,6 +527,52 @@ private:
         }
     }
 
+    // The top row of a character's own ink: the measured stretch centred in its box.
+    std::optional<int> inkTop(const Glyph& g) const {
+        for (const Stretch& s : stretches_)
+            if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right)
+                return s.top;
+        return std::nullopt;
+    }
+
+    // Whether each character of an English word stood on a stretch of ink of its own as the
+    // model read it. Elsewhere a box may lag a character behind the strokes ("Monday" read
+    // with a's box over the d), letters touch ("da", "Tu") or one breaks in two (the n of
+    // "included" in small text), and no character's ink is known for sure.
+    bool onOwnStretches(std::size_t word) const {
+        return std::all_of(english_.glyphs.begin(), english_.glyphs.end(),
+                           [&](const Glyph& g) { return g.word != word || g.ownStretch; });
+    }
+
+    // The English model reads a capital now and then as its small letter where the two differ
+    // mostly in size (Liberation Mono's "CPU" read "cpu", "Wi-Fi" read "wi-Fi", "OLED" read
+    // "OLeD"). A letter read small whose own ink reaches nearer the top of the line's Latin
+    // letters than the top of its small letters (the median of those read small without an
+    // ascender) is a capital. It needs small letters enough to show where their top is, and a
+    // few pixels between the two, and only letters of words whose characters each stand on
+    // strokes of their own count.
+    void findCapitals() {
+        constexpr const char* kSmall = "acegmnopqrsuvwxyz";
+        if (!latinTop_) return;
+        std::vector<std::pair<std::size_t, int>> small;
+        for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
+            const Glyph& g = english_.glyphs[j];
+            if (dropped_[j] || g.text.size() != 1 || !std::strchr(kSmall, g.text[0]) ||
+                underSyllable(g) || !onOwnStretches(g.word))
+                continue;
+            if (const auto top = inkTop(g)) small.emplace_back(j, *top);
+        }
+        if (small.size() < std::size_t(tuning_.smallLettersForCase)) return;
+        std::vector<int> tops;
+        for (const auto& [j, top] : small)
+            tops.push_back(top);
+        std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
+        const int smallTop = tops[tops.size() / 2];
+        if (smallTop - *latinTop_ < tuning_.capitalsAboveSmall) return;
+        for (const auto& [j, top] : small)
+            if (2 * top < *latinTop_ + smallTop) capitals_.push_back(j);
+    }
+
     // 5. The kept syllables and English characters, in order, spaced: between syllables as
     // the Korean reading has them; between English characters as the English one has them,
     // or the Korean one where there is room for a space; at a join of the two, at the Korean
@@ -580,9 +627,19 @@ private:
         const auto roomForJoinSpace = [&](const Glyph& a, const Glyph& b) {
             return gap(a, b) >= lineHeight_ * tuning_.joinSpaceGap;
         };
+        std::vector<Glyph> capitals;
+        capitals.reserve(capitals_.size());
         std::vector<const Glyph*> glyphs;
-        for (const Taken& t : taken)
+        for (const Taken& t : taken) {
             glyphs.push_back(&glyphOf(t));
+            if (!t.korean &&
+                std::find(capitals_.begin(), capitals_.end(), t.index) != capitals_.end()) {
+                capitals.push_back(glyphOf(t));
+                capitals.back().text[0] =
+                    char(std::toupper(static_cast<unsigned char>(capitals.back().text[0])));
+                glyphs.back() = &capitals.back();
+            }
+        }
         return joined(glyphs, [&](std::size_t at, std::size_t next) {
             const Taken& a = taken[at];
             const Taken& b = taken[next];
@@ -613,6 +670,7 @@ private:
     std::vector<Place> letters_;
     std::vector<Run> runs_;
     std::vector<bool> dropped_;          // English characters displaced by syllables
+    std::vector<std::size_t> capitals_;  // English characters read small that are capitals
     const std::optional<int> baseline_;  // the row Latin letters stand on, in the line's pixels
     const std::optional<int> latinTop_;  // the highest row Latin letters reach
 };
@@ -782,6 +840,17 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
 }  // namespace
 
 void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
+    for (auto* reading : {&line.korean, &line.english})
+        if (*reading)
+            for (Glyph& g : (*reading)->glyphs) {
+                std::size_t centred = 0, held = 0;
+                for (const Stretch& s : line.stretches) {
+                    if (s.centre() < g.box.left || s.centre() >= g.box.right) continue;
+                    ++centred;
+                    held += s.first >= g.box.left - 1 && s.second <= g.box.right + 1;
+                }
+                g.ownStretch = centred == 1 && held == 1;
+            }
     if (line.korean) alignDigitWordsToInk(*line.korean, line.stretches);
     koreanNumbers(line, tuning);
     if (line.english) alignWordsToInk(*line.english, line.stretches);

@@ -73,6 +73,11 @@ struct MergeTuning {
     // number stands 0.21 to 0.24 of it away ("Excel이", "55분에"), the next word after a space
     // 0.30 and more ("켜고 YouTube" in DejaVu Serif, "Slack 회의가").
     float joinSpaceGap = 0.27f;
+    // A letter read small is a capital by the height of its ink only where this many letters
+    // read small show the top of the line's small letters...
+    int smallLettersForCase = 2;
+    // ... and that top lies at least this many pixels below the top of its Latin letters.
+    int capitalsAboveSmall = 3;
     // A number the Korean model reads at least this surely, as one word of digits, stands where
     // the English model read its word less surely than `doubtedNumber`.
     float sureNumber = 90;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -394,6 +395,52 @@ std::string mergedEnglishAlone(const std::vector<C>& english) {
     line.stretches = inkOf(english);
     line.lineHeight = kHeight;
     return textOf(mergeByScript(line).words);
+}
+
+// Letters read small whose ink reaches as high as the line's capitals are capitals; the top of
+// the small letters is where most letters read small reach.
+TEST(ScriptMerge, ALetterReadSmallWhoseInkReachesTheCapitalsTopIsACapital) {
+    // Capitals and ascenders reach row 10 and small letters row 18, in a line 40 high.
+    const auto line = [](const char* text, const std::vector<int>& tops) {
+        std::vector<C> chars;
+        Stretches ink;
+        std::vector<std::string> letters;
+        letters.reserve(std::strlen(text));
+        int left = 0;
+        for (std::size_t k = 0; text[k]; ++k) {
+            if (text[k] == ' ') {
+                left += 20;
+                continue;
+            }
+            const bool spaced = k > 0 && text[k - 1] == ' ';
+            letters.push_back(std::string(1, text[k]));
+            chars.push_back({letters.back().c_str(), left, left + 20, 95, spaced});
+            ink.push_back({left + 1, left + 19, tops[chars.size() - 1], 40});
+            left += 22;
+        }
+        LineReadings readings;
+        readings.korean = reading(chars);
+        readings.english = reading(chars);
+        readings.stretches = ink;
+        readings.lineHeight = kHeight;
+        return textOf(mergeByScript(readings).words);
+    };
+    const struct {
+        const char* what;
+        const char* read;
+        std::vector<int> tops;
+        const char* merged;
+    } cases[] = {
+        {"capitals read small after a word of small letters", "Figma cpu",
+         {10, 8, 18, 18, 18, 10, 10, 10}, "Figma CPU"},
+        {"small letters stay small", "Figma cpu", {10, 8, 18, 18, 18, 18, 18, 18}, "Figma cpu"},
+        {"a capital among small letters of another word", "Uber wi-Fi",
+         {10, 8, 18, 18, 10, 8, 25, 10, 8}, "Uber Wi-Fi"},
+        {"too few small letters to show where their top is", "OK cpu", {10, 10, 10, 10, 10},
+         "OK cpu"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(line(c.read, c.tops), c.merged) << c.what;
 }
 
 // A capital I drawn as a bare stroke, read as a bar: the pronoun at a line's start and an

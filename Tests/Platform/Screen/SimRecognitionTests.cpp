@@ -168,6 +168,9 @@ const Row kCorpus[] = {
     {"Liberation Sans", 32, 2, u"공항에서 GitHub가 읽었습니다"},
     {"Liberation Serif", 16, 1, u"함께 PDF를 찾았어요"},
     {"Liberation Serif", 17, 1, u"GitHub를 켜고 Docker도 켜 주세요"},
+    // Capitals a monospaced face draws much as its small letters, larger
+    {"Liberation Mono", 16, 1, u"Uber를 켜고 Wi-Fi도 켜 주세요"},
+    {"Liberation Mono", 32, 2, u"Figma를 켜고 CPU도 켜 주세요"},
     // Syllables the Korean model takes for one a stroke away (종, 외), or cannot write (샀, 꿨),
     // alone or read over the ink of the next one too
     {"DejaVu Serif", 31, 1, u"총 830 GB입니다"},
