@@ -627,6 +627,26 @@ private:
         const auto roomForJoinSpace = [&](const Glyph& a, const Glyph& b) {
             return gap(a, b) >= lineHeight_ * tuning_.joinSpaceGap;
         };
+        const auto& english = english_.glyphs;
+        // The widest gap between two characters of the English word after its `j`th character,
+        // but that one; none in a word of two.
+        const auto widestOtherGap = [&](std::size_t j) {
+            std::optional<int> widest;
+            for (std::size_t k = 0; k + 1 < english.size(); ++k)
+                if (k != j && english[k].word == english[j].word && !english[k + 1].spaced &&
+                    english[k + 1].word == english[j].word)
+                    widest = std::max(widest.value_or(0), gap(english[k], english[k + 1]));
+            return widest;
+        };
+        // The Korean reading's space inside an English word is one where the gap is wider than
+        // the word's others (`MergeTuning::koreanSpaceOverLetters`): the Korean model spaces
+        // Latin words where their letters stand apart ("sm all", its m and a 10 pixels apart, its
+        // a and l 11).
+        const auto koreanSpaceInWord = [&](std::size_t j) {
+            const auto widest = widestOtherGap(j);
+            return !widest || gap(english[j], english[j + 1]) >=
+                                  tuning_.koreanSpaceOverLetters * float(*widest);
+        };
         std::vector<Glyph> capitals;
         capitals.reserve(capitals_.size());
         std::vector<const Glyph*> glyphs;
@@ -651,7 +671,8 @@ private:
             if (!a.korean && !b.korean)
                 return spacedBetween(english_, a.index, b.index) ||
                        (koreanSpaceBetween(before, after) && roomForSpace(before, after) &&
-                        !sureMarkBeside(before, after));
+                        !sureMarkBeside(before, after) &&
+                        (b.index != a.index + 1 || koreanSpaceInWord(a.index)));
             const bool englishEdge = !a.korean ? a.index + 1 >= english_.glyphs.size() ||
                                                      english_.glyphs[a.index + 1].spaced
                                                : b.index == 0 || english_.glyphs[b.index].spaced;

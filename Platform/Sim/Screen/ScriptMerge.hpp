@@ -73,6 +73,9 @@ struct MergeTuning {
     // number stands 0.21 to 0.24 of it away ("Excel이", "55분에"), the next word after a space
     // 0.30 and more ("켜고 YouTube" in DejaVu Serif, "Slack 회의가").
     float joinSpaceGap = 0.27f;
+    // The Korean reading's space between two characters of an English word stands only where
+    // the gap is at least this many times the widest other gap between the word's characters.
+    float koreanSpaceOverLetters = 1.25f;
     // A letter read small is a capital by the height of its ink only where this many letters
     // read small show the top of the line's small letters...
     int smallLettersForCase = 2;

@@ -502,6 +502,34 @@ TEST(ScriptMerge, SpacesAtAJoinNeedAReadingsSpaceAndRoomInTheInk) {
             << c.gap << " " << c.korean << " " << c.english;
 }
 
+// Inside a word the English model read, the Korean model's space stands only where the letters
+// stand clearly further apart there than elsewhere in the word.
+TEST(ScriptMerge, TheKoreanReadingsSpaceInsideAnEnglishWordNeedsItsWidestGap) {
+    // "small": s, m, a, l, l, 20 pixels each; the Korean model spaces it after m.
+    const auto merged = [](std::vector<int> gaps) {
+        const char* letters[] = {"s", "m", "a", "l", "l"};
+        std::vector<C> chars;
+        Stretches ink;
+        int left = 0;
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (k > 0) left += gaps[k - 1];
+            chars.push_back({letters[k], left, left + 20, 95, false});
+            ink.push_back({left, left + 20});
+            left += 20;
+        }
+        LineReadings line;
+        line.english = reading(chars);
+        chars[2].spaced = true;
+        line.korean = reading(chars);
+        line.stretches = ink;
+        line.lineHeight = kHeight;
+        return textOf(mergeByScript(line).words);
+    };
+    EXPECT_EQ(merged({8, 10, 11, 9}), "small");   // as far apart as a and l
+    EXPECT_EQ(merged({3, 10, 4, 3}), "sm all");   // clearly the widest
+    EXPECT_EQ(merged({3, 6, 4, 3}), "small");     // no room for a space in the line
+}
+
 // Latin words glued to particles: which spans of the merged line are cut and read again, where,
 // and what each side read alone must be to be taken.
 

@@ -162,6 +162,7 @@ const Row kCorpus[] = {
     {"DejaVu Sans", 16, 2, u"Wi-Fi를 켜고 Bluetooth도 켜 주세요"},
     {"Noto Sans CJK KR", 20, 2, u"API를 켜고 PDF도 켜 주세요"},
     {"Liberation Sans", 21, 2, u"I met B. Wilson at 12:13 on Friday."},
+    {"Noto Sans CJK KR", 30, 2, u"I think a train is old and a ticket is small."},
     // Latin words the Korean model reads as syllables or scraps, glued to a particle
     {"Liberation Sans", 21, 2, u"사무실에서 API가 봤어요"},
     {"DejaVu Sans", 14, 2, u"다시 Uber를 준비했어요"},
