@@ -405,12 +405,22 @@ private:
         // A word the English model is sure of is Latin to its end anyway (inSureLatinWord), with
         // all the syllables over it.
         if (english_.wordConfidences[word] >= tuning_.sureLatinWord) return false;
-        // And every stroke under the syllable is shaped like a letter's.
+        // And every stroke under the syllable is shaped like a letter's. Where the English
+        // model read a word of its own there ("A" in "A busy"), its strokes may end a pixel short
+        // of the baseline too: a syllable's horizontal vowel ends further up, but a particle
+        // glued to a word (도) ends there too.
+        std::size_t last = *first;
+        while (last + 1 < english_.glyphs.size() && english_.glyphs[last + 1].word == word)
+            ++last;
+        const bool wholeWord = (*first == 0 || english_.glyphs[*first - 1].word != word) &&
+                               english_.glyphs[last].centre() < right;
+        const int above = wholeWord ? 1 : 0;
         const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
         int strokes = 0;
         for (const Stretch& s : stretches_) {
             if (!mostlyUnder(box, s) || !s.measured()) continue;
-            if (s.bottom < *baseline_ || s.bottom > *baseline_ + slack || s.top < *latinTop_)
+            if (s.bottom < *baseline_ - above || s.bottom > *baseline_ + slack ||
+                s.top < *latinTop_)
                 return false;
             ++strokes;
         }

@@ -143,6 +143,10 @@ struct MergeTuning {
     // than this share of the read one's. On the tuning half the mends (어 for 머, 우 for 무, 총
     // for 종) lie at 0.77 to 0.85; at 0.92 it made 춘 of 준, 묘 of 요 and 헤 of 에.
     float closerFit = 0.85f;
+    // ... or this share where the read syllable begins with ㅁ and the candidate with ㅇ: the
+    // model reads the blurred circle as a box (에서 read 메서 with 에 at 0.91 of 메, 열 read 멸
+    // at 0.91), and the other way round it does not (요 read 묘 at 0.92 would be wrong).
+    float closerCircle = 0.94f;
     // A syllable the Korean model reads less surely than this may be one its alphabet lacks,
     // read as the nearest it has (꿨 read 깃 at 0): it is held against those too.
     float unsureSyllable = 50;

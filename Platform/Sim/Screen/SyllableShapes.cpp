@@ -274,15 +274,25 @@ double fittedUnlikeness(const InkCover& ink, const DrawnInk& d, bool blurred) {
     return best;
 }
 
-}  // namespace
-
-std::vector<std::string> confusableSyllables(const std::string& syllable) {
+// A syllable's place in the block of syllables, from 0; none for anything else.
+std::optional<int> syllableIndex(const std::string& syllable) {
     std::int32_t i = 0;
     UChar32 c = 0;
     U8_NEXT(syllable.data(), i, std::int32_t(syllable.size()), c);
     if (c < kFirstSyllable || c > kLastSyllable || std::size_t(i) != syllable.size())
-        return {syllable};
-    const int index = c - kFirstSyllable;
+        return std::nullopt;
+    return c - kFirstSyllable;
+}
+
+// First consonants: ㅁ 6, ㅇ 11, ㅈ 12, ㅊ 14, ㅎ 18.
+constexpr int kFirstM = 6, kFirstNg = 11;
+
+}  // namespace
+
+std::vector<std::string> confusableSyllables(const std::string& syllable) {
+    const auto at = syllableIndex(syllable);
+    if (!at) return {syllable};
+    const int index = *at;
     const int first = index / (kVowels * kFinals), vowel = index / kFinals % kVowels,
               last = index % kFinals;
     const auto compose = [&](int f, int l) {
@@ -422,12 +432,19 @@ std::string fittedSyllable(const InkCover& ink, const std::string& read,
                 least = std::min(least, fittedUnlikeness(ink, *drawn, blurred));
         return least;
     };
+    // The model's own way of erring in small text: ㅇ read ㅁ, not the other way.
+    const auto first = [](const std::string& syllable) {
+        const auto at = syllableIndex(syllable);
+        return at ? *at / (kVowels * kFinals) : -1;
+    };
     const double readUnlike = unlikeness(read);
     std::string best = read;
-    double least = readUnlike * tuning.closerFit;
+    double least = 1;
     for (const std::string& candidate : candidates) {
         if (candidate == read) continue;
-        if (const double d = unlikeness(candidate); d < least) {
+        const bool circle = first(read) == kFirstM && first(candidate) == kFirstNg;
+        const double d = unlikeness(candidate);
+        if (d < readUnlike * (circle ? tuning.closerCircle : tuning.closerFit) && d < least) {
             least = d;
             best = candidate;
         }

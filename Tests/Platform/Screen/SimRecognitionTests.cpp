@@ -163,6 +163,7 @@ const Row kCorpus[] = {
     {"Noto Sans CJK KR", 20, 2, u"API를 켜고 PDF도 켜 주세요"},
     {"Liberation Sans", 21, 2, u"I met B. Wilson at 12:13 on Friday."},
     {"Noto Sans CJK KR", 30, 2, u"I think a train is old and a ticket is small."},
+    {"Liberation Sans", 16, 1, u"A busy ticket begins at dawn."},
     // Latin words the Korean model reads as syllables or scraps, glued to a particle
     {"Liberation Sans", 21, 2, u"사무실에서 API가 봤어요"},
     {"DejaVu Sans", 14, 2, u"다시 Uber를 준비했어요"},
@@ -197,6 +198,8 @@ const Row kCorpus[] = {
     {"Liberation Sans", 11, 2, u"우산은 서울에 있어요."},
     {"Liberation Serif", 13, 2, u"도서관에서 음악을 샀어요"},
     {"Liberation Mono", 11, 1, u"내일 SSD를 샀어요"},
+    {"DejaVu Sans", 12, 1, u"학교에서 OLED가 찾았어요"},
+    {"DejaVu Serif", 12, 1, u"오늘 Netflix를 열었습니다"},
     // The sentences read at every size and scale before
     {"Liberation Sans", 13, 1, u"The quick brown fox jumps over the lazy dog."},
     {"Liberation Sans", 13, 2, u"The quick brown fox jumps over the lazy dog."},
