@@ -739,16 +739,39 @@ void closingStopJoinsItsWord(std::vector<Word>& words) {
 
 namespace {
 
+// The end of the word that begins at `first`: the index of the next word's first character.
+std::size_t wordEnd(const std::vector<Glyph>& glyphs, std::size_t first) {
+    std::size_t end = first + 1;
+    while (end < glyphs.size() && glyphs[end].word == glyphs[first].word)
+        ++end;
+    return end;
+}
+
+bool allDigits(const std::vector<Glyph>& glyphs, std::size_t first, std::size_t end) {
+    return std::all_of(glyphs.begin() + std::ptrdiff_t(first),
+                       glyphs.begin() + std::ptrdiff_t(end), [](const Glyph& g) {
+                           return g.text.size() == 1 &&
+                                  std::isdigit(static_cast<unsigned char>(g.text[0]));
+                       });
+}
+
+// The characters from `first` on take one stretch of ink each, in order.
+void onStretches(std::vector<Glyph>& glyphs, std::size_t first,
+                 const std::vector<const Stretch*>& ink) {
+    for (std::size_t k = 0; k < ink.size(); ++k) {
+        glyphs[first + k].box.left = ink[k]->first;
+        glyphs[first + k].box.right = ink[k]->second;
+    }
+}
+
 // A word of the English reading with as many characters as stretches of ink centred in its
 // boxes takes one stretch per character, in order: the engine's boxes may lag a character
 // behind the strokes ("14E." read with E's box over the 4 and the full stop's over the E), and
 // the merge would take the syllable the Korean model read over the E for a stop's rival.
 void alignWordsToInk(Reading& reading, const Stretches& stretches) {
     auto& glyphs = reading.glyphs;
-    for (std::size_t first = 0; first < glyphs.size();) {
-        std::size_t end = first + 1;
-        while (end < glyphs.size() && glyphs[end].word == glyphs[first].word)
-            ++end;
+    for (std::size_t first = 0, end = 0; first < glyphs.size(); first = end) {
+        end = wordEnd(glyphs, first);
         int left = glyphs[first].box.left, right = glyphs[first].box.right;
         for (std::size_t g = first; g < end; ++g) {
             left = std::min(left, glyphs[g].box.left);
@@ -757,12 +780,7 @@ void alignWordsToInk(Reading& reading, const Stretches& stretches) {
         std::vector<const Stretch*> ink;
         for (const Stretch& s : stretches)
             if (s.centre() >= left && s.centre() < right) ink.push_back(&s);
-        if (ink.size() == end - first)
-            for (std::size_t g = first; g < end; ++g) {
-                glyphs[g].box.left = ink[g - first]->first;
-                glyphs[g].box.right = ink[g - first]->second;
-            }
-        first = end;
+        if (ink.size() == end - first) onStretches(glyphs, first, ink);
     }
 }
 
@@ -774,15 +792,9 @@ void alignWordsToInk(Reading& reading, const Stretches& stretches) {
 // the Korean model reads "6:18" as "6 11 8", the 8's box a little right of its strokes.
 void alignDigitWordsToInk(Reading& reading, const Stretches& stretches) {
     auto& glyphs = reading.glyphs;
-    for (std::size_t first = 0; first < glyphs.size();) {
-        std::size_t end = first + 1;
-        while (end < glyphs.size() && glyphs[end].word == glyphs[first].word)
-            ++end;
-        const bool digits = std::all_of(
-            glyphs.begin() + std::ptrdiff_t(first), glyphs.begin() + std::ptrdiff_t(end),
-            [](const Glyph& g) {
-                return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
-            });
+    for (std::size_t first = 0, end = 0; first < glyphs.size(); first = end) {
+        end = wordEnd(glyphs, first);
+        const bool digits = allDigits(glyphs, first, end);
         const int left = glyphs[first].box.left, right = glyphs[end - 1].box.right;
         std::vector<const Stretch*> reached;
         std::size_t centred = 0;
@@ -793,16 +805,12 @@ void alignDigitWordsToInk(Reading& reading, const Stretches& stretches) {
         }
         if (digits && end - first >= 2 && reached.size() == end - first &&
             centred < reached.size()) {
-            for (std::size_t g = first; g < end; ++g) {
-                glyphs[g].box.left = reached[g - first]->first;
-                glyphs[g].box.right = reached[g - first]->second;
-            }
+            onStretches(glyphs, first, reached);
             if (first > 0) {
                 Box& before = glyphs[first - 1].box;
                 before.right = std::max(before.left, std::min(before.right, reached.front()->first));
             }
         }
-        first = end;
     }
 }
 
@@ -814,15 +822,9 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
     if (!line.korean || !line.english) return;
     const Reading& korean = *line.korean;
     Reading& english = *line.english;
-    for (std::size_t from = 0; from < korean.glyphs.size();) {
-        std::size_t to = from + 1;
-        while (to < korean.glyphs.size() && korean.glyphs[to].word == korean.glyphs[from].word)
-            ++to;
-        const bool digits = std::all_of(
-            korean.glyphs.begin() + std::ptrdiff_t(from),
-            korean.glyphs.begin() + std::ptrdiff_t(to), [](const Glyph& g) {
-                return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
-            });
+    for (std::size_t from = 0, to = 0; from < korean.glyphs.size(); from = to) {
+        to = wordEnd(korean.glyphs, from);
+        const bool digits = allDigits(korean.glyphs, from, to);
         const int left = korean.glyphs[from].box.left, right = korean.glyphs[to - 1].box.right;
         // A word of its own, spaced on both sides: three digits or more, or fewer where the
         // English model read only some of them there ("51" read "1", its 5's box over 총).
@@ -864,7 +866,6 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
                                       taken.begin(), taken.end());
             }
         }
-        from = to;
     }
 }
 
