@@ -540,8 +540,7 @@ private:
     // The top row of a character's own ink: the measured stretch centred in its box.
     std::optional<int> inkTop(const Glyph& g) const {
         for (const Stretch& s : stretches_)
-            if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right)
-                return s.top;
+            if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right) return s.top;
         return std::nullopt;
     }
 
@@ -748,8 +747,8 @@ std::size_t wordEnd(const std::vector<Glyph>& glyphs, std::size_t first) {
 }
 
 bool allDigits(const std::vector<Glyph>& glyphs, std::size_t first, std::size_t end) {
-    return std::all_of(glyphs.begin() + std::ptrdiff_t(first),
-                       glyphs.begin() + std::ptrdiff_t(end), [](const Glyph& g) {
+    return std::all_of(glyphs.begin() + std::ptrdiff_t(first), glyphs.begin() + std::ptrdiff_t(end),
+                       [](const Glyph& g) {
                            return g.text.size() == 1 &&
                                   std::isdigit(static_cast<unsigned char>(g.text[0]));
                        });
@@ -808,7 +807,8 @@ void alignDigitWordsToInk(Reading& reading, const Stretches& stretches) {
             onStretches(glyphs, first, reached);
             if (first > 0) {
                 Box& before = glyphs[first - 1].box;
-                before.right = std::max(before.left, std::min(before.right, reached.front()->first));
+                before.right =
+                    std::max(before.left, std::min(before.right, reached.front()->first));
             }
         }
     }
@@ -845,11 +845,11 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
                 !over.empty() && std::all_of(over.begin(), over.end(), [&](std::size_t j) {
                     return english.wordConfidences[english.glyphs[j].word] < tuning.doubtedNumber;
                 });
-            const bool part = read.size() < number.size() &&
-                              std::all_of(read.begin(), read.end(), [](char c) {
-                                  return std::isdigit(static_cast<unsigned char>(c));
-                              }) &&
-                              (number.starts_with(read) || number.ends_with(read));
+            const bool part =
+                read.size() < number.size() &&
+                std::all_of(read.begin(), read.end(),
+                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+                (number.starts_with(read) || number.ends_with(read));
             if (doubted && read != number && (to - from >= 3 || part)) {
                 const std::size_t word = english.glyphs[over.front()].word;
                 const bool spaced = english.glyphs[over.front()].spaced;

@@ -519,10 +519,10 @@ namespace {
 // ink falls into words at gaps of a third of the syllable's height (`height`) or more (a space;
 // the strokes of a syllable and the syllables of a word stand closer; a word's own height may
 // hold a Latin descender, or only a short first stroke such as 바's ㅂ), and each character of
-// the reading into the word its box overlaps most (a box may reach over a space). Each syllable is drawn in a
-// square as high as the word's ink, so a word of syllables is about as many of its heights wide
-// as it has syllables. Only words the Korean model read as syllables alone (with closing marks)
-// are measured so.
+// the reading into the word its box overlaps most (a box may reach over a space). Each syllable is
+// drawn in a square as high as the word's ink, so a word of syllables is about as many of its
+// heights wide as it has syllables. Only words the Korean model read as syllables alone (with
+// closing marks) are measured so.
 bool dropsASyllable(const Reading& korean, const Glyph& syllable, int height,
                     const Stretches& stretches, const MergeTuning& tuning) {
     std::vector<Stretch> words;
@@ -619,8 +619,7 @@ std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& 
     return out;
 }
 
-void reboxPushedSyllables(Reading& korean, const Stretches& stretches,
-                          const MergeTuning& tuning) {
+void reboxPushedSyllables(Reading& korean, const Stretches& stretches, const MergeTuning& tuning) {
     auto& glyphs = korean.glyphs;
     const auto inkless = [&](std::size_t k) {
         return k < glyphs.size() && scriptOf(glyphs[k].text) == Script::hangul &&
@@ -650,8 +649,8 @@ void reboxPushedSyllables(Reading& korean, const Stretches& stretches,
 
 std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, int right,
                                          const std::string& read,
-                                         const std::vector<std::string>& unwritable,
-                                         double upscale, const MergeTuning& tuning) {
+                                         const std::vector<std::string>& unwritable, double upscale,
+                                         const MergeTuning& tuning) {
     const auto shape = inkShape(line, band, left, right);
     const auto cover = inkCover(line, band, left, right, std::numeric_limits<int>::max());
     if (!shape || !cover) return std::nullopt;

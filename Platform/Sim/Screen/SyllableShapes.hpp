@@ -62,8 +62,8 @@ void reboxPushedSyllables(Reading& korean, const Stretches& stretches,
 // grid (`MergeTuning::alikeShape`).
 std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, int right,
                                          const std::string& read,
-                                         const std::vector<std::string>& unwritable,
-                                         double upscale, const MergeTuning& tuning = {});
+                                         const std::vector<std::string>& unwritable, double upscale,
+                                         const MergeTuning& tuning = {});
 
 // The wide syllable made two, each side with its box, its text and how sure the reading is.
 void splitSyllable(Reading& korean, const WideSyllable& wide, const AloneReading& left,

@@ -37,8 +37,8 @@ struct Glyph {
     Box box;
     float confidence = 0;
     bool spaced = false;
-    std::size_t word = 0;  // which word of the reading, counted along the line
-    bool inked = true;     // the box holds strokes of its own
+    std::size_t word = 0;     // which word of the reading, counted along the line
+    bool inked = true;        // the box holds strokes of its own
     bool ownStretch = false;  // the box as read holds one stretch of ink, all of it
     int centre() const { return (box.left + box.right) / 2; }
 };

@@ -446,12 +446,18 @@ TEST(ScriptMerge, ALetterReadSmallWhoseInkReachesTheCapitalsTopIsACapital) {
         std::vector<int> tops;
         const char* merged;
     } cases[] = {
-        {"capitals read small after a word of small letters", "Figma cpu",
-         {10, 8, 18, 18, 18, 10, 10, 10}, "Figma CPU"},
+        {"capitals read small after a word of small letters",
+         "Figma cpu",
+         {10, 8, 18, 18, 18, 10, 10, 10},
+         "Figma CPU"},
         {"small letters stay small", "Figma cpu", {10, 8, 18, 18, 18, 18, 18, 18}, "Figma cpu"},
-        {"a capital among small letters of another word", "Uber wi-Fi",
-         {10, 8, 18, 18, 10, 8, 25, 10, 8}, "Uber Wi-Fi"},
-        {"too few small letters to show where their top is", "OK cpu", {10, 10, 10, 10, 10},
+        {"a capital among small letters of another word",
+         "Uber wi-Fi",
+         {10, 8, 18, 18, 10, 8, 25, 10, 8},
+         "Uber Wi-Fi"},
+        {"too few small letters to show where their top is",
+         "OK cpu",
+         {10, 10, 10, 10, 10},
          "OK cpu"},
     };
     for (const auto& c : cases)
@@ -540,9 +546,9 @@ TEST(ScriptMerge, TheKoreanReadingsSpaceInsideAnEnglishWordNeedsItsWidestGap) {
         line.lineHeight = kHeight;
         return textOf(mergeByScript(line).words);
     };
-    EXPECT_EQ(merged({8, 10, 11, 9}), "small");   // as far apart as a and l
-    EXPECT_EQ(merged({3, 10, 4, 3}), "sm all");   // clearly the widest
-    EXPECT_EQ(merged({3, 6, 4, 3}), "small");     // no room for a space in the line
+    EXPECT_EQ(merged({8, 10, 11, 9}), "small");  // as far apart as a and l
+    EXPECT_EQ(merged({3, 10, 4, 3}), "sm all");  // clearly the widest
+    EXPECT_EQ(merged({3, 6, 4, 3}), "small");    // no room for a space in the line
 }
 
 // Latin words glued to particles: which spans of the merged line are cut and read again, where,

@@ -242,7 +242,8 @@ struct Misreading {
 };
 const Misreading kMisreadings[] = {
     // Neither model has 춥 among the characters it can write: the Korean model reads 춤 at 87,
-    // too surely for the syllables it cannot write to be held against the ink. Korean: "겨울은 춤고 눈이
+    // too surely for the syllables it cannot write to be held against the ink. Korean: "겨울은 춤고
+    // 눈이
     // 많이 옵니다."; English: "ASS Bal eo] Fo] SUC."
     {u"겨울은 춥고 눈이 많이 옵니다.", 24, 2, "겨울은 춤고 눈이 많이 옵니다."},
     // Joins the merge does not read exactly yet. Neither model puts a space after A. Korean:
