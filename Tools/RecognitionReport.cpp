@@ -369,13 +369,20 @@ private:
     rec::ModelsPtr models_;
 };
 
+// A desktop at a sample's backing scale, whose capture recognises as the program asks it to.
+struct CaptureDesktop {
+    explicit CaptureDesktop(double scale) {
+        desktop.addScreen(Rect(0, 0, 800, 600), std::nullopt, scale);
+        desktop.install();
+    }
+    sim::SimDesktop desktop;
+};
+
 // A sample's image read by the capture's own recognition, as the program asks for it.
 std::string readByCapture(const Sample& s, const platform::PixelImage& image) {
-    sim::SimDesktop desktop;
-    desktop.addScreen(Rect(0, 0, 800, 600), std::nullopt, s.scale);
-    desktop.install();
+    CaptureDesktop reader(s.scale);
     const auto observations =
-        desktop.capture().recognizeText(image, AreaCaptureManager::recognitionRequest());
+        reader.desktop.capture().recognizeText(image, AreaCaptureManager::recognitionRequest());
     return normalised(observations ? AreaCaptureManager::joinedText(*observations) : "");
 }
 
@@ -537,15 +544,14 @@ int run(int argc, char** argv) {
             ++skipped;
             continue;
         }
-        sim::SimDesktop desktop;  // the capture's own recognition, as the program asks for it
-        desktop.addScreen(Rect(0, 0, 800, 600), std::nullopt, s.scale);
-        desktop.install();
+        CaptureDesktop reader(s.scale);  // the capture's own recognition
+        auto& capture = reader.desktop.capture();
         if (!warm) {  // the first recognition loads the models; it is not timed
-            desktop.capture().recognizeText(*image, request);
+            capture.recognizeText(*image, request);
             warm = true;
         }
         auto start = std::chrono::steady_clock::now();
-        const auto observations = desktop.capture().recognizeText(*image, request);
+        const auto observations = capture.recognizeText(*image, request);
         const double ms = msSince(start);
         const std::string ours =
             normalised(observations ? AreaCaptureManager::joinedText(*observations) : "");

@@ -331,8 +331,7 @@ private:
             if (underSyllable(g)) continue;
             const std::size_t before = bottoms.size();
             for (const Stretch& s : stretches_)
-                if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right)
-                    bottoms.push_back(s.bottom);
+                if (s.measured() && s.centredIn(g.box)) bottoms.push_back(s.bottom);
             letters += bottoms.size() > before;
         }
         if (letters < 2) return std::nullopt;
@@ -347,8 +346,7 @@ private:
         for (const Glyph& g : english_.glyphs) {
             if (!isLetterOrDigit(g) || underSyllable(g)) continue;
             for (const Stretch& s : stretches_)
-                if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right)
-                    top = std::min(top.value_or(s.top), s.top);
+                if (s.measured() && s.centredIn(g.box)) top = std::min(top.value_or(s.top), s.top);
         }
         return top;
     }
@@ -540,7 +538,7 @@ private:
     // The top row of a character's own ink: the measured stretch centred in its box.
     std::optional<int> inkTop(const Glyph& g) const {
         for (const Stretch& s : stretches_)
-            if (s.measured() && s.centre() >= g.box.left && s.centre() < g.box.right) return s.top;
+            if (s.measured() && s.centredIn(g.box)) return s.top;
         return std::nullopt;
     }
 
@@ -612,8 +610,7 @@ private:
         const auto gap = [&](const Glyph& a, const Glyph& b) {
             int left = b.box.left;
             for (const Stretch& s : stretches_) {
-                if (s.centre() >= b.box.left && s.centre() < b.box.right &&
-                    s.centre() > a.box.right) {
+                if (s.centredIn(b.box) && s.centre() > a.box.right) {
                     left = std::max(left, s.first);
                     break;
                 }
@@ -869,20 +866,25 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
     }
 }
 
+// Whether each character's box, as the model read it, holds one stretch of ink and all of it
+// (to a pixel each side), before any box is fitted to the ink.
+void markOwnStretches(Reading& reading, const Stretches& stretches) {
+    for (Glyph& g : reading.glyphs) {
+        std::size_t centred = 0, held = 0;
+        for (const Stretch& s : stretches) {
+            if (!s.centredIn(g.box)) continue;
+            ++centred;
+            held += s.first >= g.box.left - 1 && s.second <= g.box.right + 1;
+        }
+        g.ownStretch = centred == 1 && held == 1;
+    }
+}
+
 }  // namespace
 
 void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
     for (auto* reading : {&line.korean, &line.english})
-        if (*reading)
-            for (Glyph& g : (*reading)->glyphs) {
-                std::size_t centred = 0, held = 0;
-                for (const Stretch& s : line.stretches) {
-                    if (s.centre() < g.box.left || s.centre() >= g.box.right) continue;
-                    ++centred;
-                    held += s.first >= g.box.left - 1 && s.second <= g.box.right + 1;
-                }
-                g.ownStretch = centred == 1 && held == 1;
-            }
+        if (*reading) markOwnStretches(**reading, line.stretches);
     if (line.korean) alignDigitWordsToInk(*line.korean, line.stretches);
     koreanNumbers(line, tuning);
     if (line.english) alignWordsToInk(*line.english, line.stretches);

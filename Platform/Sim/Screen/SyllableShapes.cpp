@@ -342,7 +342,7 @@ float unlikenessTo(const Shape& ink, const std::string& syllable) {
 std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {
     Stretch ink{g.box.right, g.box.left, 0, 0};
     for (const Stretch& s : stretches) {
-        if (s.centre() < g.box.left || s.centre() >= g.box.right) continue;
+        if (!s.centredIn(g.box)) continue;
         if (!ink.measured()) {
             ink.top = s.top;
             ink.bottom = s.bottom;
@@ -456,6 +456,33 @@ bool isOneSyllable(const std::string& text) {
     return text.size() == 3 && scriptOf(text) == Script::hangul;
 }
 
+// A syllable chosen for some ink, and the ink's grid.
+struct Fitted {
+    std::string syllable;
+    Shape shape;
+};
+
+// The syllable some columns of a line are, each candidate drawn at the ink's own size: `read`
+// (where the model read one syllable there; else the grid's nearest) unless one of `candidates`
+// or of the unwritable syllables the grid puts nearest (`MergeTuning::unwritableShortlist`) is
+// clearly closer. Drawing all the unwritable syllables so would cost too much. None where the
+// columns hold no ink.
+std::optional<Fitted> fittedAmongUnwritable(Pix* line, const Box& band, int left, int right,
+                                            const std::optional<std::string>& read,
+                                            std::vector<std::string> candidates,
+                                            const std::vector<std::string>& unwritable,
+                                            double upscale, const MergeTuning& tuning) {
+    const auto shape = inkShape(line, band, left, right);
+    const auto cover = inkCover(line, band, left, right, std::numeric_limits<int>::max());
+    if (!shape || !cover) return std::nullopt;
+    for (std::string& near : nearestTo(*shape, unwritable, tuning.unwritableShortlist))
+        candidates.push_back(std::move(near));
+    if (candidates.empty()) return std::nullopt;
+    return Fitted{
+        fittedSyllable(*cover, read ? *read : candidates.front(), candidates, upscale, tuning),
+        *shape};
+}
+
 }  // namespace
 
 void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
@@ -468,17 +495,10 @@ void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
         if (confusable.size() < 2 && !unsure) continue;
         const auto ink = inkOf(g, stretches);
         if (!ink) continue;
-        // Against the confusable syllables and the nearest on the grid of those the model
-        // cannot write, at the ink's own size: drawing all of those so would cost too much.
         if (unsure) {
-            const auto shape = inkShape(line, band, ink->first, ink->second);
-            const auto cover =
-                inkCover(line, band, ink->first, ink->second, std::numeric_limits<int>::max());
-            if (!shape || !cover) continue;
-            auto candidates = confusable;
-            for (std::string& near : nearestTo(*shape, unwritable, tuning.unwritableShortlist))
-                candidates.push_back(std::move(near));
-            g.text = fittedSyllable(*cover, read, candidates, upscale, tuning);
+            if (const auto fitted = fittedAmongUnwritable(line, band, ink->first, ink->second, read,
+                                                          confusable, unwritable, upscale, tuning))
+                g.text = fitted->syllable;
             continue;
         }
         // Small ink is told from the confusable syllables only at its own size.
@@ -651,19 +671,12 @@ std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, i
                                          const std::string& read,
                                          const std::vector<std::string>& unwritable, double upscale,
                                          const MergeTuning& tuning) {
-    const auto shape = inkShape(line, band, left, right);
-    const auto cover = inkCover(line, band, left, right, std::numeric_limits<int>::max());
-    if (!shape || !cover) return std::nullopt;
     const bool one = isOneSyllable(read);
-    std::vector<std::string> candidates;
-    if (one) candidates = confusableSyllables(read);
-    for (std::string& near : nearestTo(*shape, unwritable, tuning.unwritableShortlist))
-        candidates.push_back(std::move(near));
-    if (candidates.empty()) return std::nullopt;
-    // Where it read no single syllable, the grid's nearest stands in for the reading.
-    const std::string chosen =
-        fittedSyllable(*cover, one ? read : candidates.front(), candidates, upscale, tuning);
-    if (unlikenessTo(*shape, chosen) <= tuning.alikeShape) return chosen;
+    const auto fitted = fittedAmongUnwritable(
+        line, band, left, right, one ? std::optional<std::string>(read) : std::nullopt,
+        one ? confusableSyllables(read) : std::vector<std::string>{}, unwritable, upscale, tuning);
+    if (fitted && unlikenessTo(fitted->shape, fitted->syllable) <= tuning.alikeShape)
+        return fitted->syllable;
     return std::nullopt;
 }
 

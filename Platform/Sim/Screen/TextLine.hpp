@@ -63,6 +63,8 @@ struct Stretch {
     int top = 0, bottom = 0;
     bool measured() const { return bottom > top; }
     int centre() const { return (first + second) / 2; }
+    // Whether its middle column lies in a box's columns: the box holds these strokes.
+    bool centredIn(const Box& box) const { return centre() >= box.left && centre() < box.right; }
 };
 using Stretches = std::vector<Stretch>;
 
