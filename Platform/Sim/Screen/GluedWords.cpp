@@ -1,5 +1,7 @@
 #include "Platform/Sim/Screen/GluedWords.hpp"
 
+#include "Platform/Sim/Screen/SyllableShapes.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -111,6 +113,11 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
     LineReadings fitted = line;  // boxes on their strokes, to tell what each side of a gap holds
     fitReadingsToInk(fitted, tuning);
     const int height = line.lineHeight;
+    // Syllables read over more ink than a syllable's that did not cut into two ("CPU에" read
+    // 에): the model read Latin letters into them.
+    std::vector<bool> wide(korean.glyphs.size(), false);
+    for (const WideSyllable& w : wideSyllables(korean, line.stretches, tuning))
+        wide[w.glyph] = true;
     for (std::size_t w = 0; w < words.size();) {
         GluedSpan span{w, w + 1, words[w].box, {}, std::nullopt};
         std::string merged = words[w].text;
@@ -126,12 +133,13 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
         const Box& box = span.box;
         bool syllable = false, sureSyllable = false;
         bool disputed = holds(merged, Script::latin);
-        for (const Glyph& g : korean.glyphs) {
+        for (std::size_t i = 0; i < korean.glyphs.size(); ++i) {
+            const Glyph& g = korean.glyphs[i];
             if (!within(g, box.left, box.right)) continue;
             const bool hangul = scriptOf(g.text) == Script::hangul;
             syllable = syllable || hangul;
             sureSyllable = sureSyllable || (hangul && g.confidence >= tuning.sureSyllable);
-            disputed = disputed || !hangul || g.confidence < tuning.doubtedInLine;
+            disputed = disputed || !hangul || g.confidence < tuning.doubtedInLine || wide[i];
         }
         for (std::size_t j = 0; j + 1 < english.glyphs.size(); ++j) {
             const Glyph& a = english.glyphs[j];
@@ -205,8 +213,8 @@ AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span,
     });
 }
 
-bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul,
-                 const AloneReading& inLine, const MergeTuning& tuning) {
+bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul, const AloneReading& inLine,
+                 const MergeTuning& tuning) {
     const bool sure = latin.confidence >= tuning.sureAlone ||
                       (latin.confidence >= tuning.agreedLatinAlone && latin.text == inLine.text &&
                        inLine.confidence >= tuning.sureLatinWord);

@@ -117,6 +117,12 @@ bool mostlyUnder(const Box& box, const Stretch& s) {
 // Letters and digits whose ink ends flat on the baseline (no descender, no round foot).
 constexpr const char* kFlatBottomed = "ABDEFHIKLMNPRTXZbdfhiklmnrtxz1247";
 
+// Whether a character is a small letter whose stroke rises above the small letters' height,
+// as high as the capitals or higher.
+bool isAscender(const Glyph& g) {
+    return g.text.size() == 1 && std::strchr("bdfhkl", g.text[0]) != nullptr;
+}
+
 // A character of the merged line: which reading it came from, and where in it.
 struct Taken {
     bool korean;
@@ -200,7 +206,8 @@ public:
           tuning_(tuning),
           dropped_(english.glyphs.size(), false),
           baseline_(findBaseline()),
-          latinTop_(findLatinTop()) {}
+          latinTop_(findLatinTop()),
+          ascenderOutside_(findAscenderOutside()) {}
 
     Merged merge() {
         findRuns();
@@ -228,6 +235,10 @@ private:
     // strokes are one stretch more often than not, wherever the engine's box of it begins.
     // An English character is a rival when centred in a run, unless its strokes begin well
     // before: then it is a letter of the word before, whatever scraps of the run it took in.
+    // One whose strokes hold all of a run narrower than half a syllable is a rival wherever it
+    // is centred: the Korean model reads a piece of a letter as a syllable now and then (the
+    // arm of a serif y as 두). A whole syllable may lie in a letter's box (a particle in the
+    // last letter's of a Latin word, 총 in the 5 of "총 574"), and is no rival of it.
     void findRuns() {
         const auto& glyphs = korean_.glyphs;
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -265,9 +276,11 @@ private:
             run.rivalsFrom = english_.glyphs.size();
             for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
                 const Glyph& g = english_.glyphs[j];
-                if (g.centre() < run.left || g.centre() >= run.right ||
-                    g.box.left * tuning_.leadingLetterPart <
-                        run.left * tuning_.leadingLetterPart - lineHeight_)
+                const bool holdsRun = g.box.left <= run.left && g.box.right >= run.right &&
+                                      2 * (run.right - run.left) < lineHeight_;
+                if (!holdsRun && (g.centre() < run.left || g.centre() >= run.right ||
+                                  g.box.left * tuning_.leadingLetterPart <
+                                      run.left * tuning_.leadingLetterPart - lineHeight_))
                     continue;
                 run.rivalsFrom = std::min(run.rivalsFrom, j);
                 run.rivalsTo = j + 1;
@@ -351,6 +364,13 @@ private:
         return top;
     }
 
+    // Whether the English model read a letter with an ascender outside every syllable the
+    // Korean model read: then the Latin top is an ascender's.
+    bool findAscenderOutside() const {
+        return std::any_of(english_.glyphs.begin(), english_.glyphs.end(),
+                           [&](const Glyph& g) { return isAscender(g) && !underSyllable(g); });
+    }
+
     // Whether a character stands in a syllable the Korean model read, or in the gap between two
     // syllables of one of its words (boxes fitted to the ink leave the gaps between syllables
     // out).
@@ -392,11 +412,13 @@ private:
         // 브), each more surely than the Korean model reads the syllable (it reads a particle as
         // a scrap it doubts).
         std::optional<std::size_t> first;
+        bool ascender = false;
         for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
             const Glyph& g = english_.glyphs[j];
             if (g.centre() < left || g.centre() >= right || isTrailingMark(g.text)) continue;
             if (!isLetterOrDigit(g) || g.confidence <= korean_.glyphs[i].confidence) return false;
             if (!first) first = j;
+            ascender = ascender || isAscender(g);
         }
         if (!first) return false;
         const std::size_t word = english_.glyphs[*first].word;
@@ -414,11 +436,16 @@ private:
                                english_.glyphs[last].centre() < right;
         const int above = wholeWord ? 1 : 0;
         const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
+        // Where only capitals and digits showed the Latin letters' top, an ascender read there
+        // may reach a little higher ("Uber도" in Noto Sans CJK: b a pixel above S and D).
+        const int top =
+            *latinTop_ - (ascender && !ascenderOutside_
+                              ? std::max(1, lineHeight_ / tuning_.ascenderOverCapitalsPart)
+                              : 0);
         int strokes = 0;
         for (const Stretch& s : stretches_) {
             if (!mostlyUnder(box, s) || !s.measured()) continue;
-            if (s.bottom < *baseline_ - above || s.bottom > *baseline_ + slack ||
-                s.top < *latinTop_)
+            if (s.bottom < *baseline_ - above || s.bottom > *baseline_ + slack || s.top < top)
                 return false;
             ++strokes;
         }
@@ -700,6 +727,7 @@ private:
     std::vector<std::size_t> capitals_;  // English characters read small that are capitals
     const std::optional<int> baseline_;  // the row Latin letters stand on, in the line's pixels
     const std::optional<int> latinTop_;  // the highest row Latin letters reach
+    const bool ascenderOutside_;         // ... and whether an ascender shows it
 };
 
 }  // namespace

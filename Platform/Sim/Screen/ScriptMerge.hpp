@@ -64,6 +64,9 @@ struct MergeTuning {
     // least a pixel) ends on it: round letters overshoot it so; a syllable's vertical vowel
     // reaches further down.
     int baselineSlackPart = 40;
+    // An ascender rises above the capitals by up to a twenty-fifth of the line's height (at
+    // least a pixel).
+    int ascenderOverCapitalsPart = 25;
     // A gap of a fifth of the line's height holds a space where a reading puts one: a space
     // in the line's face is a quarter to a third of an em, letters of one word stand closer.
     int spaceGapPart = 5;

@@ -680,6 +680,10 @@ std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, i
     return std::nullopt;
 }
 
+bool cutReadsAsSyllables(const AloneReading& left, const AloneReading& right) {
+    return isOneSyllable(left.text) || isOneSyllable(right.text);
+}
+
 void splitSyllable(Reading& korean, const WideSyllable& wide, const AloneReading& left,
                    const AloneReading& right) {
     if (wide.glyph >= korean.glyphs.size()) return;

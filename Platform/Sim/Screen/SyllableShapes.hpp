@@ -65,6 +65,12 @@ std::optional<std::string> syllableOfInk(Pix* line, const Box& band, int left, i
                                          const std::vector<std::string>& unwritable, double upscale,
                                          const MergeTuning& tuning = {});
 
+// Whether a wide syllable's cut, each side read alone by the Korean model, holds two syllables:
+// one side at least reads as one syllable; the other may read as nothing or as a near one (a
+// syllable the model cannot write). A Latin word the model read as one wide syllable with its
+// particle ("CPU에" read 에) reads as scraps on both sides.
+bool cutReadsAsSyllables(const AloneReading& left, const AloneReading& right);
+
 // The wide syllable made two, each side with its box, its text and how sure the reading is.
 void splitSyllable(Reading& korean, const WideSyllable& wide, const AloneReading& left,
                    const AloneReading& right);

@@ -179,6 +179,18 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          {},
          "Mon도",
          {}},
+        {"a syllable read over a piece of a letter is a scrap of it, wherever the letter's box "
+         "is centred (the arm of a serif y read 두)",
+         std::vector<C>{{"@", 0, 20, 90}, {"&", 22, 40, 90}, {"}", 42, 55, 90}, {"두", 56, 66, 81}},
+         std::vector<C>{{"d", 0, 20, 99}, {"a", 22, 40, 99}, {"y", 42, 66, 99}},
+         Stretches{{0, 20, 14, 54},
+                   {22, 40, 24, 54},
+                   {42, 55, 24, 64},
+                   {56, 58, 34, 40},
+                   {59, 65, 27, 35}},
+         {},
+         "day",
+         {}},
         {"a syllable over strokes that end on the baseline, no higher than the Latin letters, "
          "is the end of the Latin word; the particle after it, reaching below, is Hangul",
          std::vector<C>{{"ㅅ", 16, 48, 89},
@@ -200,6 +212,22 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
                    {210, 216, 34, 74}},
          {},
          "API를 HI",
+         {}},
+        {"... an ascender there may rise a pixel above the capitals that show the Latin top",
+         std::vector<C>{
+             {"0", 0, 24, 90}, {"8", 26, 48, 90}, {"나", 60, 100, 90, true}, {"도", 102, 140, 99}},
+         std::vector<C>{{"D", 0, 24, 99},
+                        {"E", 26, 48, 99},
+                        {"U", 60, 80, 99, true},
+                        {"b", 82, 100, 92},
+                        {"=", 102, 140, 80}},
+         Stretches{{0, 24, 34, 74},
+                   {26, 48, 34, 74},
+                   {60, 80, 34, 74},
+                   {82, 100, 33, 74},
+                   {102, 140, 32, 72}},
+         {},
+         "DE Ub도",
          {}},
         {"a syllable over a lone capital standing on the baseline is the letter",
          std::vector<C>{{"그", 16, 48, 89},
@@ -667,6 +695,21 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
     }
 }
 
+TEST(GluedWords, ASyllableReadOverTheInkOfALatinWordAndItsParticleIsLookedAt) {
+    // "CPU에" read as one 에 the Korean model is sure of, over ink too wide for a syllable, whose
+    // cut read as no syllable; the English model read the letters as a word it doubts.
+    LineReadings line;
+    line.korean = reading({{"에", 0, 80, 94}});
+    line.english = reading(
+        {{"C", 0, 14, 1}, {"P", 16, 28, 1}, {"U", 30, 44, 1}, {"O", 46, 62, 1}, {"|", 66, 80, 1}});
+    line.stretches = {
+        {0, 14, 6, 34}, {16, 28, 6, 34}, {30, 44, 6, 34}, {46, 62, 4, 36}, {66, 80, 4, 36}};
+    line.lineHeight = kHeight;
+    const auto spans = gluedSpans({wordOver("에", 0, 80)}, line);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].cuts, (std::vector<int>{64, 45}));
+}
+
 TEST(GluedWords, ACutReadsAsAJoinWhenEachSideIsItsScriptReadSurely) {
     const struct {
         AloneReading latin, hangul, inLine;
@@ -785,6 +828,23 @@ TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
             EXPECT_EQ(wide[k].right, c.wide[k].right) << c.what;
         }
     }
+}
+
+TEST(SyllableShapes, AWideSyllablesCutHoldsTwoSyllablesWhereOneSideReadsAsOne) {
+    const struct {
+        AloneReading left, right;
+        bool two;
+    } cases[] = {
+        {{"삿", 0}, {"어", 92}, true},   // 샀 read as the nearest syllable the model has
+        {{"바", 93}, {"", 0}, true},     // 꿨, which the model cannot write, read as nothing
+        {{"", 0}, {"어", 34}, true},     // 샀 read as nothing, 어 read unsurely
+        {{"", 0}, {"4에", 66}, false},   // "CPU에": scraps on both sides
+        {{"@", 80}, {"『", 74}, false},  // symbols
+        {{"ㅅㄴ", 68}, {"ㄱ", 74}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cutReadsAsSyllables(c.left, c.right), c.two)
+            << c.left.text << " | " << c.right.text;
 }
 
 TEST(SyllableShapes, ASyllableOverTheInkOfTwoSharesItWithANeighbourWhoseBoxHoldsNone) {

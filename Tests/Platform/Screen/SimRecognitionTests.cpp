@@ -164,12 +164,15 @@ const Row kCorpus[] = {
     {"Liberation Sans", 21, 2, u"I met B. Wilson at 12:13 on Friday."},
     {"Noto Sans CJK KR", 30, 2, u"I think a train is old and a ticket is small."},
     {"Liberation Sans", 16, 1, u"A busy ticket begins at dawn."},
+    {"Noto Serif CJK KR", 20, 1, u"A busy day begins at dawn."},
+    {"Noto Sans CJK KR", 12, 1, u"Frank paid $83.15 on March 5."},
     // Latin words the Korean model reads as syllables or scraps, glued to a particle
     {"Liberation Sans", 21, 2, u"사무실에서 API가 봤어요"},
     {"DejaVu Sans", 14, 2, u"다시 Uber를 준비했어요"},
     {"Liberation Sans", 32, 2, u"공항에서 GitHub가 읽었습니다"},
     {"Liberation Serif", 16, 1, u"함께 PDF를 찾았어요"},
     {"Liberation Serif", 17, 1, u"GitHub를 켜고 Docker도 켜 주세요"},
+    {"DejaVu Sans", 11, 2, u"CPU에 조금만 기다려 주세요"},
     // Capitals a monospaced face draws much as its small letters, larger
     {"Liberation Mono", 16, 1, u"Uber를 켜고 Wi-Fi도 켜 주세요"},
     {"Liberation Mono", 32, 2, u"Figma를 켜고 CPU도 켜 주세요"},
