@@ -680,6 +680,64 @@ private:
             return !widest || gap(english[j], english[j + 1]) >=
                                   tuning_.koreanSpaceOverLetters * float(*widest);
         };
+        // The English reading's space where the Korean one has none stands where its gap is
+        // wider than the others between the characters of the words on either side
+        // (`MergeTuning::englishSpaceOverLetters`): in a monospaced face the English model spaces
+        // a Latin word where a narrow letter stands apart ("Net flix", its t and f 7 pixels apart,
+        // its N and e 6), and doubts both words. Only between characters with strokes of their
+        // own: a box that lags behind its letter tells nothing of the gap.
+        const auto englishSpaceStands = [&](std::size_t j) {
+            const auto& sure = english_.wordConfidences;
+            if (std::max(sure[english[j].word], sure[english[j + 1].word]) >= tuning_.sureLatinWord)
+                return true;
+            std::optional<int> widest;
+            for (std::size_t k = 0; k + 1 < english.size(); ++k)
+                if (k != j && !english[k + 1].spaced &&
+                    (english[k].word == english[j].word || english[k].word == english[j + 1].word))
+                    widest = std::max(widest.value_or(0), gap(english[k], english[k + 1]));
+            return !widest ||
+                   gap(english[j], english[j + 1]) >= tuning_.englishSpaceOverLetters * *widest;
+        };
+        // A and I are words of their own, and neither model always sees the space after them
+        // ("A new" read "Anew", "A long" read "Along"). A word that begins with one of them,
+        // a small letter next, is two where the gap after it is about as wide as the line's
+        // spaces (`MergeTuning::spaceAfterALetter`, of the median gap at the English reading's
+        // spaces) and wider than the rest of the word's gaps (`spaceAfterALetterOverLetters`, of
+        // their median).
+        std::vector<int> spaces;
+        for (std::size_t k = 0; k + 1 < english.size(); ++k)
+            if (english[k + 1].spaced && english[k].inked && english[k + 1].inked)
+                spaces.push_back(gap(english[k], english[k + 1]));
+        std::sort(spaces.begin(), spaces.end());
+        const auto letterWordBefore = [&](std::size_t j) {
+            const Glyph& g = english[j];
+            if (spaces.size() < 2 || (g.text != "A" && g.text != "I") ||
+                (j > 0 && english[j - 1].word == g.word) || english[j + 1].word != g.word ||
+                english[j + 1].text.size() != 1 ||
+                !std::islower(static_cast<unsigned char>(english[j + 1].text[0])))
+                return false;
+            // The word's ink, not its boxes: they lag behind the letters now and then.
+            std::size_t last = j + 1;
+            while (last + 1 < english.size() && english[last + 1].word == g.word)
+                ++last;
+            int letterEnd = g.box.left;  // where the letter's strokes end
+            std::vector<const Stretch*> rest;
+            for (const Stretch& s : stretches_) {
+                if (s.centredIn(g.box))
+                    letterEnd = std::max(letterEnd, s.second);
+                else if (s.first >= g.box.left && s.centre() < english[last].box.right)
+                    rest.push_back(&s);
+            }
+            if (rest.size() < 2 || rest.front()->first < letterEnd) return false;
+            const int after = rest.front()->first - letterEnd;
+            std::vector<int> gaps;
+            for (std::size_t k = 0; k + 1 < rest.size(); ++k)
+                gaps.push_back(rest[k + 1]->first - rest[k]->second);
+            std::sort(gaps.begin(), gaps.end());
+            return float(after) >= tuning_.spaceAfterALetter * float(spaces[spaces.size() / 2]) &&
+                   float(after) >=
+                       tuning_.spaceAfterALetterOverLetters * float(gaps[gaps.size() / 2]);
+        };
         std::vector<Glyph> capitals;
         capitals.reserve(capitals_.size());
         std::vector<const Glyph*> glyphs;
@@ -702,7 +760,10 @@ private:
                 return a.index < b.index ? spacedBetween(korean_, a.index, b.index)
                                          : koreanSpaceBetween(before, after);
             if (!a.korean && !b.korean)
-                return spacedBetween(english_, a.index, b.index) ||
+                return (b.index == a.index + 1 && letterWordBefore(a.index)) ||
+                       (spacedBetween(english_, a.index, b.index) &&
+                        (b.index != a.index + 1 || !before.inked || !after.inked ||
+                         koreanSpaceBetween(before, after) || englishSpaceStands(a.index))) ||
                        (koreanSpaceBetween(before, after) && roomForSpace(before, after) &&
                         !sureMarkBeside(before, after) &&
                         (b.index != a.index + 1 || koreanSpaceInWord(a.index)));

@@ -79,6 +79,17 @@ struct MergeTuning {
     // The Korean reading's space between two characters of an English word stands only where
     // the gap is at least this many times the widest other gap between the word's characters.
     float koreanSpaceOverLetters = 1.25f;
+    // The English reading's space where the Korean one has none stands only where the gap is at
+    // least this many times the widest gap between the characters of the words on either side.
+    float englishSpaceOverLetters = 1.25f;
+    // The gap after A or I at a word's start holds a space where it is at least this share of
+    // the median gap at the line's spaces: after A, the gap is the space alone, A's foot reaching
+    // as far right as its letter does.
+    float spaceAfterALetter = 0.75f;
+    // ... and at least this many times the median gap in the rest of the word's ink: a space
+    // after A is 1.7 to 2.3 times the gaps between the next word's letters on the tuning half
+    // ("A small" in Noto Sans CJK: 10 pixels against 6).
+    float spaceAfterALetterOverLetters = 1.5f;
     // A letter read small is a capital by the height of its ink only where this many letters
     // read small show the top of the line's small letters...
     int smallLettersForCase = 2;

@@ -579,6 +579,60 @@ TEST(ScriptMerge, TheKoreanReadingsSpaceInsideAnEnglishWordNeedsItsWidestGap) {
     EXPECT_EQ(merged({3, 6, 4, 3}), "small");    // no room for a space in the line
 }
 
+// Where the Korean model read no space, the English model's space between two words it doubts
+// stands only where the letters stand clearly further apart there than elsewhere in the words.
+TEST(ScriptMerge, TheEnglishReadingsSpaceBetweenWordsItDoubtsNeedsTheirWidestGap) {
+    // "Netflix", 20 pixels a letter, read "Net flix" by the English model as surely as `sure`.
+    const auto merged = [](std::vector<int> gaps, float sure) {
+        const char* letters[] = {"N", "e", "t", "f", "l", "i", "x"};
+        std::vector<C> chars;
+        Stretches ink;
+        int left = 0;
+        for (std::size_t k = 0; k < 7; ++k) {
+            if (k > 0) left += gaps[k - 1];
+            chars.push_back({letters[k], left, left + 20, sure, k == 3});
+            ink.push_back({left, left + 20});
+            left += 20;
+        }
+        LineReadings line;
+        line.english = reading(chars);
+        chars[3].spaced = false;
+        line.korean = reading(chars);
+        line.stretches = ink;
+        line.lineHeight = kHeight;
+        return textOf(mergeByScript(line).words);
+    };
+    EXPECT_EQ(merged({6, 4, 7, 4, 5, 5}, 61), "Netflix");    // hardly wider than N and e
+    EXPECT_EQ(merged({6, 4, 12, 4, 5, 5}, 61), "Net flix");  // clearly the widest
+    EXPECT_EQ(merged({6, 4, 7, 4, 5, 5}, 96), "Net flix");   // a word it is sure of
+}
+
+// A and I are words of their own: a space after them where the ink shows one, though neither
+// model read it.
+TEST(ScriptMerge, ASpaceStandsAfterALoneAWhereTheInkShowsOne) {
+    // "Anew day at": A 20 pixels, then letters 12 pixels, 3 apart, words 12 apart.
+    const auto merged = [](int afterA) {
+        const char* letters[] = {"n", "e", "w", "d", "a", "y", "a", "t"};
+        std::vector<C> chars = {{"A", 0, 20}};
+        int left = 20 + afterA;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const bool spaced = k == 3 || k == 6;
+            if (spaced) left += 9;
+            chars.push_back({letters[k], left, left + 12, 95, spaced});
+            left += 15;
+        }
+        LineReadings line;
+        line.english = reading(chars);
+        line.korean = reading(chars);
+        line.stretches = inkOf(chars);
+        line.lineHeight = kHeight;
+        return textOf(mergeByScript(line).words);
+    };
+    EXPECT_EQ(merged(10), "A new day at");  // as wide as the spaces, wider than the letters'
+    EXPECT_EQ(merged(7), "Anew day at");    // narrower than three quarters of a space
+    EXPECT_EQ(merged(4), "Anew day at");    // a letter's gap
+}
+
 // Latin words glued to particles: which spans of the merged line are cut and read again, where,
 // and what each side read alone must be to be taken.
 
