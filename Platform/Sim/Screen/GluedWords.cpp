@@ -222,6 +222,28 @@ bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul, const Al
            hangul.confidence >= tuning.sureAlone;
 }
 
+bool particleFillsItsInk(const std::string& hangul, const Stretches& stretches, int cut, int right,
+                         const MergeTuning& tuning) {
+    std::size_t syllables = 0;
+    forEachCharacter(hangul, [&](const std::string& character, UChar32) {
+        syllables += scriptOf(character) == Script::hangul;
+    });
+    std::optional<Stretch> ink;
+    for (const Stretch& s : stretches) {
+        if (s.first < cut || s.second > right || !s.measured()) continue;
+        if (!ink) {
+            ink = s;
+            continue;
+        }
+        ink->second = std::max(ink->second, s.second);
+        ink->top = std::min(ink->top, s.top);
+        ink->bottom = std::max(ink->bottom, s.bottom);
+    }
+    if (!ink) return true;
+    return float(ink->second - ink->first) <=
+           (float(syllables) + tuning.droppedSyllable) * float(ink->bottom - ink->top);
+}
+
 std::vector<Word> withGluedWords(const std::vector<Word>& words,
                                  const std::vector<GluedSpan>& spans,
                                  const std::vector<std::optional<std::string>>& texts) {

@@ -50,6 +50,13 @@ AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int 
 // counter better ("9시", read "Q시" by the English model). Nothing where it read anything else.
 AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span, int cut);
 
+// Whether the syllables the Korean model read alone after a cut are all the ink there: no wider
+// than as many syllables as it read and half of one more (`MergeTuning::droppedSyllable`), each
+// as wide as the ink is high. Read alone, the Korean model passes over a Latin letter left
+// before a particle ("F로" read 로, after the cut "PD|F로").
+bool particleFillsItsInk(const std::string& hangul, const Stretches& stretches, int cut, int right,
+                         const MergeTuning& tuning = {});
+
 // Whether a span cut in two reads as a Latin word glued to a particle: read alone, the English
 // model reads only Latin letters and digits (with a hyphen, stop or apostrophe between) before
 // the cut and the Korean model only syllables after it, each surely. A Latin word the English

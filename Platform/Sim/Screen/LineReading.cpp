@@ -156,7 +156,8 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
             const auto word = latin.get();
             if (word && hangul &&
                 (readsAsJoin(*word, *hangul, englishInLine(readings, span, cut), tuning) ||
-                 readsAsJoin(*word, *hangul, koreanDigitsInLine(readings, span, cut), tuning))) {
+                 readsAsJoin(*word, *hangul, koreanDigitsInLine(readings, span, cut), tuning)) &&
+                particleFillsItsInk(hangul->text, readings.stretches, cut, right, tuning)) {
                 text = word->text + hangul->text;
                 break;
             }

@@ -852,9 +852,21 @@ void onStretches(std::vector<Glyph>& glyphs, std::size_t first,
 // A word of the English reading with as many characters as stretches of ink centred in its
 // boxes takes one stretch per character, in order: the engine's boxes may lag a character
 // behind the strokes ("14E." read with E's box over the 4 and the full stop's over the E), and
-// the merge would take the syllable the Korean model read over the E for a stop's rival.
-void alignWordsToInk(Reading& reading, const Stretches& stretches) {
+// the merge would take the syllable the Korean model read over the E for a stop's rival. Where
+// two letters touch and a syllable's strokes fall into two, the counts agree by chance
+// ("YouTube}" over "YouTube와", its Yo one stretch, 와 two): a word is left as read where that
+// would move a character off a stretch of its own and put one on a syllable the Korean model is
+// sure of.
+void alignWordsToInk(Reading& reading, const Stretches& stretches, const Reading* korean,
+                     const MergeTuning& tuning) {
     auto& glyphs = reading.glyphs;
+    const auto underSureSyllable = [&](const Stretch& s) {
+        return korean &&
+               std::any_of(korean->glyphs.begin(), korean->glyphs.end(), [&](const Glyph& k) {
+                   return scriptOf(k.text) == Script::hangul &&
+                          k.confidence >= tuning.sureSyllable && s.centredIn(k.box);
+               });
+    };
     for (std::size_t first = 0, end = 0; first < glyphs.size(); first = end) {
         end = wordEnd(glyphs, first);
         int left = glyphs[first].box.left, right = glyphs[first].box.right;
@@ -865,7 +877,14 @@ void alignWordsToInk(Reading& reading, const Stretches& stretches) {
         std::vector<const Stretch*> ink;
         for (const Stretch& s : stretches)
             if (s.centre() >= left && s.centre() < right) ink.push_back(&s);
-        if (ink.size() == end - first) onStretches(glyphs, first, ink);
+        if (ink.size() != end - first) continue;
+        bool offOwn = false, ontoSyllable = false;
+        for (std::size_t k = 0; k < ink.size(); ++k) {
+            ontoSyllable = ontoSyllable || underSureSyllable(*ink[k]);
+            offOwn = offOwn ||
+                     (glyphs[first + k].ownStretch && !ink[k]->centredIn(glyphs[first + k].box));
+        }
+        if (!offOwn || !ontoSyllable) onStretches(glyphs, first, ink);
     }
 }
 
@@ -976,7 +995,9 @@ void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
         if (*reading) markOwnStretches(**reading, line.stretches);
     if (line.korean) alignDigitWordsToInk(*line.korean, line.stretches);
     koreanNumbers(line, tuning);
-    if (line.english) alignWordsToInk(*line.english, line.stretches);
+    if (line.english)
+        alignWordsToInk(*line.english, line.stretches, line.korean ? &*line.korean : nullptr,
+                        tuning);
     for (auto* reading : {&line.korean, &line.english})
         if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);
 }

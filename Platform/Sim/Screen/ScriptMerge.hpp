@@ -176,6 +176,10 @@ struct MergeTuning {
     // syllables is about as many heights wide as it has syllables (서울에서: 3.8; 샀어요 read
     // 어요: 2.9; 바꿨습니다 read 바습니다: 5.0).
     float droppedSyllable = 0.5f;
+    // A gap of this share of a syllable's height or more ends a word of ink: a space between
+    // Korean words is 0.3 of it and more ("가 샀어요" in Liberation Sans 33 pt: 19 pixels of 60),
+    // syllables and their strokes stand closer (0.13 to 0.22 there).
+    int wordGapPart = 4;
     // Each side of a wide syllable's cut is at least this share of its height wide.
     float syllableSide = 0.6f;
     // The syllable each side of a wide one's cut is taken to be is at most this unlike its ink.

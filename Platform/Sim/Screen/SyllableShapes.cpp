@@ -536,7 +536,8 @@ std::vector<std::string> commonSyllables() {
 namespace {
 
 // Whether the word of ink a syllable stands in reads fewer syllables than it holds. The line's
-// ink falls into words at gaps of a third of the syllable's height (`height`) or more (a space;
+// ink falls into words at gaps of a share of the syllable's height (`height`,
+// `MergeTuning::wordGapPart`) or more (a space;
 // the strokes of a syllable and the syllables of a word stand closer; a word's own height may
 // hold a Latin descender, or only a short first stroke such as 바's ㅂ), and each character of
 // the reading into the word its box overlaps most (a box may reach over a space). Each syllable is
@@ -549,7 +550,7 @@ bool dropsASyllable(const Reading& korean, const Glyph& syllable, int height,
     for (const Stretch& s : stretches) {
         if (!s.measured()) continue;
         Stretch* word = words.empty() ? nullptr : &words.back();
-        if (word && 3 * (s.first - word->second) < height) {
+        if (word && tuning.wordGapPart * (s.first - word->second) < height) {
             word->second = s.second;
             word->top = std::min(word->top, s.top);
             word->bottom = std::max(word->bottom, s.bottom);

@@ -306,6 +306,19 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          {},
          "14E.",
          {{63, 103}}},
+        {"... but not where a letter already stands on a stretch of its own: two letters that "
+         "touch and a syllable in two stretches make the counts agree by chance",
+         std::vector<C>{
+             {"7", 0, 40, 90}, {"0", 44, 60, 90}, {"6", 64, 80, 90}, {"와", 84, 120, 99}},
+         std::vector<C>{{"T", 0, 20, 99},
+                        {"u", 20, 40, 99},
+                        {"b", 44, 60, 99},
+                        {"e", 64, 80, 99},
+                        {"}", 84, 120, 90}},
+         Stretches{{0, 40}, {44, 60}, {64, 80}, {84, 100}, {104, 120}},
+         {},
+         "Tube와",
+         {}},
         {"a digit's box reaching back over the syllable before it leaves the space there",
          std::vector<C>{
              {"총", 0, 40, 99}, {"5", 60, 80, 99, true}, {"7", 82, 100}, {"4", 102, 120}},
@@ -789,6 +802,19 @@ TEST(GluedWords, ACutReadsAsAJoinWhenEachSideIsItsScriptReadSurely) {
             << c.latin.text << " | " << c.hangul.text;
 }
 
+TEST(GluedWords, TheParticleReadAloneAfterACutIsAllTheInkThere) {
+    // "PDF로": F's strokes, then 로's, 49 pixels high.
+    const Stretches ink = {
+        {18, 51, 45, 90}, {56, 100, 45, 90}, {104, 137, 45, 90}, {143, 199, 38, 87}};
+    EXPECT_FALSE(particleFillsItsInk("로", ink, 102, 200));  // the F passed over
+    EXPECT_TRUE(particleFillsItsInk("로", ink, 140, 200));
+    // Three syllables as wide as they are high, and a full stop.
+    const Stretches sentence = {
+        {0, 40, 0, 40}, {44, 84, 0, 40}, {88, 128, 0, 40}, {132, 136, 34, 40}};
+    EXPECT_TRUE(particleFillsItsInk("입니다.", sentence, 0, 140));
+    EXPECT_FALSE(particleFillsItsInk("니다.", sentence, 0, 140));
+}
+
 TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
     LineReadings line;
     line.korean = reading({{"&", 0, 20, 98}, {"비", 22, 40, 83}, {"를", 44, 80, 100}});
@@ -867,6 +893,11 @@ TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
          {{"바", 0, 64}, {"습", 64, 100}},
          {{0, 22, 15, 35}, {29, 34, 5, 35}, {38, 64, 5, 35}, {68, 98, 5, 35}},
          {{0, 0, 36, 64}}},
+        {"샀어요 read 어요 after a word of Latin and Hangul a narrow space before (a quarter of "
+         "the syllable's height: 9 pixels of 30)",
+         {{"1", 0, 20, 90}, {"가", 24, 54}, {"어", 63, 129, 0, true}, {"요", 129, 159}},
+         ink({{0, 20}, {24, 54}, {63, 93}, {97, 127}, {131, 159}}),
+         {{2, 63, 95, 127}}},
         {"바꿨 read 바 after a Latin word whose descender makes a space look narrow",
          {{"g", 0, 20, 80}, {"바", 33, 99}, {"습", 99, 131}},
          {{0, 20, 5, 45}, {33, 63, 5, 35}, {67, 97, 5, 35}, {101, 131, 5, 35}},

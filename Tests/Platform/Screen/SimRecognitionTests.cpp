@@ -173,6 +173,11 @@ const Row kCorpus[] = {
     {"Liberation Serif", 16, 1, u"함께 PDF를 찾았어요"},
     {"Liberation Serif", 17, 1, u"GitHub를 켜고 Docker도 켜 주세요"},
     {"DejaVu Sans", 11, 2, u"CPU에 조금만 기다려 주세요"},
+    // ... and a Latin word's letters the engine's boxes do not lag behind, or a letter left
+    // before the particle when cut
+    {"DejaVu Serif", 29, 2, u"Python도 YouTube와 봤어요"},
+    {"DejaVu Serif", 13, 2, u"함께 Android를 바꿨습니다"},
+    {"Liberation Serif", 34, 1, u"PDF로 주문이 완료되었습니다"},
     // Capitals a monospaced face draws much as its small letters, larger
     {"Liberation Mono", 16, 1, u"Uber를 켜고 Wi-Fi도 켜 주세요"},
     {"Liberation Mono", 32, 2, u"Figma를 켜고 CPU도 켜 주세요"},
@@ -191,6 +196,8 @@ const Row kCorpus[] = {
     {"Liberation Mono", 13, 2, u"천천히 학교를 바꿨습니다."},
     {"Noto Serif CJK KR", 22, 2, u"병원에서 커피를 바꿨습니다"},
     {"Noto Serif CJK KR", 15, 1, u"Figma와 Docker와 바꿨습니다"},
+    {"Liberation Sans", 33, 1, u"병원에서 Netflix가 샀어요"},
+    {"Liberation Sans", 27, 1, u"집에서 Figma가 바꿨습니다"},
     // Small text, where the circle of ㅇ and the box of ㅁ are a few pixels each (어 read 머,
     // 우 read 무), and 준, which 춘 must not take; the two ㅅ of ㅆ, a pixel apart (샀 read 삿
     // unsurely)
