@@ -115,8 +115,8 @@ namespace {
 
 // Each syllable the Korean model read over the ink of two is cut at the gap between them, each
 // side read alone by the Korean model and held against the syllables it confuses and those it
-// cannot write; it becomes two where one side reads as a syllable and both sides are syllables. The
-// last first, so the earlier ones keep their places.
+// cannot write; it becomes two where one side reads as a syllable and both sides are
+// syllables. The last first, so the earlier ones keep their places.
 void readDroppedSyllables(tesseract::TessBaseAPI& korean,
                           const std::vector<std::string>& unwritable, Reading& reading, Pix* line,
                           const Box& band, const Stretches& stretches, double upscale) {

@@ -117,6 +117,14 @@ bool mostlyUnder(const Box& box, const Stretch& s) {
 // Letters and digits whose ink ends flat on the baseline (no descender, no round foot).
 constexpr const char* kFlatBottomed = "ABDEFHIKLMNPRTXZbdfhiklmnrtxz1247";
 
+// The end of the word that begins at `first`: the index of the next word's first character.
+std::size_t wordEnd(const std::vector<Glyph>& glyphs, std::size_t first) {
+    std::size_t end = first + 1;
+    while (end < glyphs.size() && glyphs[end].word == glyphs[first].word)
+        ++end;
+    return end;
+}
+
 // Whether a character is a small letter whose stroke rises above the small letters' height,
 // as high as the capitals or higher.
 bool isAscender(const Glyph& g) {
@@ -429,9 +437,7 @@ private:
         // model read a word of its own there ("A" in "A busy"), its strokes may end a pixel short
         // of the baseline too: a syllable's horizontal vowel ends further up, but a particle
         // glued to a word (도) ends there too.
-        std::size_t last = *first;
-        while (last + 1 < english_.glyphs.size() && english_.glyphs[last + 1].word == word)
-            ++last;
+        const std::size_t last = wordEnd(english_.glyphs, *first) - 1;
         const bool wholeWord = (*first == 0 || english_.glyphs[*first - 1].word != word) &&
                                english_.glyphs[last].centre() < right;
         const int above = wholeWord ? 1 : 0;
@@ -661,15 +667,20 @@ private:
             return gap(a, b) >= lineHeight_ * tuning_.joinSpaceGap;
         };
         const auto& english = english_.glyphs;
-        // The widest gap between two characters of the English word after its `j`th character,
-        // but that one; none in a word of two.
-        const auto widestOtherGap = [&](std::size_t j) {
+        // The widest gap between two unspaced English characters, the one after the `j`th aside,
+        // of the pairs whose first character `counts` takes; none without such a pair.
+        const auto widestGapBut = [&](std::size_t j, auto counts) {
             std::optional<int> widest;
             for (std::size_t k = 0; k + 1 < english.size(); ++k)
-                if (k != j && english[k].word == english[j].word && !english[k + 1].spaced &&
-                    english[k + 1].word == english[j].word)
+                if (k != j && !english[k + 1].spaced && counts(k))
                     widest = std::max(widest.value_or(0), gap(english[k], english[k + 1]));
             return widest;
+        };
+        // ... of the English word after its `j`th character; none in a word of two.
+        const auto widestOtherGap = [&](std::size_t j) {
+            return widestGapBut(j, [&](std::size_t k) {
+                return english[k].word == english[j].word && english[k + 1].word == english[j].word;
+            });
         };
         // The Korean reading's space inside an English word is one where the gap is wider than
         // the word's others (`MergeTuning::koreanSpaceOverLetters`): the Korean model spaces
@@ -690,11 +701,9 @@ private:
             const auto& sure = english_.wordConfidences;
             if (std::max(sure[english[j].word], sure[english[j + 1].word]) >= tuning_.sureLatinWord)
                 return true;
-            std::optional<int> widest;
-            for (std::size_t k = 0; k + 1 < english.size(); ++k)
-                if (k != j && !english[k + 1].spaced &&
-                    (english[k].word == english[j].word || english[k].word == english[j + 1].word))
-                    widest = std::max(widest.value_or(0), gap(english[k], english[k + 1]));
+            const auto widest = widestGapBut(j, [&](std::size_t k) {
+                return english[k].word == english[j].word || english[k].word == english[j + 1].word;
+            });
             return !widest ||
                    gap(english[j], english[j + 1]) >= tuning_.englishSpaceOverLetters * *widest;
         };
@@ -717,9 +726,7 @@ private:
                 !std::islower(static_cast<unsigned char>(english[j + 1].text[0])))
                 return false;
             // The word's ink, not its boxes: they lag behind the letters now and then.
-            std::size_t last = j + 1;
-            while (last + 1 < english.size() && english[last + 1].word == g.word)
-                ++last;
+            const std::size_t last = wordEnd(english, j) - 1;
             int letterEnd = g.box.left;  // where the letter's strokes end
             std::vector<const Stretch*> rest;
             for (const Stretch& s : stretches_) {
@@ -823,14 +830,6 @@ void closingStopJoinsItsWord(std::vector<Word>& words) {
 }  // namespace
 
 namespace {
-
-// The end of the word that begins at `first`: the index of the next word's first character.
-std::size_t wordEnd(const std::vector<Glyph>& glyphs, std::size_t first) {
-    std::size_t end = first + 1;
-    while (end < glyphs.size() && glyphs[end].word == glyphs[first].word)
-        ++end;
-    return end;
-}
 
 bool allDigits(const std::vector<Glyph>& glyphs, std::size_t first, std::size_t end) {
     return std::all_of(glyphs.begin() + std::ptrdiff_t(first), glyphs.begin() + std::ptrdiff_t(end),

@@ -537,13 +537,12 @@ namespace {
 
 // Whether the word of ink a syllable stands in reads fewer syllables than it holds. The line's
 // ink falls into words at gaps of a share of the syllable's height (`height`,
-// `MergeTuning::wordGapPart`) or more (a space;
-// the strokes of a syllable and the syllables of a word stand closer; a word's own height may
-// hold a Latin descender, or only a short first stroke such as 바's ㅂ), and each character of
-// the reading into the word its box overlaps most (a box may reach over a space). Each syllable is
-// drawn in a square as high as the word's ink, so a word of syllables is about as many of its
-// heights wide as it has syllables. Only words the Korean model read as syllables alone (with
-// closing marks) are measured so.
+// `MergeTuning::wordGapPart`) or more (a space; the strokes of a syllable and the syllables of a
+// word stand closer; a word's own height may hold a Latin descender, or only a short first stroke
+// such as 바's ㅂ), and each character of the reading into the word its box overlaps most (a box
+// may reach over a space). Each syllable is drawn in a square as high as the word's ink, so a
+// word of syllables is about as many of its heights wide as it has syllables. Only words the
+// Korean model read as syllables alone (with closing marks) are measured so.
 bool dropsASyllable(const Reading& korean, const Glyph& syllable, int height,
                     const Stretches& stretches, const MergeTuning& tuning) {
     std::vector<Stretch> words;
