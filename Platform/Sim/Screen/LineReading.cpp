@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Platform/Sim/Screen/GluedWords.hpp"
+#include "Platform/Sim/Screen/KoreanSpaces.hpp"
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
 #include "Platform/Sim/Screen/SyllableShapes.hpp"
 
@@ -71,22 +72,33 @@ Reading readLine(tesseract::TessBaseAPI& api, Pix* line) {
     return reading;
 }
 
-std::optional<AloneReading> readAlone(tesseract::TessBaseAPI& api, Pix* line, const Box& band,
-                                      int left, int right) {
-    recogniseOnThisThreadOnly();
+namespace {
+
+// Some columns of a line alone, with its band and a margin around, on white.
+PixPtr placeAlone(Pix* line, const Box& band, int left, int right) {
     const int pad = band.height() / 4;
     const int top = std::max(0, band.top - pad);
     const int bottom = std::min(pixGetHeight(line), band.bottom + pad);
     left = std::max(0, left);
     right = std::min(pixGetWidth(line), right);
-    if (right <= left || bottom <= top) return std::nullopt;
+    if (right <= left || bottom <= top) return nullptr;
     BOX* area = boxCreate(left, top, right - left, bottom - top);
     PixPtr place(area ? pixClipRectangle(line, area, nullptr) : nullptr);
     boxDestroy(&area);
-    if (!place) return std::nullopt;
+    if (!place) return nullptr;
     PixPtr padded(pixAddBorderGeneral(place.get(), pad, pad, 0, 0, 255));
-    if (!padded) return std::nullopt;
+    if (!padded) return nullptr;
     pixSetResolution(padded.get(), pixGetXRes(line), pixGetYRes(line));
+    return padded;
+}
+
+}  // namespace
+
+std::optional<AloneReading> readAlone(tesseract::TessBaseAPI& api, Pix* line, const Box& band,
+                                      int left, int right) {
+    recogniseOnThisThreadOnly();
+    PixPtr padded = placeAlone(line, band, left, right);
+    if (!padded) return std::nullopt;
     api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
     api.SetImage(padded.get());
     api.SetSourceResolution(pixGetXRes(line));
@@ -133,6 +145,17 @@ void readDroppedSyllables(tesseract::TessBaseAPI& korean,
         const float sure = reading.glyphs[at->glyph].confidence;
         splitSyllable(reading, *at, {*first, std::max(sure, left->confidence)},
                       {*second, std::max(sure, right->confidence)});
+    }
+}
+
+// Each Korean word the English model spaces inside, at its widest gap, read again alone by the
+// Korean model with the Korean word after it; spaced there where it spaces it so.
+void readUnreadSpaces(tesseract::TessBaseAPI& korean, Reading& reading, const Reading& english,
+                      Pix* line, const Box& band, const Stretches& stretches) {
+    for (const UnreadSpace& space : unreadSpaces(reading, english, stretches)) {
+        const PixPtr place = placeAlone(line, band, space.left - 1, space.right + 1);
+        if (place && spacedAlone(readLine(korean, place.get()), space))
+            reading.glyphs[space.glyph].spaced = true;
     }
 }
 
@@ -202,6 +225,9 @@ std::vector<Word> readBand(Models& models, const Page& page, const Box& pageBand
                                  line, band, readings.stretches, page.upscale);
         correctSyllablesByShape(*readings.korean, line, band, readings.stretches, models.unwritable,
                                 page.upscale);
+        if (hangulModel && readings.english)
+            readUnreadSpaces(*models.apis[*hangulModel], *readings.korean, *readings.english, line,
+                             band, readings.stretches);
     }
     Merged merged = mergeByScript(readings);
     if (!merged.readAgain.empty() && hangulModel && latinModel) {

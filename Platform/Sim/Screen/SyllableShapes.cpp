@@ -338,26 +338,6 @@ float unlikenessTo(const Shape& ink, const std::string& syllable) {
     return best;
 }
 
-// The columns of a syllable's ink: the stretches centred in its box.
-std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {
-    Stretch ink{g.box.right, g.box.left, 0, 0};
-    for (const Stretch& s : stretches) {
-        if (!s.centredIn(g.box)) continue;
-        if (!ink.measured()) {
-            ink.top = s.top;
-            ink.bottom = s.bottom;
-        }
-        ink.first = std::min(ink.first, s.first);
-        ink.second = std::max(ink.second, s.second);
-        if (s.measured()) {
-            ink.top = std::min(ink.top, s.top);
-            ink.bottom = std::max(ink.bottom, s.bottom);
-        }
-    }
-    if (ink.second <= ink.first) return std::nullopt;
-    return ink;
-}
-
 // The candidate drawn closest to the ink, and how unlike it it is; none when none can be drawn.
 std::pair<std::optional<std::string>, float> closestTo(const Shape& ink,
                                                        const std::vector<std::string>& candidates) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,5 +68,26 @@ struct Stretch {
     bool centredIn(const Box& box) const { return centre() >= box.left && centre() < box.right; }
 };
 using Stretches = std::vector<Stretch>;
+
+// The columns of a character's ink, and the rows it reaches: the stretches centred in its box;
+// none where no stretch is.
+inline std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {
+    Stretch ink{g.box.right, g.box.left, 0, 0};
+    for (const Stretch& s : stretches) {
+        if (!s.centredIn(g.box)) continue;
+        if (!ink.measured()) {
+            ink.top = s.top;
+            ink.bottom = s.bottom;
+        }
+        ink.first = std::min(ink.first, s.first);
+        ink.second = std::max(ink.second, s.second);
+        if (s.measured()) {
+            ink.top = std::min(ink.top, s.top);
+            ink.bottom = std::max(ink.bottom, s.bottom);
+        }
+    }
+    if (ink.second <= ink.first) return std::nullopt;
+    return ink;
+}
 
 }  // namespace lv::sim::recognition

@@ -181,6 +181,9 @@ const Row kCorpus[] = {
     // Capitals a monospaced face draws much as its small letters, larger
     {"Liberation Mono", 16, 1, u"Uber를 켜고 Wi-Fi도 켜 주세요"},
     {"Liberation Mono", 32, 2, u"Figma를 켜고 CPU도 켜 주세요"},
+    // ... and Latin letters as wide as its cells, wider apart than two Korean words
+    {"Liberation Mono", 22, 1, u"2시 12분에 iPhone 회의가 있습니다."},
+    {"Liberation Mono", 27, 2, u"8시 11분에 Android 회의가 있습니다."},
     // Syllables the Korean model takes for one a stroke away (종, 외), or cannot write (샀, 꿨),
     // alone or read over the ink of the next one too
     {"DejaVu Serif", 31, 1, u"총 830 GB입니다"},

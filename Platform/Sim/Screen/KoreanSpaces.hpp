@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "Platform/Sim/Screen/TextLine.hpp"
+
+// A space the Korean model missed between two Korean words. It spaces a line by the gaps it
+// sees across the whole line: where Latin text is drawn wide (a monospaced face), the narrower
+// space between two Korean words after it looks like the gap inside a word ("회의가있습니다").
+// Read alone, out of the Latin text, the words are spaced as drawn. Deciding where to look and
+// what to take is pure; the caller reads the words alone (readBand).
+namespace lv::sim::recognition {
+
+// A Korean word the Korean model read unspaced where the English model begins a word, at the
+// word's widest gap: the syllable after that gap, and the syllables to read alone (the word and
+// the Korean word right after it, whose space gives the Korean model its measure) with their
+// ink's columns.
+struct UnreadSpace {
+    std::size_t glyph = 0;
+    std::size_t first = 0, last = 0;
+    int left = 0, right = 0;
+};
+
+std::vector<UnreadSpace> unreadSpaces(const Reading& korean, const Reading& english,
+                                      const Stretches& stretches);
+
+// Whether the Korean model, reading a word's syllables alone, read each of them as a syllable
+// and spaced the word where the English model did.
+bool spacedAlone(const Reading& alone, const UnreadSpace& space);
+
+}  // namespace lv::sim::recognition
