@@ -221,6 +221,7 @@ public:
         findRuns();
         judgeRuns();
         settleNearTies();
+        settleLoneRun();
         dropScraps();
         findCapitals();
         return {join(), std::move(readAgain_), std::move(letters_)};
@@ -505,7 +506,42 @@ private:
         }
     }
 
-    // 4. A Hangul run displaces the English characters read over it, and next to it those
+    // 4. A syllable or two the Korean model read in a line where it read no other Hangul, over
+    // letters or digits the English model is sure of each, are letters the Korean model took
+    // for a syllable ("Apt 2F." read "Apt 가", "met P." read "met 모", "song" read "son용"). A
+    // word of Hangul in a Latin line (a label's "Download 완료") is none: the English model
+    // doubts the scraps it makes of it. An English letter's box may lag behind its strokes and
+    // leave a closing mark alone over them ("5F." read "5보"): the letter before the run counts
+    // then, where its box has no ink of its own or reaches the run.
+    void settleLoneRun() {
+        Run* lone = nullptr;
+        for (Run& run : runs_) {
+            if (run.verdict <= 0) continue;
+            if (lone) return;
+            lone = &run;
+        }
+        if (!lone || !lone->hasRivals()) return;
+        std::size_t syllables = 0;
+        for (std::size_t i = lone->first; i <= lone->last; ++i)
+            syllables += scriptOf(korean_.glyphs[i].text) == Script::hangul;
+        if (syllables > tuning_.loneSyllables) return;
+        const auto& glyphs = english_.glyphs;
+        bool letters = false;
+        for (std::size_t j = lone->rivalsFrom; j < lone->rivalsTo; ++j) {
+            if (isTrailingMark(glyphs[j].text)) continue;
+            if (!isLetterOrDigit(glyphs[j]) || glyphs[j].confidence < tuning_.sureLetter) return;
+            letters = true;
+        }
+        if (!letters && lone->rivalsFrom > 0) {
+            const Glyph& before = glyphs[lone->rivalsFrom - 1];
+            letters = isLetterOrDigit(before) && before.confidence >= tuning_.sureLetter &&
+                      before.word == glyphs[lone->rivalsFrom].word &&
+                      (!before.inked || before.box.right >= lone->left);
+        }
+        if (letters) lone->verdict = -1;
+    }
+
+    // 5. A Hangul run displaces the English characters read over it, and next to it those
     // that are scraps of its strokes too: a character of the same English word without
     // strokes of its own, and one the English model read beside the Latin next to the
     // syllables where the Korean reading of that stretch is the English one without it
@@ -613,7 +649,7 @@ private:
             if (2 * top < *latinTop_ + smallTop) capitals_.push_back(j);
     }
 
-    // 5. The kept syllables and English characters, in order, spaced: between syllables as
+    // 6. The kept syllables and English characters, in order, spaced: between syllables as
     // the Korean reading has them; between English characters as the English one has them,
     // or the Korean one where there is room for a space; at a join of the two, at the Korean
     // reading's space with room for it, or at the English word's edge with more room

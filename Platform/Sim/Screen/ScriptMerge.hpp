@@ -60,6 +60,12 @@ struct MergeTuning {
     // the word (the 40s to the low 90s on the tuning half), a word it reads whole and right
     // scores 95 and more.
     float sureLatinWord = 95;
+    // A syllable or two the Korean model read in a line where it read no other Hangul are
+    // letters where the English model reads letters or digits there, each at least this surely:
+    // it reads the letters the Korean model takes for a syllable ("2F." read 가, "P." read 모)
+    // at 95 to 100, and the scraps it makes of a syllable well below.
+    float sureLetter = 95;
+    std::size_t loneSyllables = 2;
     // A stroke whose ink ends within a fortieth of the line's height below the baseline (at
     // least a pixel) ends on it: round letters overshoot it so; a syllable's vertical vowel
     // reaches further down.

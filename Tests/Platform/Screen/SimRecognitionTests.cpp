@@ -38,9 +38,9 @@ std::vector<std::u16string> split(const std::u16string& text, char16_t separator
 class Page {
 public:
     explicit Page(double scale) {
-        desktop.addScreen(Rect(0, 0, 1440, 3000), std::nullopt, scale);
+        desktop.addScreen(Rect(0, 0, 1440, 4000), std::nullopt, scale);
         app = &desktop.addApplication("com.apple.Preview", "Preview");
-        window = app->addWindow("Scan", Rect(0, 0, 1440, 2980));
+        window = app->addWindow("Scan", Rect(0, 0, 1440, 3980));
         desktop.install();
         desktop.activate(app->pid);
     }
@@ -166,6 +166,11 @@ const Row kCorpus[] = {
     {"Liberation Sans", 16, 1, u"A busy ticket begins at dawn."},
     {"Noto Serif CJK KR", 20, 1, u"A busy day begins at dawn."},
     {"Noto Sans CJK KR", 12, 1, u"Frank paid $83.15 on March 5."},
+    // ... a syllable read over a line's only letters the Korean model takes for one, as sure of
+    // it as the English model is of them
+    {"DejaVu Sans Condensed", 24, 2, u"Ship to 449 Elm St, Apt 2F."},
+    {"DejaVu Serif", 32, 2, u"Ship to 305 Elm St, Apt 5F."},
+    {"Noto Serif CJK KR", 11, 1, u"I met P. Miller at 11:06 on Tuesday."},
     // Latin words the Korean model reads as syllables or scraps, glued to a particle
     {"Liberation Sans", 21, 2, u"사무실에서 API가 봤어요"},
     {"DejaVu Sans", 14, 2, u"다시 Uber를 준비했어요"},
