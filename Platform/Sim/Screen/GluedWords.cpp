@@ -153,6 +153,10 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
                              english.wordConfidences[a.word] >= tuning.latinWordInLine);
         }
         if (!syllable) continue;
+        bool hangulElsewhere = false;
+        for (std::size_t k = 0; k < words.size(); ++k)
+            if ((k < span.first || k >= span.end) && holds(words[k].text, Script::hangul))
+                hangulElsewhere = true;
         // A span merged as Latin alone is cut only where the Korean model read a syllable at its
         // end surely, as a particle is read ("API를" merged "APIS"): elsewhere its syllables are
         // the Korean model's scraps of Latin letters.
@@ -171,7 +175,11 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
             last && scriptOf(last->text) == Script::hangul && !aLetter &&
             (last->confidence >= tuning.doubtedInLine ||
              (last->confidence >= tuning.particleAtEnd && englishSure < tuning.sureLatinWord));
-        if (disputed && (holds(merged, Script::hangul) || particleAtEnd)) {
+        // In a line of Latin alone, a word the English model is sure of is its own, whatever
+        // the Korean model read over it ("quiet" read "q비라").
+        const bool sureLatinLine = !hangulElsewhere && !holds(merged, Script::hangul) &&
+                                   englishSure >= tuning.sureLatinWord;
+        if (disputed && (holds(merged, Script::hangul) || particleAtEnd) && !sureLatinLine) {
             // Between stretches of ink, from the span's end back as far as a particle reaches,
             // where the Korean model doubts what lies before the cut.
             const auto& ink = line.stretches;
@@ -189,10 +197,6 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
                 if (doubted) span.cuts.push_back(cut);
             }
         }
-        bool hangulElsewhere = false;
-        for (std::size_t k = 0; k < words.size(); ++k)
-            if ((k < span.first || k >= span.end) && holds(words[k].text, Script::hangul))
-                hangulElsewhere = true;
         if ((!sureSyllable || !hangulElsewhere) && holds(merged, Script::hangul))
             span.englishWord = englishWordOver(english, box, tuning);
         if (joinedInLine(fitted, box, merged, tuning)) continue;

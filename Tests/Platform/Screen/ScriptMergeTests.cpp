@@ -768,6 +768,26 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
          {{"M", 0, 20, 96}, {"o", 22, 40, 96}, {"n", 42, 50, 96}, {".", 52, 60, 96}},
          {wordOver("Mon.", 0, 60)},
          {}},
+        {"merged as Latin alone in a line of Latin alone, a word the English model is sure of, "
+         "with syllables the Korean model read surely at its end: its scraps, not looked at",
+         {{"q", 0, 20, 90}, {"비", 22, 60, 99}, {"라", 62, 80, 96}},
+         {{"q", 0, 20, 97},
+          {"u", 22, 30, 97},
+          {"i", 32, 40, 97},
+          {"e", 42, 60, 97},
+          {"t", 62, 80, 97}},
+         {wordOver("quiet", 0, 80)},
+         {}},
+        {"... a particle where the line holds Hangul elsewhere, cut",
+         {{"q", 0, 20, 90}, {"비", 22, 60, 99}, {"라", 62, 80, 96}, {"오", 120, 160, 99, true}},
+         {{"q", 0, 20, 97},
+          {"u", 22, 30, 97},
+          {"i", 32, 40, 97},
+          {"e", 42, 60, 97},
+          {"t", 62, 80, 97},
+          {"O", 120, 160, 40, true}},
+         {wordOver("quiet", 0, 80), wordOver("오", 120, 160, true)},
+         {{0, 1, {60, 40, 30, 20}, nullptr}}},
         {"merged as Latin alone, the English model doubting its word, with a syllable the "
          "Korean model read fairly surely at its end: a particle, cut",
          {{"2", 0, 20, 99}, {"0", 22, 40, 99}, {"을", 42, 60, 67}},
@@ -864,13 +884,20 @@ TEST(GluedWords, TheParticleReadAloneAfterACutIsAllTheInkThere) {
 
 TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
     LineReadings line;
-    line.korean = reading({{"&", 0, 20, 98}, {"비", 22, 40, 83}, {"를", 44, 80, 100}});
-    const std::vector<C> english = {
-        {"A", 0, 20, 100}, {"P", 22, 30, 100}, {"I", 32, 40, 99}, {"S", 44, 80, 95}};
+    // "API를 열기": the Korean word after it is read surely.
+    line.korean = reading({{"&", 0, 20, 98},
+                           {"비", 22, 40, 83},
+                           {"를", 44, 80, 100},
+                           {"열", 120, 160, 99, true},
+                           {"기", 164, 200, 99}});
+    const std::vector<C> english = {{"A", 0, 20, 100},         {"P", 22, 30, 100},
+                                    {"I", 32, 40, 99},         {"S", 44, 80, 95},
+                                    {"G", 120, 160, 40, true}, {"I", 164, 200, 40}};
     line.english = reading(english);
     line.stretches = inkOf(english);
     line.lineHeight = kHeight;
-    const auto spans = gluedSpans({wordOver("APIS", 0, 80)}, line);
+    const auto spans =
+        gluedSpans({wordOver("APIS", 0, 80), wordOver("열기", 120, 200, true)}, line);
     ASSERT_EQ(spans.size(), 1u);
     ASSERT_EQ(spans[0].cuts, (std::vector<int>{41, 30, 20}));
     const AloneReading first = englishInLine(line, spans[0], 41);

@@ -171,6 +171,7 @@ const Row kCorpus[] = {
     {"DejaVu Sans Condensed", 24, 2, u"Ship to 449 Elm St, Apt 2F."},
     {"DejaVu Serif", 32, 2, u"Ship to 305 Elm St, Apt 5F."},
     {"Noto Serif CJK KR", 11, 1, u"I met P. Miller at 11:06 on Tuesday."},
+    {"Noto Sans CJK KR", 18, 1, u"Send the quiet garden to Henry S. Miller."},
     // Latin words the Korean model reads as syllables or scraps, glued to a particle
     {"Liberation Sans", 21, 2, u"사무실에서 API가 봤어요"},
     {"DejaVu Sans", 14, 2, u"다시 Uber를 준비했어요"},
