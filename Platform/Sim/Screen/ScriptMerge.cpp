@@ -512,7 +512,7 @@ private:
     // word of Hangul in a Latin line (a label's "Download 완료") is none: the English model
     // doubts the scraps it makes of it. An English letter's box may lag behind its strokes and
     // leave a closing mark alone over them ("5F." read "5보"): the letter before the run counts
-    // then, where its box has no ink of its own or reaches the run.
+    // then, where its box ends within a quarter of the line's height before the run.
     void settleLoneRun() {
         Run* lone = nullptr;
         for (Run& run : runs_) {
@@ -536,7 +536,7 @@ private:
             const Glyph& before = glyphs[lone->rivalsFrom - 1];
             letters = isLetterOrDigit(before) && before.confidence >= tuning_.sureLetter &&
                       before.word == glyphs[lone->rivalsFrom].word &&
-                      (!before.inked || before.box.right >= lone->left);
+                      (lone->left - before.box.right) * tuning_.strayInkReachPart < lineHeight_;
         }
         if (letters) lone->verdict = -1;
     }

@@ -170,6 +170,7 @@ const Row kCorpus[] = {
     // it as the English model is of them
     {"DejaVu Sans Condensed", 24, 2, u"Ship to 449 Elm St, Apt 2F."},
     {"DejaVu Serif", 32, 2, u"Ship to 305 Elm St, Apt 5F."},
+    {"DejaVu Sans", 15, 1, u"Ship to 239 Elm St, Apt 12F."},
     {"Noto Serif CJK KR", 11, 1, u"I met P. Miller at 11:06 on Tuesday."},
     {"Noto Sans CJK KR", 18, 1, u"Send the quiet garden to Henry S. Miller."},
     // Latin words the Korean model reads as syllables or scraps, glued to a particle
