@@ -217,6 +217,12 @@ AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span,
     });
 }
 
+AloneReading beforeAParticle(AloneReading latin) {
+    while (!latin.text.empty() && (latin.text.back() == '.' || latin.text.back() == ','))
+        latin.text.pop_back();
+    return latin;
+}
+
 bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul, const AloneReading& inLine,
                  const MergeTuning& tuning) {
     const bool sure = latin.confidence >= tuning.sureAlone ||

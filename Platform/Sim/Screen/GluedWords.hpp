@@ -57,6 +57,11 @@ AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span,
 bool particleFillsItsInk(const std::string& hangul, const Stretches& stretches, int cut, int right,
                          const MergeTuning& tuning = {});
 
+// A Latin word read alone before a cut, without a full stop or comma at its end: a word glued to
+// a particle ends in neither, and the English model reads the particle's first stroke at the
+// cut as one ("CPU." before 를).
+AloneReading beforeAParticle(AloneReading latin);
+
 // Whether a span cut in two reads as a Latin word glued to a particle: read alone, the English
 // model reads only Latin letters and digits (with a hyphen, stop or apostrophe between) before
 // the cut and the Korean model only syllables after it, each surely. A Latin word the English

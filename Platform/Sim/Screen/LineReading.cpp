@@ -176,7 +176,8 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
             auto latin = std::async(std::launch::async,
                                     [&] { return readAlone(english, line, band, left, cut); });
             const auto hangul = readAlone(korean, line, band, cut, right);
-            const auto word = latin.get();
+            auto word = latin.get();
+            if (word) word = beforeAParticle(*word);
             if (word && hangul &&
                 (readsAsJoin(*word, *hangul, englishInLine(readings, span, cut), tuning) ||
                  readsAsJoin(*word, *hangul, koreanDigitsInLine(readings, span, cut), tuning)) &&

@@ -863,9 +863,11 @@ TEST(GluedWords, ACutReadsAsAJoinWhenEachSideIsItsScriptReadSurely) {
         {{"API", 72}, {"를", 96}, {"APl", 99}, false},           // not the same word
         {{"API", 72}, {"를", 96}, {"API", 90}, false},           // not surely in the line either
         {{"Android", 0}, {"니다", 96}, {"Android", 99}, false},  // strokes of a syllable beside it
+        // The particle's first stroke read as a full stop at the cut
+        {{"CPU.", 81}, {"를", 96}, {"CPU", 99}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(readsAsJoin(c.latin, c.hangul, c.inLine), c.join)
+        EXPECT_EQ(readsAsJoin(beforeAParticle(c.latin), c.hangul, c.inLine), c.join)
             << c.latin.text << " | " << c.hangul.text;
 }
 

@@ -180,6 +180,7 @@ const Row kCorpus[] = {
     {"Liberation Serif", 16, 1, u"함께 PDF를 찾았어요"},
     {"Liberation Serif", 17, 1, u"GitHub를 켜고 Docker도 켜 주세요"},
     {"DejaVu Sans", 11, 2, u"CPU에 조금만 기다려 주세요"},
+    {"Liberation Sans", 30, 1, u"CPU를 켜고 Chrome도 켜 주세요"},
     // ... and a Latin word's letters the engine's boxes do not lag behind, or a letter left
     // before the particle when cut
     {"DejaVu Serif", 29, 2, u"Python도 YouTube와 봤어요"},
