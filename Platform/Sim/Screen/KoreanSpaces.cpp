@@ -23,7 +23,8 @@ std::size_t wordEndOf(const std::vector<Glyph>& glyphs, std::size_t first) {
 }  // namespace
 
 std::vector<UnreadSpace> unreadSpaces(const Reading& korean, const Reading& english,
-                                      const Stretches& stretches) {
+                                      const Stretches& stretches, int lineHeight,
+                                      const MergeTuning& tuning) {
     const auto& glyphs = korean.glyphs;
     // A syllable's columns: its ink, or its box where no ink is centred in it.
     const auto columns = [&](std::size_t i) {
@@ -51,7 +52,8 @@ std::vector<UnreadSpace> unreadSpaces(const Reading& korean, const Reading& engl
         // The English model begins a word in the syllable after it.
         const Box& after = glyphs[at].box;
         bool englishBegins = false;
-        for (std::size_t j = 1; j < english.glyphs.size() && at > first && widest > next; ++j) {
+        const bool wide = widest > next && widest * tuning.unreadSpacePart >= lineHeight;
+        for (std::size_t j = 1; j < english.glyphs.size() && at > first && wide; ++j) {
             const Glyph& e = english.glyphs[j];
             englishBegins = englishBegins ||
                             (e.spaced && e.centre() >= after.left && e.centre() < after.right &&

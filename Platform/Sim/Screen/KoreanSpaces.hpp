@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Platform/Sim/Screen/ScriptMerge.hpp"
 #include "Platform/Sim/Screen/TextLine.hpp"
 
 // A space the Korean model missed between two Korean words. It spaces a line by the gaps it
@@ -13,7 +14,8 @@
 namespace lv::sim::recognition {
 
 // A Korean word the Korean model read unspaced where the English model begins a word, at the
-// word's widest gap: the syllable after that gap, and the syllables to read alone (the word and
+// word's widest gap, a quarter of the line's height or more (`MergeTuning::unreadSpacePart`):
+// the syllable after that gap, and the syllables to read alone (the word and
 // the Korean word right after it, whose space gives the Korean model its measure) with their
 // ink's columns.
 struct UnreadSpace {
@@ -23,7 +25,8 @@ struct UnreadSpace {
 };
 
 std::vector<UnreadSpace> unreadSpaces(const Reading& korean, const Reading& english,
-                                      const Stretches& stretches);
+                                      const Stretches& stretches, int lineHeight,
+                                      const MergeTuning& tuning = {});
 
 // Whether the Korean model, reading a word's syllables alone, read each of them as a syllable
 // and spaced the word where the English model did.

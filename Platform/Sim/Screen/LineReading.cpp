@@ -152,7 +152,7 @@ void readDroppedSyllables(tesseract::TessBaseAPI& korean,
 // Korean model with the Korean word after it; spaced there where it spaces it so.
 void readUnreadSpaces(tesseract::TessBaseAPI& korean, Reading& reading, const Reading& english,
                       Pix* line, const Box& band, const Stretches& stretches) {
-    for (const UnreadSpace& space : unreadSpaces(reading, english, stretches)) {
+    for (const UnreadSpace& space : unreadSpaces(reading, english, stretches, band.height())) {
         const PixPtr place = placeAlone(line, band, space.left - 1, space.right + 1);
         if (place && spacedAlone(readLine(korean, place.get()), space))
             reading.glyphs[space.glyph].spaced = true;

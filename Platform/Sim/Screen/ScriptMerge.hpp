@@ -60,6 +60,11 @@ struct MergeTuning {
     // the word (the 40s to the low 90s on the tuning half), a word it reads whole and right
     // scores 95 and more.
     float sureLatinWord = 95;
+    // A Korean word's widest gap, where the English model begins a word, is read again alone
+    // only where it is at least a quarter of the line's height: the spaces the Korean model
+    // misses beside wide Latin text stand 0.3 to 0.4 of it apart, syllables inside a word up to
+    // about a fifth (Noto Sans CJK 22 pt: 7 to 10 pixels of 41).
+    int unreadSpacePart = 4;
     // A syllable or two the Korean model read in a line where it read no other Hangul are
     // letters where the English model reads letters or digits there, each at least this surely:
     // it reads the letters the Korean model takes for a syllable ("2F." read 가, "P." read 모)

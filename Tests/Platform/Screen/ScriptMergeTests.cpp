@@ -1143,7 +1143,7 @@ TEST(KoreanSpaces, AWordTheEnglishModelSpacesAtItsWidestGapIsReadAgainWithTheWor
     };
     const auto spaces = [](const std::vector<C>& k, const std::vector<C>& e) {
         std::vector<std::tuple<std::size_t, std::size_t, std::size_t, int, int>> out;
-        for (const UnreadSpace& s : unreadSpaces(reading(k), reading(e), inkOf(k)))
+        for (const UnreadSpace& s : unreadSpaces(reading(k), reading(e), inkOf(k), kHeight))
             out.emplace_back(s.glyph, s.first, s.last, s.left, s.right);
         return out;
     };
@@ -1154,6 +1154,8 @@ TEST(KoreanSpaces, AWordTheEnglishModelSpacesAtItsWidestGapIsReadAgainWithTheWor
     EXPECT_EQ(spaces(wide, english(wide, 99)), Spaces{});  // nor by the English model
     const auto even = korean({4, 12, 12, 4});
     EXPECT_EQ(spaces(even, english(even, 3)), Spaces{});  // no gap stands out
+    const auto narrow = korean({4, 6, 8, 4});
+    EXPECT_EQ(spaces(narrow, english(narrow, 3)), Spaces{});  // under a quarter of the line
     // A word with no Korean word after it is read alone by itself.
     auto last = wide;
     last.resize(5);
