@@ -39,8 +39,11 @@ std::vector<UnreadSpace> unreadSpaces(const Reading& korean, const Reading& engl
         // The word's widest gap, and the next widest: a space stands out of the word.
         int widest = 0, next = -1;
         std::size_t at = first;
+        int right = columns(first).second;  // where the syllable before the gap ends
         for (std::size_t i = first; i < last; ++i) {
-            const int gap = columns(i + 1).first - columns(i).second;
+            const auto [left, nextRight] = columns(i + 1);
+            const int gap = left - right;
+            right = nextRight;
             if (gap > widest) {
                 next = std::max(next, widest);
                 widest = gap;
@@ -51,14 +54,15 @@ std::vector<UnreadSpace> unreadSpaces(const Reading& korean, const Reading& engl
         }
         // The English model begins a word in the syllable after it.
         const Box& after = glyphs[at].box;
-        bool englishBegins = false;
-        const bool wide = widest > next && widest * tuning.unreadSpacePart >= lineHeight;
-        for (std::size_t j = 1; j < english.glyphs.size() && at > first && wide; ++j) {
+        const auto beginsThere = [&](std::size_t j) {
             const Glyph& e = english.glyphs[j];
-            englishBegins = englishBegins ||
-                            (e.spaced && e.centre() >= after.left && e.centre() < after.right &&
-                             english.glyphs[j - 1].centre() < after.left);
-        }
+            return e.spaced && e.centre() >= after.left && e.centre() < after.right &&
+                   english.glyphs[j - 1].centre() < after.left;
+        };
+        bool englishBegins = false;
+        if (at > first && widest > next && widest * tuning.unreadSpacePart >= lineHeight)
+            for (std::size_t j = 1; j < english.glyphs.size() && !englishBegins; ++j)
+                englishBegins = beginsThere(j);
         if (englishBegins) {
             std::size_t end = last;
             if (end + 1 < glyphs.size() && isSyllable(glyphs[end + 1]))
