@@ -82,6 +82,27 @@ const std::vector<C> kNetfliSyllable = {{"N", 0, 20, 85},   {"e", 20, 40, 85}, {
                                         {"f", 52, 64, 85},  {"l", 64, 72, 85}, {"i", 72, 80, 85},
                                         {"에", 80, 100, 85}};
 
+// "Ap 2F." as the English model reads it, each letter surely, and the Korean model reading its
+// letters as digits and "2F." as one syllable.
+const std::vector<C> kAp2F = {{"A", 0, 20, 99},
+                              {"p", 24, 44, 99},
+                              {"2", 64, 80, 99, true},
+                              {"F", 84, 100, 96},
+                              {".", 100, 104, 99}};
+const std::vector<C> kAp2FSyllable = {{"4", 0, 20}, {"4", 24, 44}, {"가", 64, 104, 99, true}};
+
+// A made-up reading with one character read as surely as `confidence`.
+std::vector<C> withConfidence(std::vector<C> chars, std::size_t k, float confidence) {
+    chars[k].confidence = confidence;
+    return chars;
+}
+
+// A made-up reading with more read after it.
+std::vector<C> followedBy(std::vector<C> chars, const std::vector<C>& more) {
+    chars.insert(chars.end(), more.begin(), more.end());
+    return chars;
+}
+
 TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
     const Case cases[] = {
         {"syllables under symbol scraps are Hangul",
@@ -401,12 +422,8 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          "OK",
          {}},
         {"a lone syllable over letters the English model is sure of, in a Latin line, is them",
-         std::vector<C>{{"4", 0, 20}, {"4", 24, 44}, {"가", 64, 104, 99, true}},
-         std::vector<C>{{"A", 0, 20, 99},
-                        {"p", 24, 44, 99},
-                        {"2", 64, 80, 99, true},
-                        {"F", 84, 100, 96},
-                        {".", 100, 104, 99}},
+         kAp2FSyllable,
+         kAp2F,
          std::nullopt,
          {{{64, 103}, true}},
          "Ap 2F.",
@@ -423,25 +440,15 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          "Ap 2F.",
          {}},
         {"... but not over letters it doubts",
-         std::vector<C>{{"4", 0, 20}, {"4", 24, 44}, {"가", 64, 104, 99, true}},
-         std::vector<C>{{"A", 0, 20, 99},
-                        {"p", 24, 44, 99},
-                        {"2", 64, 80, 99, true},
-                        {"F", 84, 100, 90},
-                        {".", 100, 104, 99}},
+         kAp2FSyllable,
+         withConfidence(kAp2F, 3, 90),
          std::nullopt,
          {{{64, 103}, true}},
          "Ap 가",
          {}},
         {"... nor in a line with other Hangul",
-         std::vector<C>{
-             {"4", 0, 20}, {"4", 24, 44}, {"가", 64, 104, 99, true}, {"오", 120, 160, 99, true}},
-         std::vector<C>{{"A", 0, 20, 99},
-                        {"p", 24, 44, 99},
-                        {"2", 64, 80, 99, true},
-                        {"F", 84, 100, 96},
-                        {".", 100, 104, 99},
-                        {"S", 120, 160, 60, true}},
+         followedBy(kAp2FSyllable, {{"오", 120, 160, 99, true}}),
+         followedBy(kAp2F, {{"S", 120, 160, 60, true}}),
          std::nullopt,
          {{{64, 103}, true}},
          "Ap 가 오",
