@@ -618,28 +618,36 @@ TEST(ScriptMerge, SpacesAtAJoinNeedAReadingsSpaceAndRoomInTheInk) {
             << c.gap << " " << c.korean << " " << c.english;
 }
 
+// A word of letters 20 pixels wide, `gaps` apart, each read as surely as `sure`, merged where
+// one model read a space before its `spacedAt`th letter and the other read none: the English
+// model where `englishSpaced`, else the Korean one.
+std::string mergedWord(const std::vector<const char*>& letters, const std::vector<int>& gaps,
+                       std::size_t spacedAt, bool englishSpaced, float sure = 95) {
+    std::vector<C> chars;
+    Stretches ink;
+    int left = 0;
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+        if (k > 0) left += gaps[k - 1];
+        chars.push_back({letters[k], left, left + 20, sure, false});
+        ink.push_back({left, left + 20});
+        left += 20;
+    }
+    LineReadings line;
+    line.stretches = ink;
+    line.lineHeight = kHeight;
+    line.korean = reading(chars);
+    chars[spacedAt].spaced = true;
+    line.english = reading(chars);
+    if (!englishSpaced) std::swap(line.korean, line.english);
+    return textOf(mergeByScript(line).words);
+}
+
 // Inside a word the English model read, the Korean model's space stands only where the letters
 // stand clearly further apart there than elsewhere in the word.
 TEST(ScriptMerge, TheKoreanReadingsSpaceInsideAnEnglishWordNeedsItsWidestGap) {
-    // "small": s, m, a, l, l, 20 pixels each; the Korean model spaces it after m.
+    // "small"; the Korean model spaces it after m.
     const auto merged = [](std::vector<int> gaps) {
-        const char* letters[] = {"s", "m", "a", "l", "l"};
-        std::vector<C> chars;
-        Stretches ink;
-        int left = 0;
-        for (std::size_t k = 0; k < 5; ++k) {
-            if (k > 0) left += gaps[k - 1];
-            chars.push_back({letters[k], left, left + 20, 95, false});
-            ink.push_back({left, left + 20});
-            left += 20;
-        }
-        LineReadings line;
-        line.english = reading(chars);
-        chars[2].spaced = true;
-        line.korean = reading(chars);
-        line.stretches = ink;
-        line.lineHeight = kHeight;
-        return textOf(mergeByScript(line).words);
+        return mergedWord({"s", "m", "a", "l", "l"}, gaps, 2, false);
     };
     EXPECT_EQ(merged({8, 10, 11, 9}), "small");  // as far apart as a and l
     EXPECT_EQ(merged({3, 10, 4, 3}), "sm all");  // clearly the widest
@@ -649,25 +657,9 @@ TEST(ScriptMerge, TheKoreanReadingsSpaceInsideAnEnglishWordNeedsItsWidestGap) {
 // Where the Korean model read no space, the English model's space between two words it doubts
 // stands only where the letters stand clearly further apart there than elsewhere in the words.
 TEST(ScriptMerge, TheEnglishReadingsSpaceBetweenWordsItDoubtsNeedsTheirWidestGap) {
-    // "Netflix", 20 pixels a letter, read "Net flix" by the English model as surely as `sure`.
+    // "Netflix", read "Net flix" by the English model as surely as `sure`.
     const auto merged = [](std::vector<int> gaps, float sure) {
-        const char* letters[] = {"N", "e", "t", "f", "l", "i", "x"};
-        std::vector<C> chars;
-        Stretches ink;
-        int left = 0;
-        for (std::size_t k = 0; k < 7; ++k) {
-            if (k > 0) left += gaps[k - 1];
-            chars.push_back({letters[k], left, left + 20, sure, k == 3});
-            ink.push_back({left, left + 20});
-            left += 20;
-        }
-        LineReadings line;
-        line.english = reading(chars);
-        chars[3].spaced = false;
-        line.korean = reading(chars);
-        line.stretches = ink;
-        line.lineHeight = kHeight;
-        return textOf(mergeByScript(line).words);
+        return mergedWord({"N", "e", "t", "f", "l", "i", "x"}, gaps, 3, true, sure);
     };
     EXPECT_EQ(merged({6, 4, 7, 4, 5, 5}, 61), "Netflix");    // hardly wider than N and e
     EXPECT_EQ(merged({6, 4, 12, 4, 5, 5}, 61), "Net flix");  // clearly the widest
