@@ -700,6 +700,12 @@ Word wordOver(const char* text, int left, int right, bool spaced = false) {
     return Word{text, Box{left, 0, right, kHeight}, spaced};
 }
 
+// "quiet" as the English model reads it surely, and the Korean model reading "uiet" as two
+// syllables it is sure of.
+const std::vector<C> kQuiet = {
+    {"q", 0, 20, 97}, {"u", 22, 30, 97}, {"i", 32, 40, 97}, {"e", 42, 60, 97}, {"t", 62, 80, 97}};
+const std::vector<C> kQuietSyllables = {{"q", 0, 20, 90}, {"비", 22, 60, 99}, {"라", 62, 80, 96}};
+
 TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatinWordFirst) {
     const struct {
         const char* what;
@@ -769,22 +775,13 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
          {}},
         {"merged as Latin alone in a line of Latin alone, a word the English model is sure of, "
          "with syllables the Korean model read surely at its end: its scraps, not looked at",
-         {{"q", 0, 20, 90}, {"비", 22, 60, 99}, {"라", 62, 80, 96}},
-         {{"q", 0, 20, 97},
-          {"u", 22, 30, 97},
-          {"i", 32, 40, 97},
-          {"e", 42, 60, 97},
-          {"t", 62, 80, 97}},
+         kQuietSyllables,
+         kQuiet,
          {wordOver("quiet", 0, 80)},
          {}},
         {"... a particle where the line holds Hangul elsewhere, cut",
-         {{"q", 0, 20, 90}, {"비", 22, 60, 99}, {"라", 62, 80, 96}, {"오", 120, 160, 99, true}},
-         {{"q", 0, 20, 97},
-          {"u", 22, 30, 97},
-          {"i", 32, 40, 97},
-          {"e", 42, 60, 97},
-          {"t", 62, 80, 97},
-          {"O", 120, 160, 40, true}},
+         followedBy(kQuietSyllables, {{"오", 120, 160, 99, true}}),
+         followedBy(kQuiet, {{"O", 120, 160, 40, true}}),
          {wordOver("quiet", 0, 80), wordOver("오", 120, 160, true)},
          {{0, 1, {60, 40, 30, 20}, nullptr}}},
         {"merged as Latin alone, the English model doubting its word, with a syllable the "
