@@ -927,7 +927,10 @@ void alignWordsToInk(Reading& reading, const Stretches& stretches, const Reading
 // model's do ("총 84" read with 총's box over the 8 and the 8's over the gap before the 4). A
 // word of two digits or more that as many stretches of ink reach into as it has digits, where
 // the stretches centred in it are fewer, takes one stretch per digit, in order; the character
-// before it then ends where the word's ink begins. A lone digit's box is too little to go by:
+// before it then ends where the word's ink begins. It ends there too where the word's first
+// stretch lies mostly under the first digit but the character's box reaches into it ("총 43"
+// read with 총's box over the 4's left side, which would make the 4 a rival of 총). A lone
+// digit's box is too little to go by:
 // the Korean model reads "6:18" as "6 11 8", the 8's box a little right of its strokes.
 void alignDigitWordsToInk(Reading& reading, const Stretches& stretches) {
     auto& glyphs = reading.glyphs;
@@ -942,15 +945,56 @@ void alignDigitWordsToInk(Reading& reading, const Stretches& stretches) {
             reached.push_back(&s);
             centred += s.centre() >= left && s.centre() < right;
         }
-        if (digits && end - first >= 2 && reached.size() == end - first &&
-            centred < reached.size()) {
+        if (!digits || end - first < 2 || reached.size() != end - first) continue;
+        if (centred < reached.size())
             onStretches(glyphs, first, reached);
-            if (first > 0) {
-                Box& before = glyphs[first - 1].box;
-                before.right =
-                    std::max(before.left, std::min(before.right, reached.front()->first));
-            }
+        else if (!mostlyUnder(glyphs[first].box, *reached.front()))
+            continue;
+        if (first > 0) {
+            Box& before = glyphs[first - 1].box;
+            before.right = std::max(before.left, std::min(before.right, reached.front()->first));
         }
+    }
+}
+
+// The English model's box of a digit may reach back over the syllable before it ("총 952"
+// read with the 9's box over 총 and the 9). Where it holds two stretches of ink or more, and
+// the Korean model read the same digit on one of them (its box holding that stretch alone),
+// and no other English character is centred there, the digit takes that stretch. The ink it
+// leaves must lie beyond a stray stroke's reach, or fitting the boxes to the ink would give it
+// back.
+void digitsOnAgreedInk(Reading& english, const Reading& korean, const Stretches& stretches,
+                       int lineHeight, const MergeTuning& tuning) {
+    const auto isDigit = [](const Glyph& g) {
+        return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
+    };
+    const auto centredIn = [&](const Box& box) {
+        std::vector<const Stretch*> in;
+        for (const Stretch& s : stretches)
+            if (s.centredIn(box)) in.push_back(&s);
+        return in;
+    };
+    for (Glyph& e : english.glyphs) {
+        const auto held = centredIn(e.box);
+        if (!isDigit(e) || held.size() < 2) continue;
+        std::vector<const Stretch*> agreed;
+        for (const Glyph& k : korean.glyphs) {
+            if (k.text != e.text) continue;
+            const auto own = centredIn(k.box);
+            if (own.size() == 1 && own.front()->centredIn(e.box)) agreed.push_back(own.front());
+        }
+        if (agreed.size() != 1) continue;
+        const Stretch& s = *agreed.front();
+        const bool taken =
+            std::any_of(english.glyphs.begin(), english.glyphs.end(),
+                        [&](const Glyph& o) { return &o != &e && s.centredIn(o.box); });
+        const bool nearOthers = std::any_of(held.begin(), held.end(), [&](const Stretch* o) {
+            const int gap = std::max(o->first - s.second, s.first - o->second);
+            return o != &s && gap * tuning.strayInkReachPart <= lineHeight;
+        });
+        if (taken || nearOthers) continue;
+        e.box.left = s.first;
+        e.box.right = s.second;
     }
 }
 
@@ -1023,6 +1067,47 @@ void markOwnStretches(Reading& reading, const Stretches& stretches) {
     }
 }
 
+// A syllable whose fitted box holds only a narrow stroke (`MergeTuning::partSyllablePart`)
+// takes the stretch of ink right before it, within the reach of a stray stroke, where no other
+// syllable's box holds that stretch and the two together are no wider than the line is high:
+// its first consonant, which the box lagged behind, where the narrow stroke reaches above and
+// below it. The character before ends where it begins.
+void syllablesTakeTheirConsonants(Reading& korean, const Stretches& stretches, int lineHeight,
+                                  const MergeTuning& tuning) {
+    auto& glyphs = korean.glyphs;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        Glyph& g = glyphs[i];
+        if (scriptOf(g.text) != Script::hangul || !g.inked ||
+            g.box.width() * tuning.partSyllablePart >= lineHeight)
+            continue;
+        const Stretch* before = nullptr;
+        for (const Stretch& s : stretches)
+            if (s.second <= g.box.left) before = &s;
+        if (!before || (g.box.left - before->second) * tuning.strayInkReachPart > lineHeight ||
+            g.box.right - before->first > lineHeight)
+            continue;
+        const bool otherSyllable = std::any_of(glyphs.begin(), glyphs.end(), [&](const Glyph& k) {
+            return &k != &g && scriptOf(k.text) == Script::hangul && before->centredIn(k.box);
+        });
+        // A vertical vowel reaches above and below the consonant beside it; a letter the
+        // Korean model took for a syllable stands as high as the letter before it ("API" read
+        // "AP미").
+        const auto vowel = inkOf(g, stretches);
+        const bool taller = vowel && vowel->measured() && before->measured() &&
+                            vowel->top < before->top && vowel->bottom > before->bottom;
+        if (otherSyllable || !taller) continue;
+        g.box.left = before->first;
+        if (i > 0) {
+            Box& box = glyphs[i - 1].box;
+            int right = box.left;
+            for (const Stretch& s : stretches)
+                if (s.first >= box.left && s.second <= box.right && s.second <= before->first)
+                    right = std::max(right, s.second);
+            box.right = std::min(box.right, right);
+        }
+    }
+}
+
 }  // namespace
 
 void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
@@ -1030,11 +1115,15 @@ void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning) {
         if (*reading) markOwnStretches(**reading, line.stretches);
     if (line.korean) alignDigitWordsToInk(*line.korean, line.stretches);
     koreanNumbers(line, tuning);
+    if (line.korean && line.english)
+        digitsOnAgreedInk(*line.english, *line.korean, line.stretches, line.lineHeight, tuning);
     if (line.english)
         alignWordsToInk(*line.english, line.stretches, line.korean ? &*line.korean : nullptr,
                         tuning);
     for (auto* reading : {&line.korean, &line.english})
         if (*reading) fitToInk(**reading, line.stretches, line.lineHeight, tuning);
+    if (line.korean)
+        syllablesTakeTheirConsonants(*line.korean, line.stretches, line.lineHeight, tuning);
 }
 
 Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {

@@ -45,6 +45,11 @@ struct MergeTuning {
     // the line's height: strokes the engine's boxes miss at a word's edge (a comma's tail, the
     // end of a syllable's last stroke); farther ink is another piece's.
     int strayInkReachPart = 4;
+    // A syllable whose ink is narrower than a third of the line's height holds its vowel's
+    // stroke alone, the engine's box of it lagging behind its first consonant (가 read over ㅏ,
+    // its ㄱ left to the English model as a 7): a syllable is about as wide as the line is high
+    // (가: 0.9 of it), a vertical vowel 0.25.
+    int partSyllablePart = 3;
     // An English character centred over a run of syllables whose strokes begin more than a
     // tenth of the line's height before the run is a letter of the word before: a Latin word
     // glued to a particle ("Netflix에서") is read by the English model with the particle's

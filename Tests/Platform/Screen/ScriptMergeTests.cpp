@@ -393,6 +393,47 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          {},
          "총 84",
          {}},
+        {"... and where each digit's box holds its own strokes but the syllable's box reaches into "
+         "the first digit's",
+         std::vector<C>{{"총", 0, 65, 97}, {"4", 65, 79, 99, true}, {"3", 79, 94, 99}},
+         std::vector<C>{{"Z", 0, 37, 60}, {"4", 58, 75, 99, true}, {"3", 78, 93, 99}},
+         Stretches{{0, 45}, {58, 75}, {78, 93}},
+         {},
+         "총 43",
+         {}},
+        {"an English digit whose box reaches back over the syllable before it takes the stretch "
+         "the "
+         "Korean model read the same digit on",
+         std::vector<C>{
+             {"총", 0, 40, 95}, {"9", 57, 79, 99, true}, {"5", 84, 107, 99}, {"2", 111, 133, 99}},
+         std::vector<C>{{"9", 0, 79, 52}, {"5", 84, 107, 99}, {"2", 111, 133, 99}},
+         Stretches{{0, 40}, {57, 79}, {84, 107}, {111, 133}},
+         {},
+         "총 952",
+         {}},
+        {"a syllable whose box lags behind its first consonant takes that consonant's stroke from "
+         "the English character read there",
+         std::vector<C>{{"6", 0, 44, 90}, {"가", 50, 62, 99}},
+         std::vector<C>{{"b", 0, 18, 99}, {"e", 20, 38, 99}, {"7", 40, 46, 99}, {"}", 50, 62, 70}},
+         Stretches{{0, 18, 12, 34}, {20, 38, 12, 34}, {40, 46, 10, 30}, {50, 62, 4, 38}},
+         {},
+         "be가",
+         {}},
+        {"... but not a stroke a space before it",
+         std::vector<C>{{"6", 0, 44, 90}, {"가", 60, 72, 99, true}},
+         std::vector<C>{
+             {"b", 0, 18, 99}, {"e", 20, 38, 99}, {"7", 40, 46, 99}, {"}", 60, 72, 70, true}},
+         Stretches{{0, 18, 12, 34}, {20, 38, 12, 34}, {40, 46, 10, 30}, {60, 72, 4, 38}},
+         {},
+         "be7 가",
+         {}},
+        {"... nor one no taller than the stroke before it: a letter read as a syllable",
+         std::vector<C>{{"6", 0, 44, 90}, {"가", 50, 62, 99}},
+         std::vector<C>{{"b", 0, 18, 99}, {"e", 20, 38, 99}, {"7", 40, 46, 99}, {"}", 50, 62, 70}},
+         Stretches{{0, 18, 12, 34}, {20, 38, 12, 34}, {40, 46, 10, 30}, {50, 62, 10, 30}},
+         {},
+         "be7가",
+         {}},
         {"a short number stands where the English model doubts its word and read only part of it",
          std::vector<C>{{"총", 17, 63, 97}, {"5", 63, 74, 99, true}, {"1", 74, 92, 99}},
          std::vector<C>{{"5", 17, 68, 45}, {"1", 72, 86, 99}},
@@ -880,20 +921,27 @@ TEST(GluedWords, TheParticleReadAloneAfterACutIsAllTheInkThere) {
     EXPECT_FALSE(particleFillsItsInk("니다.", sentence, 0, 140));
 }
 
-TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
+// "API를 열기" as the two models read it: the English model reads API surely, 를 as a scrap, and
+// the Korean word after it as scraps; the Korean model reads the Korean word surely.
+const std::vector<C> kApiEnglish = {{"A", 0, 20, 100},         {"P", 22, 30, 100},
+                                    {"I", 32, 40, 99},         {"S", 44, 80, 95},
+                                    {"G", 120, 160, 40, true}, {"I", 164, 200, 40}};
+
+LineReadings apiLine(const std::vector<C>& english = kApiEnglish) {
     LineReadings line;
-    // "API를 열기": the Korean word after it is read surely.
     line.korean = reading({{"&", 0, 20, 98},
                            {"비", 22, 40, 83},
                            {"를", 44, 80, 100},
                            {"열", 120, 160, 99, true},
                            {"기", 164, 200, 99}});
-    const std::vector<C> english = {{"A", 0, 20, 100},         {"P", 22, 30, 100},
-                                    {"I", 32, 40, 99},         {"S", 44, 80, 95},
-                                    {"G", 120, 160, 40, true}, {"I", 164, 200, 40}};
     line.english = reading(english);
     line.stretches = inkOf(english);
     line.lineHeight = kHeight;
+    return line;
+}
+
+TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
+    const LineReadings line = apiLine();
     const auto spans =
         gluedSpans({wordOver("APIS", 0, 80), wordOver("열기", 120, 200, true)}, line);
     ASSERT_EQ(spans.size(), 1u);
