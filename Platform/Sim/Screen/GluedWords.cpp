@@ -223,6 +223,46 @@ AloneReading beforeAParticle(AloneReading latin) {
     return latin;
 }
 
+AloneReading lettersByTheirArms(AloneReading latin, const LineReadings& line, const GluedSpan& span,
+                                int cut, const std::vector<Arms>& arms, const MergeTuning& tuning) {
+    if (!line.english || !onlyLatin(latin.text) || arms.size() != line.stretches.size())
+        return latin;
+    std::vector<const Glyph*> read;
+    for (const Glyph& g : line.english->glyphs)
+        if (within(g, span.box.left, cut)) read.push_back(&g);
+    if (read.size() != latin.text.size() && read.size() != latin.text.size() + 1) return latin;
+    const auto pair = [](char a, char b, const char* letters) {
+        return a != b && a != '\0' && b != '\0' && std::strchr(letters, a) &&
+               std::strchr(letters, b);
+    };
+    for (std::size_t i = 0; i < latin.text.size(); ++i) {
+        const Glyph& g = *read[i];
+        const char alone = latin.text[i], inLine = g.text.size() == 1 ? g.text[0] : '\0';
+        const bool ef = pair(alone, inLine, "EF"), il = pair(alone, inLine, "IL");
+        if (!ef && !il) continue;
+        std::optional<std::size_t> own;
+        for (std::size_t k = 0; k < line.stretches.size(); ++k) {
+            if (!line.stretches[k].centredIn(g.box)) continue;
+            if (own) {
+                own.reset();
+                break;
+            }
+            own = k;
+        }
+        if (!own) continue;
+        const Arms& a = arms[*own];
+        if (ef && a.bottom >= tuning.armAcross)
+            latin.text[i] = 'E';
+        else if (ef && a.bottom <= tuning.armShort)
+            latin.text[i] = 'F';
+        else if (il && a.top >= tuning.armAcross && a.bottom >= tuning.armAcross)
+            latin.text[i] = 'I';
+        else if (il && a.top <= tuning.armShort && a.bottom >= tuning.armAcross)
+            latin.text[i] = 'L';
+    }
+    return latin;
+}
+
 bool readsAsJoin(const AloneReading& latin, const AloneReading& hangul, const AloneReading& inLine,
                  const MergeTuning& tuning) {
     const bool sure = latin.confidence >= tuning.sureAlone ||

@@ -62,6 +62,16 @@ bool particleFillsItsInk(const std::string& hangul, const Stretches& stretches, 
 // cut as one ("CPU." before 를).
 AloneReading beforeAParticle(AloneReading latin);
 
+// A Latin word read alone before a span's cut, each letter of it that the English model read in
+// the line as the other of a pair a stroke apart (E and F, I and L) told by the arms of its ink
+// (`arms`, one per stretch of the line): read alone beside the cut, the model takes one for the
+// other ("PDF" read "PDE", "API" read "APL"), and in the line now and then too ("EUR" read
+// "FUR"). Only where the line read as many characters there as the word has, or one more (a
+// scrap of the particle's first stroke), and a letter's ink is one stretch of its own.
+AloneReading lettersByTheirArms(AloneReading latin, const LineReadings& line, const GluedSpan& span,
+                                int cut, const std::vector<Arms>& arms,
+                                const MergeTuning& tuning = {});
+
 // Whether a span cut in two reads as a Latin word glued to a particle: read alone, the English
 // model reads only Latin letters and digits (with a hyphen, stop or apostrophe between) before
 // the cut and the Korean model only syllables after it, each surely. A Latin word the English

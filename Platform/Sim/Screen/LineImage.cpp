@@ -140,4 +140,29 @@ Stretches inkStretches(Pix* line, const Box& band) {
     return stretches;
 }
 
+std::vector<Arms> armsOf(Pix* line, const Stretches& stretches) {
+    const int height = pixGetHeight(line);
+    const l_uint32* data = pixGetData(line);
+    const int wpl = pixGetWpl(line);
+    // How far right the ink reaches in some rows of a stretch, as a share of its width.
+    const auto reach = [&](const Stretch& s, int from, int to) {
+        int right = s.first;
+        for (int y = std::max(0, from); y < std::min(height, to); ++y) {
+            const l_uint32* row = data + std::ptrdiff_t(y) * wpl;
+            for (int x = s.second - 1; x >= right; --x)
+                if (GET_DATA_BYTE(row, x) < kInkLevel) {
+                    right = x + 1;
+                    break;
+                }
+        }
+        return float(right - s.first) / float(std::max(1, s.second - s.first));
+    };
+    std::vector<Arms> arms;
+    for (const Stretch& s : stretches) {
+        const int rows = std::max(1, (s.bottom - s.top) / 5);
+        arms.push_back({reach(s, s.top, s.top + rows), reach(s, s.bottom - rows, s.bottom)});
+    }
+    return arms;
+}
+
 }  // namespace lv::sim::recognition

@@ -62,4 +62,7 @@ constexpr int kInkLevel = 128;
 // Where a band's characters' strokes are: the stretches of columns with ink in the band.
 Stretches inkStretches(Pix* line, const Box& band);
 
+// The arms of each stretch's ink.
+std::vector<Arms> armsOf(Pix* line, const Stretches& stretches);
+
 }  // namespace lv::sim::recognition

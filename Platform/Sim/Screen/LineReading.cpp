@@ -169,6 +169,7 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
     const auto spans = gluedSpans(words, readings, tuning, letters);
     if (spans.empty()) return words;
     std::vector<std::optional<std::string>> texts;
+    std::vector<Arms> arms;
     for (const GluedSpan& span : spans) {
         std::optional<std::string> text;
         const int left = span.box.left - 1, right = span.box.right + 1;
@@ -182,7 +183,9 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
                 (readsAsJoin(*word, *hangul, englishInLine(readings, span, cut), tuning) ||
                  readsAsJoin(*word, *hangul, koreanDigitsInLine(readings, span, cut), tuning)) &&
                 particleFillsItsInk(hangul->text, readings.stretches, cut, right, tuning)) {
-                text = word->text + hangul->text;
+                if (arms.empty()) arms = armsOf(line, readings.stretches);
+                text = lettersByTheirArms(*word, readings, span, cut, arms, tuning).text +
+                       hangul->text;
                 break;
             }
         }

@@ -158,6 +158,10 @@ struct MergeTuning {
     // The English model's word over a span with no sure syllable is taken at this or more: it
     // reads a Latin word whole at 90 and more, scraps of Hangul in the 60s and less.
     float sureEnglishWord = 90;
+    // A letter's arm reaches across its ink at this share of its width or more, and a stem or
+    // a serif stops at this share or less (E and F, I and L told apart by `Arms`).
+    float armAcross = 0.8f;
+    float armShort = 0.65f;
 
     // Syllables held against their ink (SyllableShapes.hpp): a confusable syllable replaces the
     // one read when its drawing is unlike the ink by less than this share of the read one's.

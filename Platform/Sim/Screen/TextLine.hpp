@@ -69,6 +69,13 @@ struct Stretch {
 };
 using Stretches = std::vector<Stretch>;
 
+// How far right a stretch's ink reaches in its top rows and in its bottom rows (a fifth of its
+// height each), as shares of its width: a letter's arms. E reaches across at both, F at the top
+// only, L at the bottom only; I's stem or serifs are all of its width at both.
+struct Arms {
+    float top = 0, bottom = 0;
+};
+
 // The columns of a character's ink, and the rows it reaches: the stretches centred in its box;
 // none where no stretch is.
 inline std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {

@@ -11,6 +11,7 @@
 
 #include "Platform/Sim/Screen/GluedWords.hpp"
 #include "Platform/Sim/Screen/KoreanSpaces.hpp"
+#include "Platform/Sim/Screen/LineImage.hpp"
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
 #include "Platform/Sim/Screen/SyllableShapes.hpp"
 
@@ -950,6 +951,81 @@ TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
     EXPECT_EQ(first.text, "API");
     EXPECT_EQ(first.confidence, 99);
     EXPECT_EQ(englishInLine(line, spans[0], 30).text, "");
+}
+
+// "API" with its last letter read as `last` in the line, as the English model reads it there.
+LineReadings apiLineReading(const char* last) {
+    std::vector<C> english = kApiEnglish;
+    english[2].text = last;
+    return apiLine(english);
+}
+
+TEST(GluedWords, ALetterReadAloneAsOneAStrokeApartFromTheLinesIsToldByItsArms) {
+    GluedSpan span;
+    span.box = Box{0, 0, 80, kHeight};
+    // The arms of the third letter's ink; the other stretches' do not count.
+    const auto arms = [](Arms third) {
+        std::vector<Arms> all(kApiEnglish.size());
+        all[2] = third;
+        return all;
+    };
+    const Arms across{1, 1}, bottomOnly{0.3f, 1}, topOnly{1, 0.3f}, unclear{0.7f, 0.7f};
+    const struct {
+        const char* inLine;
+        const char* alone;
+        int cut;
+        Arms third;
+        const char* taken;
+    } cases[] = {
+        {"I", "APL", 41, across, "API"},      // I's stem or serifs, all its width
+        {"I", "APL", 41, bottomOnly, "APL"},  // L's foot: the line misread it
+        {"L", "API", 41, bottomOnly, "APL"},
+        {"F", "APE", 41, topOnly, "APF"},  // F's arm at the top only
+        {"E", "APF", 41, across, "APE"},
+        {"F", "APE", 41, unclear, "APE"},   // the arms do not tell: as read alone
+        {"I", "APE", 41, across, "APE"},    // not a pair a stroke apart
+        {"I", "APIL", 41, across, "APIL"},  // the line read fewer characters there
+        {"I", "AL", 30, across, "AL"},      // the second letter, no pair
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.inLine) + " " + c.alone);
+        EXPECT_EQ(
+            lettersByTheirArms({c.alone, 90}, apiLineReading(c.inLine), span, c.cut, arms(c.third))
+                .text,
+            c.taken);
+    }
+}
+
+TEST(GluedWords, ALettersArmsAreHowFarItsInkReachesAtItsTopAndItsFoot) {
+    // Letters 12 pixels wide and 20 high, drawn as bars: a stem and the arms each has.
+    struct Bar {
+        int left, top, right, bottom;
+    };
+    const Bar stem{5, 5, 8, 25}, top{5, 5, 17, 8}, middle{5, 14, 15, 16}, foot{5, 22, 17, 25};
+    const struct {
+        const char* letter;
+        std::vector<Bar> bars;
+        Arms arms;
+    } cases[] = {
+        {"E", {stem, top, middle, foot}, {1, 1}},
+        {"F", {stem, top, middle}, {1, 0.25f}},
+        {"L", {stem, foot}, {0.25f, 1}},
+        {"I", {stem}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letter);
+        PixPtr pix(pixCreate(30, 30, 8));
+        pixSetAll(pix.get());
+        for (const Bar& b : c.bars)
+            for (int y = b.top; y < b.bottom; ++y)
+                for (int x = b.left; x < b.right; ++x)
+                    pixSetPixel(pix.get(), x, y, 0);
+        const Stretches ink = inkStretches(pix.get(), Box{0, 0, 30, 30});
+        ASSERT_EQ(ink.size(), 1u);
+        const auto arms = armsOf(pix.get(), ink);
+        EXPECT_FLOAT_EQ(arms[0].top, c.arms.top);
+        EXPECT_FLOAT_EQ(arms[0].bottom, c.arms.bottom);
+    }
 }
 
 TEST(SyllableShapes, ASyllableIsConfusedWithOnesWhoseConsonantsDifferByAStroke) {
