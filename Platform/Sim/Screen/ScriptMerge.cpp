@@ -95,6 +95,12 @@ void fitToInk(Reading& reading, const Stretches& stretches, int lineHeight,
         std::vector<std::size_t> sharing;
         for (std::size_t g = 0; g < glyphs.size(); ++g)
             if (overlap(glyphs[g].box, s) * 2 >= most) sharing.push_back(g);
+        // A syllable covering most of a stroke shares none of it with a character before it:
+        // its first consonant (이's ㅇ, read with a 0's box over its left half).
+        if (sharing.size() == 2 && scriptOf(glyphs[sharing[1]].text) == Script::hangul &&
+            scriptOf(glyphs[sharing[0]].text) != Script::hangul &&
+            overlap(glyphs[sharing[1]].box, s) == most)
+            sharing = {sharing[1]};
         for (std::size_t k = 0; k < sharing.size(); ++k) {
             const Box& raw = glyphs[sharing[k]].box;
             const int left = k == 0 ? s.first : std::max(s.first, raw.left);

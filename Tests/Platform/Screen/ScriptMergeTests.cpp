@@ -412,6 +412,15 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          {},
          "총 952",
          {}},
+        {"a syllable takes all of a stroke it shares with a character the Korean model read "
+         "beside it, so the gap before it is the ink's",
+         std::vector<C>{{"2", 0, 9, 99}, {"m", 10, 20, 90}, {"0", 25, 33, 89}, {"이", 33, 60, 99}},
+         std::vector<C>{
+             {"Z", 0, 9, 99}, {"m", 10, 20, 99}, {"0", 24, 47, 50, true}, {"|", 47, 60, 99}},
+         Stretches{{0, 9}, {10, 20}, {25, 45}, {52, 56}},
+         {},
+         "Zm이",
+         {}},
         {"a syllable whose box lags behind its first consonant takes that consonant's stroke from "
          "the English character read there",
          std::vector<C>{{"6", 0, 44, 90}, {"가", 50, 62, 99}},
