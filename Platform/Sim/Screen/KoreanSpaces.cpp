@@ -1,6 +1,7 @@
 #include "Platform/Sim/Screen/KoreanSpaces.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "Platform/Sim/Screen/ScriptMerge.hpp"
 
@@ -79,6 +80,22 @@ bool spacedAlone(const Reading& alone, const UnreadSpace& space) {
         !std::all_of(alone.glyphs.begin(), alone.glyphs.end(), isSyllable))
         return false;
     return alone.glyphs[space.glyph - space.first].spaced;
+}
+
+void spaceAfterClosingParticles(Reading& korean, const Reading& english) {
+    auto& glyphs = korean.glyphs;
+    for (std::size_t i = 1; i + 1 < glyphs.size(); ++i) {
+        const std::string& particle = glyphs[i].text;
+        if ((particle != "을" && particle != "를" && particle != "도") || glyphs[i].spaced ||
+            isSyllable(glyphs[i - 1]) || !isSyllable(glyphs[i + 1]) || glyphs[i + 1].spaced)
+            continue;
+        const Box& after = glyphs[i + 1].box;
+        const bool englishBegins =
+            std::any_of(english.glyphs.begin(), english.glyphs.end(), [&](const Glyph& e) {
+                return e.spaced && e.centre() >= after.left && e.centre() < after.right;
+            });
+        if (englishBegins) glyphs[i + 1].spaced = true;
+    }
 }
 
 }  // namespace lv::sim::recognition

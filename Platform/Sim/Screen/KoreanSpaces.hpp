@@ -32,4 +32,11 @@ std::vector<UnreadSpace> unreadSpaces(const Reading& korean, const Reading& engl
 // and spaced the word where the English model did.
 bool spacedAlone(const Reading& alone, const UnreadSpace& space);
 
+// A space after a particle that ends its word, glued to a Latin word or a number: 을/를 and 도
+// take nothing after them, so a syllable the Korean model read right after one, unspaced, begins
+// the next word where the English model begins a word in it ("YouTube도켜 주세요", "USB를켜고").
+// Beside Latin text the Korean model misses that space as it misses the one between two Korean
+// words.
+void spaceAfterClosingParticles(Reading& korean, const Reading& english);
+
 }  // namespace lv::sim::recognition

@@ -8,6 +8,47 @@
 
 namespace lv::sim::recognition {
 
+namespace {
+
+// Whether more than half a band's pixels are dark: light text on a dark ground.
+bool onDarkGround(Pix* page, const Box& band) {
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    const int left = std::max(0, band.left), right = std::min(pixGetWidth(page), band.right);
+    const int top = std::max(0, band.top), bottom = std::min(pixGetHeight(page), band.bottom);
+    long dark = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            dark += GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x) < kInkLevel;
+    return dark * 2 > long(right - left) * (bottom - top);
+}
+
+}  // namespace
+
+Box grownToItsInk(Pix* page, Box row) {
+    const int height = pixGetHeight(page);
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    const int left = std::max(0, row.left), right = std::min(pixGetWidth(page), row.right);
+    if (right <= left || row.height() <= 0) return row;
+    const bool dark = onDarkGround(page, row);
+    const auto inked = [&](int y) {
+        const l_uint32* line = data + std::ptrdiff_t(y) * wpl;
+        for (int x = left; x < right; ++x)
+            if ((GET_DATA_BYTE(line, x) < kInkLevel) != dark) return true;
+        return false;
+    };
+    const int reach = std::max(2, row.height() / 8);
+    int top = row.top, bottom = row.bottom;
+    while (top > std::max(0, row.top - row.height()) && inked(top - 1))
+        --top;
+    while (bottom < std::min(height, row.bottom + row.height()) && inked(bottom))
+        ++bottom;
+    if (row.top - top > reach) row.top = top;
+    if (bottom - row.bottom > reach) row.bottom = bottom;
+    return row;
+}
+
 PixPtr greyPix(const platform::PixelImage& image) {
     PixPtr pix(pixCreate(image.width, image.height, 8));
     if (!pix) return nullptr;
@@ -57,7 +98,7 @@ std::vector<Box> lineBands(tesseract::TessBaseAPI& api, Page& page) {
     do {
         Box b;
         if (it->BoundingBox(tesseract::RIL_TEXTLINE, &b.left, &b.top, &b.right, &b.bottom))
-            rows.push_back(b);
+            rows.push_back(grownToItsInk(page.pix.get(), b));
     } while (it->Next(tesseract::RIL_TEXTLINE));
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Box& a, const Box& b) { return a.top < b.top; });
@@ -93,18 +134,7 @@ BandImage bandAlone(Pix* page, const Box& band) {
     Pix* alone = out.pix.get();
     pixSetResolution(alone, pixGetXRes(page), pixGetYRes(page));
     pixSetAll(alone);
-    const bool darkGround = [&] {
-        std::vector<int> levels(256, 0);
-        const l_uint32* data = pixGetData(page);
-        const int wpl = pixGetWpl(page);
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < width; ++x)
-                ++levels[GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x)];
-        int dark = 0;
-        for (int level = 0; level < kInkLevel; ++level)
-            dark += levels[std::size_t(level)];
-        return dark * 2 > width * (bottom - top);
-    }();
+    const bool darkGround = onDarkGround(page, Box{0, top, width, bottom});
     pixRasterop(alone, 0, top - imageTop, width, bottom - top,
                 darkGround ? PIX_NOT(PIX_SRC) : PIX_SRC, page, 0, top);
     return out;

@@ -38,6 +38,13 @@ constexpr double kLeastScale = 1, kGreatestScale = 4;
 // None when the image is empty, its pixels do not fill it, or its scale is out of bounds.
 std::optional<Page> preparePage(const platform::PixelImage& image);
 
+// The layout now and then boxes part of a line only: the top half of its characters, or a few
+// of them at their height (a line of Korean in DejaVu Serif boxed down to its middle, the rest
+// of its strokes cut off). Where the ink under the box's columns goes on, with no row of ground
+// between, further above or below it than a stroke reaches out of a whole line's box (an
+// eighth of its height), the box takes in those rows, up to its own height each way.
+Box grownToItsInk(Pix* page, Box row);
+
 // The text lines the block layout finds, as horizontal bands. The layout now and then cuts
 // one line of Korean in two overlapping rows; rows that share more than half of the lower
 // one's height are one band.

@@ -229,6 +229,7 @@ std::vector<Word> readBand(Models& models, const Page& page, const Box& pageBand
                                  line, band, readings.stretches, page.upscale);
         correctSyllablesByShape(*readings.korean, line, band, readings.stretches, models.unwritable,
                                 page.upscale);
+        if (readings.english) spaceAfterClosingParticles(*readings.korean, *readings.english);
         if (hangulModel && readings.english)
             readUnreadSpaces(*models.apis[*hangulModel], *readings.korean, *readings.english, line,
                              band, readings.stretches);

@@ -1307,5 +1307,54 @@ TEST(KoreanSpaces, TheSpaceIsTakenWhereTheWordReadAloneIsSpacedThere) {
     EXPECT_FALSE(spacedAlone(alone({".", "회", "의", "가", "있", "습", "니"}, 3), space));
 }
 
+TEST(KoreanSpaces, ASyllableAfterAParticleThatEndsItsWordBeginsTheNextWhereTheEnglishModelDoes) {
+    // "Excel도켜 주세요" as the Korean model reads it, the Latin word as scraps, and the
+    // English model, which begins a word at 켜.
+    const auto spacedAfter = [](const char* before, const char* particle, bool englishSpaces) {
+        Reading korean = reading({{"5", 0, 20, 90},
+                                  {before, 20, 40, 90},
+                                  {particle, 40, 80, 98},
+                                  {"켜", 84, 120, 99},
+                                  {"주", 140, 176, 99, true}});
+        const Reading english = reading({{"E", 0, 20, 98},
+                                         {"l", 20, 40, 98},
+                                         {"&", 40, 80, 90},
+                                         {"A", 84, 120, 97, englishSpaces},
+                                         {"F", 140, 176, 95, true}});
+        spaceAfterClosingParticles(korean, english);
+        return korean.glyphs[3].spaced;
+    };
+    EXPECT_TRUE(spacedAfter("1", "도", true));
+    EXPECT_TRUE(spacedAfter("1", "를", true));
+    EXPECT_FALSE(spacedAfter("1", "도", false));  // the English model reads on
+    EXPECT_FALSE(spacedAfter("1", "에", true));   // 에서, 에게: the word may go on
+    EXPECT_FALSE(spacedAfter("부", "도", true));  // a Korean word, spaced by the model itself
+}
+
+TEST(LineImage, ABandBoxedAroundPartOfALineGrowsToTheRowsOfItsInk) {
+    // A line's strokes in rows 10 to 30, every fifth column, and another line's from row 32.
+    PixPtr page(pixCreate(30, 60, 8));
+    pixSetAll(page.get());
+    for (int y = 0; y < 60; ++y)
+        for (int x = 5; x < 25; x += 5)
+            if ((y >= 10 && y < 30) || y >= 32) pixSetPixel(page.get(), x, y, 0);
+    const struct {
+        Box row, grown;
+    } cases[] = {
+        {{0, 10, 30, 20}, {0, 10, 30, 30}},  // its top half: the rest of its strokes joined
+        {{0, 20, 30, 30}, {0, 10, 30, 30}},  // its bottom half
+        {{0, 11, 30, 29}, {0, 11, 30, 29}},  // the whole line, strokes reaching a row out
+        {{0, 4, 30, 24}, {0, 4, 30, 30}},    // not past the ground between two lines
+    };
+    // The same on a dark ground, light strokes.
+    PixPtr dark(pixInvert(nullptr, page.get()));
+    for (Pix* pix : {page.get(), dark.get()})
+        for (const auto& c : cases) {
+            const Box grown = grownToItsInk(pix, c.row);
+            EXPECT_EQ(grown.top, c.grown.top) << c.row.top << "-" << c.row.bottom;
+            EXPECT_EQ(grown.bottom, c.grown.bottom) << c.row.top << "-" << c.row.bottom;
+        }
+}
+
 }  // namespace
 }  // namespace lv::sim::recognition
