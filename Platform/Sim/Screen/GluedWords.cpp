@@ -205,9 +205,46 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
     return spans;
 }
 
-AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut) {
-    if (!line.english || span.cuts.empty() || cut != span.cuts.front()) return {};
-    return readInLine(*line.english, span.box.left, cut, kAnyCharacter);
+AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut,
+                           const MergeTuning& tuning) {
+    if (!line.english || span.cuts.empty()) return {};
+    const auto& glyphs = line.english->glyphs;
+    const auto next = std::find_if(glyphs.begin(), glyphs.end(),
+                                   [&](const Glyph& g) { return within(g, cut, span.box.right); });
+    const bool wordEnds = next == glyphs.end() || scriptOf(next->text) != Script::latin ||
+                          next->confidence < tuning.sureLatinWord;
+    if (cut != span.cuts.front() && !wordEnds) return {};
+    // Up to its last letter or digit: the marks it read after it there are scraps of the
+    // particle's first strokes ("Python@" before 입).
+    std::vector<const Glyph*> read;
+    for (const Glyph& g : glyphs)
+        if (within(g, span.box.left, cut)) read.push_back(&g);
+    while (!read.empty() && scriptOf(read.back()->text) != Script::latin)
+        read.pop_back();
+    // Before a cut nearer the span's start, one word: the English model reads a particle after
+    // a Latin word as letters of a word of its own now and then ("GB입니다" read "GBY U4").
+    // Nor over a syllable the Korean model read surely: it reads 입 as a Y surely too
+    // ("GB입니다" read "GBYU").
+    const auto overSyllable = [&](const Glyph* g) {
+        return line.korean &&
+               std::any_of(line.korean->glyphs.begin(), line.korean->glyphs.end(),
+                           [&](const Glyph& k) {
+                               return scriptOf(k.text) == Script::hangul && k.text.size() == 3 &&
+                                      k.confidence >= tuning.doubtedSyllable &&
+                                      g->centre() >= k.box.left && g->centre() < k.box.right;
+                           });
+    };
+    if (cut != span.cuts.front() &&
+        (std::any_of(read.begin() + std::min<std::ptrdiff_t>(1, std::ssize(read)), read.end(),
+                     [](const Glyph* g) { return g->spaced; }) ||
+         std::any_of(read.begin(), read.end(), overSyllable)))
+        return {};
+    AloneReading out{"", read.empty() ? 0.f : 100.f};
+    for (const Glyph* g : read) {
+        out.text += g->text;
+        out.confidence = std::min(out.confidence, g->confidence);
+    }
+    return out;
 }
 
 AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span, int cut) {

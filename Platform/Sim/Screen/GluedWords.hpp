@@ -38,12 +38,17 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
                                   const MergeTuning& tuning = {},
                                   const std::vector<Place>& letters = {});
 
-// What the English model read in the line from a span's start to its first cut (the one nearest
-// its end): its characters, and how sure it was of the least sure of them; nothing for the other
-// cuts. The line's reading vouches for the longest Latin word only: a shorter one leaves Latin
+// What the English model read in the line from a span's start to a cut, where its Latin word
+// ends there: the cut nearest the span's end (the longest Latin word), or one the English model
+// read as one word before, over no syllable the Korean model read as surely as Hangul
+// (`MergeTuning::doubtedSyllable`), and no letter or digit right after, surely
+// (`MergeTuning::sureLatinWord`), within the span ("Python" before "@/L|C", its scraps of
+// 입니다). Its characters up to its last letter or digit, and how sure it was of the least sure
+// of them; nothing at other cuts. A cut inside the letters it read surely would leave Latin
 // letters to the Korean side, which the Korean model may read surely as a syllable ("PDF도" cut
 // after P, read "P마도").
-AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut);
+AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int cut,
+                           const MergeTuning& tuning = {});
 
 // What the Korean model read in the line from a span's start to a cut, where it read only
 // digits there: it reads digits as surely as the English model, and a number glued to a

@@ -180,7 +180,7 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
             auto word = latin.get();
             if (word) word = beforeAParticle(*word);
             if (word && hangul &&
-                (readsAsJoin(*word, *hangul, englishInLine(readings, span, cut), tuning) ||
+                (readsAsJoin(*word, *hangul, englishInLine(readings, span, cut, tuning), tuning) ||
                  readsAsJoin(*word, *hangul, koreanDigitsInLine(readings, span, cut), tuning)) &&
                 particleFillsItsInk(hangul->text, readings.stretches, cut, right, tuning)) {
                 if (arms.empty()) arms = armsOf(line, readings.stretches);

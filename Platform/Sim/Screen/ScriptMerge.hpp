@@ -93,8 +93,9 @@ struct MergeTuning {
     // 0.30 and more ("켜고 YouTube" in DejaVu Serif, "Slack 회의가").
     float joinSpaceGap = 0.27f;
     // The Korean reading's space between two characters of an English word stands only where
-    // the gap is at least this many times the widest other gap between the word's characters.
-    float koreanSpaceOverLetters = 1.25f;
+    // the gap is at least this many times the widest other gap between the word's characters:
+    // in DejaVu Sans Condensed, "Slack" has 7 pixels between l and a against 5 elsewhere.
+    float koreanSpaceOverLetters = 1.5f;
     // The English reading's space where the Korean one has none stands only where the gap is at
     // least this many times the widest gap between the characters of the words on either side.
     float englishSpaceOverLetters = 1.25f;

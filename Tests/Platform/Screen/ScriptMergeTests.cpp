@@ -950,7 +950,7 @@ LineReadings apiLine(const std::vector<C>& english = kApiEnglish) {
     return line;
 }
 
-TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
+TEST(GluedWords, TheLinesReadingVouchesForTheLongestLatinWordOrOneWhoseSureLettersEnd) {
     const LineReadings line = apiLine();
     const auto spans =
         gluedSpans({wordOver("APIS", 0, 80), wordOver("열기", 120, 200, true)}, line);
@@ -960,6 +960,30 @@ TEST(GluedWords, TheLinesReadingVouchesOnlyForTheLongestLatinWord) {
     EXPECT_EQ(first.text, "API");
     EXPECT_EQ(first.confidence, 99);
     EXPECT_EQ(englishInLine(line, spans[0], 30).text, "");
+
+    // "API입니다" read "API@/L" by the English model: a cut after its letters, the @ (the
+    // first stroke of 입) inside, is vouched for up to the letters.
+    const LineReadings scraps = apiLine({{"A", 0, 20, 100},
+                                         {"P", 22, 30, 100},
+                                         {"I", 32, 40, 99},
+                                         {"@", 44, 52, 94},
+                                         {"/", 52, 80, 87}});
+    GluedSpan span;
+    span.box = Box{0, 0, 80, kHeight};
+    span.cuts = {70, 50, 30};
+    const AloneReading word = englishInLine(scraps, span, 50);
+    EXPECT_EQ(word.text, "API");
+    EXPECT_EQ(word.confidence, 99);
+    EXPECT_EQ(englishInLine(scraps, span, 30).text, "");  // inside its sure letters
+    const LineReadings spaced = apiLine({{"A", 0, 20, 100},
+                                         {"P", 22, 30, 100},
+                                         {"I", 32, 40, 99, true},
+                                         {"@", 44, 52, 94},
+                                         {"/", 52, 80, 87}});
+    EXPECT_EQ(englishInLine(spaced, span, 50).text, "");  // two words read there
+    LineReadings overSyllable = scraps;
+    overSyllable.korean = reading({{"4", 0, 20, 98}, {"입", 30, 44, 95}, {"니", 52, 80, 99}});
+    EXPECT_EQ(englishInLine(overSyllable, span, 50).text, "");  // its I over a sure 입
 }
 
 // "API" with its last letter read as `last` in the line, as the English model reads it there.
