@@ -26,19 +26,32 @@ bool within(const Glyph& g, int left, int right) {
     return g.centre() >= left && g.centre() < right;
 }
 
+// The characters of a reading centred between two columns, left to right.
+std::vector<const Glyph*> glyphsWithin(const Reading& reading, int left, int right) {
+    std::vector<const Glyph*> in;
+    for (const Glyph& g : reading.glyphs)
+        if (within(g, left, right)) in.push_back(&g);
+    return in;
+}
+
+// Some characters of a reading as one text, and how sure it was of the least sure of them.
+AloneReading readingOf(const std::vector<const Glyph*>& glyphs) {
+    AloneReading read{"", 100};
+    for (const Glyph* g : glyphs) {
+        read.text += g->text;
+        read.confidence = std::min(read.confidence, g->confidence);
+    }
+    if (read.text.empty()) read.confidence = 0;
+    return read;
+}
+
 // What one reading read in the line between two columns, and how sure it was of the least sure
 // of it; nothing where `keeps` refuses one of its characters.
 template <typename Keeps>
 AloneReading readInLine(const Reading& reading, int left, int right, Keeps keeps) {
-    AloneReading read{"", 100};
-    for (const Glyph& g : reading.glyphs) {
-        if (!within(g, left, right)) continue;
-        if (!keeps(g)) return {};
-        read.text += g.text;
-        read.confidence = std::min(read.confidence, g.confidence);
-    }
-    if (read.text.empty()) read.confidence = 0;
-    return read;
+    const auto in = glyphsWithin(reading, left, right);
+    if (!std::all_of(in.begin(), in.end(), [&](const Glyph* g) { return keeps(*g); })) return {};
+    return readingOf(in);
 }
 
 const auto kAnyCharacter = [](const Glyph&) { return true; };
@@ -216,9 +229,7 @@ AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int 
     if (cut != span.cuts.front() && !wordEnds) return {};
     // Up to its last letter or digit: the marks it read after it there are scraps of the
     // particle's first strokes ("Python@" before 입).
-    std::vector<const Glyph*> read;
-    for (const Glyph& g : glyphs)
-        if (within(g, span.box.left, cut)) read.push_back(&g);
+    auto read = glyphsWithin(*line.english, span.box.left, cut);
     while (!read.empty() && scriptOf(read.back()->text) != Script::latin)
         read.pop_back();
     // Before a cut nearer the span's start, one word: the English model reads a particle after
@@ -226,25 +237,20 @@ AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int 
     // Nor over a syllable the Korean model read surely: it reads 입 as a Y surely too
     // ("GB입니다" read "GBYU").
     const auto overSyllable = [&](const Glyph* g) {
-        return line.korean &&
-               std::any_of(line.korean->glyphs.begin(), line.korean->glyphs.end(),
-                           [&](const Glyph& k) {
-                               return scriptOf(k.text) == Script::hangul && k.text.size() == 3 &&
-                                      k.confidence >= tuning.doubtedSyllable &&
-                                      g->centre() >= k.box.left && g->centre() < k.box.right;
-                           });
+        return line.korean && std::any_of(line.korean->glyphs.begin(), line.korean->glyphs.end(),
+                                          [&](const Glyph& k) {
+                                              return scriptOf(k.text) == Script::hangul &&
+                                                     k.text.size() == 3 &&
+                                                     k.confidence >= tuning.doubtedSyllable &&
+                                                     within(*g, k.box.left, k.box.right);
+                                          });
     };
     if (cut != span.cuts.front() &&
         (std::any_of(read.begin() + std::min<std::ptrdiff_t>(1, std::ssize(read)), read.end(),
                      [](const Glyph* g) { return g->spaced; }) ||
          std::any_of(read.begin(), read.end(), overSyllable)))
         return {};
-    AloneReading out{"", read.empty() ? 0.f : 100.f};
-    for (const Glyph* g : read) {
-        out.text += g->text;
-        out.confidence = std::min(out.confidence, g->confidence);
-    }
-    return out;
+    return readingOf(read);
 }
 
 AloneReading koreanDigitsInLine(const LineReadings& line, const GluedSpan& span, int cut) {
@@ -264,9 +270,7 @@ AloneReading lettersByTheirArms(AloneReading latin, const LineReadings& line, co
                                 int cut, const std::vector<Arms>& arms, const MergeTuning& tuning) {
     if (!line.english || !onlyLatin(latin.text) || arms.size() != line.stretches.size())
         return latin;
-    std::vector<const Glyph*> read;
-    for (const Glyph& g : line.english->glyphs)
-        if (within(g, span.box.left, cut)) read.push_back(&g);
+    const auto read = glyphsWithin(*line.english, span.box.left, cut);
     if (read.size() != latin.text.size() && read.size() != latin.text.size() + 1) return latin;
     const auto pair = [](char a, char b, const char* letters) {
         return a != b && a != '\0' && b != '\0' && std::strchr(letters, a) &&
@@ -277,17 +281,9 @@ AloneReading lettersByTheirArms(AloneReading latin, const LineReadings& line, co
         const char alone = latin.text[i], inLine = g.text.size() == 1 ? g.text[0] : '\0';
         const bool ef = pair(alone, inLine, "EF"), il = pair(alone, inLine, "IL");
         if (!ef && !il) continue;
-        std::optional<std::size_t> own;
-        for (std::size_t k = 0; k < line.stretches.size(); ++k) {
-            if (!line.stretches[k].centredIn(g.box)) continue;
-            if (own) {
-                own.reset();
-                break;
-            }
-            own = k;
-        }
-        if (!own) continue;
-        const Arms& a = arms[*own];
+        const auto own = stretchesCentredIn(g.box, line.stretches);
+        if (own.size() != 1) continue;
+        const Arms& a = arms[std::size_t(own.front() - line.stretches.data())];
         if (ef && a.bottom >= tuning.armAcross)
             latin.text[i] = 'E';
         else if (ef && a.bottom <= tuning.armShort)

@@ -873,12 +873,13 @@ void closingStopJoinsItsWord(std::vector<Word>& words) {
 
 namespace {
 
+bool isDigit(const Glyph& g) {
+    return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
+}
+
 bool allDigits(const std::vector<Glyph>& glyphs, std::size_t first, std::size_t end) {
     return std::all_of(glyphs.begin() + std::ptrdiff_t(first), glyphs.begin() + std::ptrdiff_t(end),
-                       [](const Glyph& g) {
-                           return g.text.size() == 1 &&
-                                  std::isdigit(static_cast<unsigned char>(g.text[0]));
-                       });
+                       isDigit);
 }
 
 // The characters from `first` on take one stretch of ink each, in order.
@@ -971,22 +972,13 @@ void alignDigitWordsToInk(Reading& reading, const Stretches& stretches) {
 // back.
 void digitsOnAgreedInk(Reading& english, const Reading& korean, const Stretches& stretches,
                        int lineHeight, const MergeTuning& tuning) {
-    const auto isDigit = [](const Glyph& g) {
-        return g.text.size() == 1 && std::isdigit(static_cast<unsigned char>(g.text[0]));
-    };
-    const auto centredIn = [&](const Box& box) {
-        std::vector<const Stretch*> in;
-        for (const Stretch& s : stretches)
-            if (s.centredIn(box)) in.push_back(&s);
-        return in;
-    };
     for (Glyph& e : english.glyphs) {
-        const auto held = centredIn(e.box);
+        const auto held = stretchesCentredIn(e.box, stretches);
         if (!isDigit(e) || held.size() < 2) continue;
         std::vector<const Stretch*> agreed;
         for (const Glyph& k : korean.glyphs) {
             if (k.text != e.text) continue;
-            const auto own = centredIn(k.box);
+            const auto own = stretchesCentredIn(k.box, stretches);
             if (own.size() == 1 && own.front()->centredIn(e.box)) agreed.push_back(own.front());
         }
         if (agreed.size() != 1) continue;
@@ -1063,13 +1055,9 @@ void koreanNumbers(LineReadings& line, const MergeTuning& tuning) {
 // (to a pixel each side), before any box is fitted to the ink.
 void markOwnStretches(Reading& reading, const Stretches& stretches) {
     for (Glyph& g : reading.glyphs) {
-        std::size_t centred = 0, held = 0;
-        for (const Stretch& s : stretches) {
-            if (!s.centredIn(g.box)) continue;
-            ++centred;
-            held += s.first >= g.box.left - 1 && s.second <= g.box.right + 1;
-        }
-        g.ownStretch = centred == 1 && held == 1;
+        const auto centred = stretchesCentredIn(g.box, stretches);
+        g.ownStretch = centred.size() == 1 && centred.front()->first >= g.box.left - 1 &&
+                       centred.front()->second <= g.box.right + 1;
     }
 }
 

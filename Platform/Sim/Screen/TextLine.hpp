@@ -76,6 +76,14 @@ struct Arms {
     float top = 0, bottom = 0;
 };
 
+// The stretches whose middle column lies in a box's columns, left to right.
+inline std::vector<const Stretch*> stretchesCentredIn(const Box& box, const Stretches& stretches) {
+    std::vector<const Stretch*> in;
+    for (const Stretch& s : stretches)
+        if (s.centredIn(box)) in.push_back(&s);
+    return in;
+}
+
 // The columns of a character's ink, and the rows it reaches: the stretches centred in its box;
 // none where no stretch is.
 inline std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) {
