@@ -154,8 +154,14 @@ public:
     // that hangs costs at most this much per call.
     static constexpr float messagingTimeout = 0.15f;
 
-    // A web selection at most this high is taken to be one line and needs no line walk.
+    // A web selection higher than this is never one line and is always walked line by line.
     static constexpr double oneLineHeight = 38;
+    // Whether the web range whose box is `box` lies on one line: no higher than `oneLineHeight`
+    // and under one and a half times the height of its first character's line (two lines of
+    // small text fit in 38 pt). Two calls; a first character that cannot be measured leaves the
+    // box as one line.
+    bool liesOnOneLine(const platform::AXElement& webArea,
+                       const platform::AXTextMarkerRange& range, const Rect& box);
 
     // The tag of the step at which the last cut stopped.
     std::string cutFailureReason;

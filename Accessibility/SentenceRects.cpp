@@ -165,7 +165,7 @@ std::vector<Rect> AccessibilityReader::boundsForSentence(const SentenceResolutio
         LVLog::write(
             [&] { return describePiece() + ", bounds=" + logfmt::rect(*g) + c.describe(); });
         if (c.any()) continue;
-        if (g->height() <= oneLineHeight) {
+        if (liesOnOneLine(webArea, piece, *g)) {
             all.push_back(*g);
             continue;
         }

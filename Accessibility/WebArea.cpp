@@ -320,7 +320,7 @@ Result AccessibilityReader::chromiumTarget(const AXElement& hit, Point point,
         rects = boundsForSentence(*resolution, *webArea);
     } else {
         auto box = markerBounds(*webArea, *selection);
-        if (box && box->height() <= oneLineHeight)
+        if (box && liesOnOneLine(*webArea, *selection, *box))
             rects = {*box};
         else
             rects = lineRects(*selection, *text, *webArea);

@@ -48,6 +48,16 @@ std::optional<Rect> AccessibilityReader::markerBounds(const AXElement& webArea,
     return rect;
 }
 
+bool AccessibilityReader::liesOnOneLine(const AXElement& webArea, const AXTextMarkerRange& range,
+                                        const Rect& box) {
+    if (box.height() > oneLineHeight) return false;
+    auto second = markerAttribute(webArea, "AXNextTextMarkerForTextMarker", range.start);
+    if (!second || *second == range.start) return true;
+    auto first = markerBounds(webArea, AXTextMarkerRange{range.start, *second});
+    if (!first || first->height() <= 2) return true;
+    return box.height() < 1.5 * first->height();
+}
+
 std::optional<std::u16string> AccessibilityReader::markerText(const AXElement& webArea,
                                                               const AXTextMarkerRange& range) {
     auto v = ax::parameterized(webArea, "AXStringForTextMarkerRange", AXValue(range));

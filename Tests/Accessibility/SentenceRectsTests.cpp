@@ -204,8 +204,10 @@ TEST_F(SentenceRectsTest, APieceTallerThanOneLineIsWalkedLineByLine) {
         std::vector<Rect> expected;
         std::size_t lineEnds;
     };
+    // Lines are 20 pt high: a piece under 30 pt is one line, measured with one call.
     const Case cases[] = {
-        {38, std::nullopt, {whole(38)}, 0},
+        {29.5, std::nullopt, {whole(29.5)}, 0},
+        {38, std::nullopt, trueLines, 3},
         // Two lines, and the wrap between them answered once with itself.
         {39, std::nullopt, trueLines, 3},
         // Walked, but no line box is bigger than 2 x 2 pt: the piece's own box stands.

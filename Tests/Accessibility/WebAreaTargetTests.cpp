@@ -110,6 +110,13 @@ TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangl
         "<p style='width: 160px; font-family: monospace; line-height: 20px'>A narrow paragraph "
         "that <a href='#x'>wraps its link over "
         "lines</a> here.</p>";
+    // Two lines of text at the default size stand less than 38 pt high together.
+    const char* twoLines =
+        "<p style='width: 300px'>Short one first. Then a sentence that is long enough to run over "
+        "onto the next line here. Tail.</p>";
+    const char* twoLinesRightToLeft =
+        "<p dir='rtl' lang='he' style='width: 300px; line-height: 18px'>משפט קצר. זהו משפט ארוך "
+        "מספיק כדי לעבור אל השורה הבאה כאן בפסקה הזאת. סוף.</p>";
     const std::u16string wrapping =
         u"This longer sentence wraps across several visual lines so that the highlight should "
         u"follow only the selected text. Another sentence follows.";
@@ -134,6 +141,18 @@ TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangl
          SelectionUnit::sentence(),
          u"one1 two2 thr3 fou4 fiv5 six6 sev7 eig8 nin9 ten0 ele1.",
          {u"one1 two2 thr3 fou4 ", u"fiv5 six6 sev7 eig8 ", u"nin9 ten0 ele1."}},
+        {"a sentence wrapping onto a second line",
+         twoLines,
+         u"long enough",
+         SelectionUnit::sentence(),
+         u"Then a sentence that is long enough to run over onto the next line here.",
+         {u"Then a sentence that is long", u"enough to run over onto the next line here."}},
+        {"a right-to-left sentence wrapping onto a second line",
+         twoLinesRightToLeft,
+         u"ארוך",
+         SelectionUnit::sentence(),
+         u"זהו משפט ארוך מספיק כדי לעבור אל השורה הבאה כאן בפסקה הזאת.",
+         {u"זהו משפט ארוך מספיק כדי", u"לעבור אל השורה הבאה כאן בפסקה הזאת."}},
         {"two sentences from the one under the point",
          nullptr,
          u"cute",
@@ -520,10 +539,15 @@ TEST_F(WebAreaTargetTest, ASelectionBoxOfOneLineSkipsTheLineWalk) {
     };
     const Rect box(8, text->frame.minY(), 160, 0);
     auto tall = [&](double h) { return Rect(box.origin, Size{box.width(), h}); };
+    // Lines are 20 pt high here: a box under one and a half lines is one line, two calls
+    // measuring its first character to tell.
+    const std::vector<Rect> twoLines{text->boundsOf({0, 20}), text->boundsOf({20, 10})};
     const Case cases[] = {
-        {38, {tall(38)}, 0},
+        {29.5, {tall(29.5)}, 0},
         // Two lines; the line end at the wrap answers the wrap itself once.
-        {38.5, {text->boundsOf({0, 20}), text->boundsOf({20, 10})}, 3},
+        {30, twoLines, 3},
+        {38, twoLines, 3},
+        {38.5, twoLines, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);

@@ -76,6 +76,12 @@ const OverlayRow kOverlayRows[] = {
     // drawn, in the middle of its line.
     {"rtl-second-sentence", "pages.json", "hold command\npoint \"השני\"\nwait 0.3",
      Rect(960, 90, 480, 110)},
+    // A sentence that wraps onto a second line is lit line by line, the sentences before and
+    // after it left out; a right-to-left one too, each line from its own right edge.
+    {"wrapped-sentence", "wrapped.json", "hold command\npoint \"long enough\"\nwait 0.3",
+     Rect(0, 85, 330, 85)},
+    {"rtl-wrapped-sentence", "wrapped.json", "hold command\npoint \"ארוך\"\nwait 0.3",
+     Rect(0, 158, 330, 72)},
     // The capture: every screen dimmed before the drag, and the result pill once it is read.
     {"capture-dimmed", "capture.json", "move 60 60\nkey command+shift+2\nwait 0.2",
      Rect(80, 90, 330, 100)},
