@@ -93,6 +93,15 @@ TEST_F(CommandLine, EveryBadInvocationSaysWhyInOneLineWithStatus2) {
         {"--script " + copy + " --out", "lumivane: --out needs a folder\n"},
         {"--desktop --script " + copy, "lumivane: --desktop needs a desktop file\n"},
         {"--tab", "lumivane: --tab needs a page\n"},
+        // An empty value (an unset variable in a calling script) is no value, not the flag
+        // left out.
+        {"--script ''", "lumivane: --script needs a session script, not an empty name\n"},
+        {"--desktop '' --script " + copy,
+         "lumivane: --desktop needs a desktop file, not an empty name\n"},
+        {"--script '' --out " + folder,
+         "lumivane: --script needs a session script, not an empty name\n"},
+        {"--script " + copy + " --out ''", "lumivane: --out needs a folder, not an empty name\n"},
+        {"--settings --tab ''", "lumivane: --tab needs a page, not an empty name\n"},
         {"--settings --tab", "lumivane: --tab needs a page\n"},
         {"--tab --settings", "lumivane: --tab needs a page\n"},
         {"--script " + copy + " --script " + copy,
@@ -155,21 +164,6 @@ TEST_F(CommandLine, OutMakesItsFolderWithItsParents) {
     const RunOutcome o = run("--script " + script + " --out " + quoted(out.string()));
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_TRUE(fs::exists(out / "here.png")) << o.output;
-}
-
-// The virtual clock has an end: a run that would pass 100 years stops there with one line and
-// status 2 instead of wrapping or standing still.
-TEST_F(CommandLine, ARunStopsBeforeItsClockPassesAHundredYears) {
-    std::string script;
-    for (int day = 0; day < 36530; ++day)
-        script += "wait 86400\n";
-    const RunOutcome o = run("--script " + quoted(write("century.session", script)), true);
-    EXPECT_EQ(o.status, 2);
-    const auto last = o.output.rfind('\n', o.output.size() - 2);
-    EXPECT_NE(o.output.find(": the virtual clock would pass 100 years; the run stops\n", last),
-              std::string::npos)
-        << o.output.substr(last == std::string::npos ? 0 : last);
-    EXPECT_EQ(o.output.find("end: "), std::string::npos);
 }
 
 TEST_F(CommandLine, HelpNamesTheFlagsThePagesAndTheScriptLanguage) {

@@ -61,8 +61,9 @@ Runs Lumivane on a simulated macOS desktop.
                      About          "About"
   --help           prints this text
 
-Bad input (an unknown flag, a flag given twice or without its value, a file that is no regular
-file or too large, a desktop file that is no JSON or has an unknown key or a wrong value, a
+Bad input (an unknown flag, a flag given twice, without its value or with an empty one, a file
+that is no regular file or too large, a desktop file that is no JSON, gives a key twice or has an
+unknown key or a wrong value, a
 script line that cannot be read, an --out without --script or one that is a file or cannot be
 made or written) stops everything with one line and status 2.
 Without --script the desktop runs in real time until interrupted (Ctrl-C, SIGTERM, or the
@@ -82,8 +83,11 @@ bool isFlag(const std::string& word) {
     return word.size() > 1 && word[0] == '-';
 }
 
+// An empty value (an unset variable in a calling script) is a mistake, not the flag left out.
 std::string valueAfter(int& i, int argc, char** argv, const char* what) {
     if (i + 1 >= argc || isFlag(argv[i + 1])) refuse(std::string(argv[i]) + " needs " + what);
+    if (argv[i + 1][0] == '\0')
+        refuse(std::string(argv[i]) + " needs " + what + ", not an empty name");
     return argv[++i];
 }
 
@@ -95,9 +99,10 @@ void refuseRepeats(const std::string& flag, std::vector<std::string>& seen) {
 }
 
 // The whole of a file the person named, or one clear line and status 2.
-std::string readNamedFile(const std::string& file, const char* flag, const char* what) {
+std::string readNamedFile(const std::string& file, std::uintmax_t limit, const char* flag,
+                          const char* what) {
     std::string why;
-    auto text = sim::readInputFile(file, sim::kMostScriptBytes, why);
+    auto text = sim::readInputFile(file, limit, why);
     if (!text) {
         const std::string named = std::string(flag) + " " + file;
         if (why == "is a folder") refuse(named + " is a folder, not " + what);
@@ -218,8 +223,8 @@ void bootstrap(int argc, char** argv) {
     // A script that cannot be read stops everything before the session exists.
     std::vector<sim::ScriptCommand> commands;
     if (!scriptFile.empty()) {
-        auto parsed =
-            sim::parseSessionScript(readNamedFile(scriptFile, "--script", "a session script"));
+        auto parsed = sim::parseSessionScript(
+            readNamedFile(scriptFile, sim::kMostScriptBytes, "--script", "a session script"));
         if (auto* error = std::get_if<sim::ScriptError>(&parsed)) {
             std::fprintf(stderr, "lumivane: %s:%d: %s\n", scriptFile.c_str(), error->line,
                          error->why.c_str());
@@ -232,7 +237,10 @@ void bootstrap(int argc, char** argv) {
         });
         if (haveOut || snapshots) checkWritableFolder(outDir);
     }
-    if (!desktopFile.empty()) readNamedFile(desktopFile, "--desktop", "a desktop file");
+    const std::string desktopText =
+        desktopFile.empty()
+            ? std::string()
+            : readNamedFile(desktopFile, sim::kMostDesktopBytes, "--desktop", "a desktop file");
     std::optional<sim::DataFolders> data =
         sim::DataFolders::find(sim::DataFolders::runningExecutable(), LV_SOURCE_DIR);
     if (!data)
@@ -258,7 +266,7 @@ void bootstrap(int argc, char** argv) {
                          data->defaultPage.c_str());
     } else {
         std::string error;
-        if (!sim::loadDesktopFile(*gDesktop, desktopFile, error)) refuse(error);
+        if (!sim::loadDesktopText(*gDesktop, desktopFile, desktopText, error)) refuse(error);
     }
     gDesktop->install();
     if (!scriptFile.empty()) {

@@ -302,7 +302,9 @@ std::string jsonFault(const std::string& text) {
     if (finder.tooLarge) {
         offset = finder.at - std::min(finder.at, finder.last.size());
         why = "the number " + finder.last + " is too large";
-    } else if (says("unexpected end of input")) {
+    } else if (says("unexpected end of input") || finder.at > text.size()) {
+        // The parser read past the last byte: the file was cut off, inside a text, a number or
+        // a word as much as between values.
         why = "the file ends before its JSON is complete";
     } else if (says("control character")) {
         why = "a line break or control character inside a text is written with a backslash";
@@ -324,13 +326,68 @@ std::string jsonFault(const std::string& text) {
     return lineAndColumn(text, offset) + ": " + why;
 }
 
-// Parses JSON no deeper than kDeepestNesting; what is no JSON is refused with its line and column.
+// Follows the parser through the file to know the place of each value, so that a key given twice
+// in one object is refused where it stands: the parser itself would keep the last one silently.
+class KeyPlaces {
+public:
+    void event(json::parse_event_t event, const json& parsed) {
+        using E = json::parse_event_t;
+        switch (event) {
+            case E::object_start:
+            case E::array_start:
+                levels_.push_back({event == E::array_start, 0, {}, {}});
+                break;
+            case E::key: {
+                Level& level = levels_.back();
+                level.key = parsed.get<std::string>();
+                if (std::find(level.keys.begin(), level.keys.end(), level.key) != level.keys.end())
+                    throw std::runtime_error(place() +
+                                             ": the key is given twice (an object names each "
+                                             "key once)");
+                level.keys.push_back(level.key);
+                break;
+            }
+            case E::object_end:
+            case E::array_end:
+                levels_.pop_back();
+                [[fallthrough]];
+            case E::value:
+                if (!levels_.empty() && levels_.back().list) ++levels_.back().index;
+                break;
+        }
+    }
+
+private:
+    struct Level {
+        bool list;
+        std::size_t index;
+        std::string key;
+        std::vector<std::string> keys;
+    };
+    // "applications[0].windows[1].title", as Field names places.
+    std::string place() const {
+        std::string out;
+        for (const Level& level : levels_) {
+            if (level.list)
+                out += "[" + std::to_string(level.index) + "]";
+            else
+                out += (out.empty() ? "" : ".") + level.key;
+        }
+        return out;
+    }
+    std::vector<Level> levels_;
+};
+
+// Parses JSON no deeper than kDeepestNesting, each key once in its object; what is no JSON is
+// refused with its line and column.
 json parseNested(const std::string& text) {
+    KeyPlaces places;
     try {
-        return json::parse(text, [](int depth, json::parse_event_t, json&) {
+        return json::parse(text, [&places](int depth, json::parse_event_t event, json& parsed) {
             if (depth > kDeepestNesting)
                 throw std::runtime_error("nested deeper than " + std::to_string(kDeepestNesting) +
                                          " levels");
+            places.event(event, parsed);
             return true;
         });
     } catch (const json::exception&) {
@@ -347,8 +404,13 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
         error = "cannot open " + file.string() + ": " + why;
         return false;
     }
+    return loadDesktopText(desktop, file, *text, error);
+}
+
+bool loadDesktopText(SimDesktop& desktop, const std::filesystem::path& file,
+                     const std::string& text, std::string& error) {
     try {
-        const json j = parseNested(*text);
+        const json j = parseNested(text);
         const Field top(j, "");
         top.object();
         const std::filesystem::path base = file.parent_path();
@@ -421,14 +483,24 @@ bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std
             desktop.openPanelAnswer = answer == "cancel" ? platform::OpenPanelResult{}
                                                          : platform::OpenPanelResult{true, bundle};
         }
+        std::optional<std::string> frontmost;  // the name of the application in front
         for (const Field& a : top.list("applications")) {
             a.object();
             std::optional<std::string> bundle;
             if (a.has("bundleIdentifier")) bundle = a.at("bundleIdentifier").text();
-            SimApp& app = desktop.addApplication(bundle, a.text("name", bundle.value_or("App")));
+            const std::string name = a.text("name", bundle.value_or("App"));
+            SimApp& app = desktop.addApplication(bundle, name);
             for (const Field& w : a.list("windows"))
                 addWindow(app, w, base);
-            if (a.flag("frontmost", false)) desktop.activate(app.pid);
+            if (a.flag("frontmost", false)) {
+                // One application is in front; which of two would be is anybody's guess.
+                if (frontmost)
+                    a.at("frontmost")
+                        .fail("\"" + *frontmost + "\" and \"" + name +
+                              "\" are both frontmost; one application is");
+                frontmost = name;
+                desktop.activate(app.pid);
+            }
             a.close("an application");
         }
         top.close("a desktop");

@@ -40,6 +40,10 @@ namespace lv::sim {
 // read or does not describe a desktop (one screen at least); the desktop is then half-built and
 // should be dropped.
 bool loadDesktopFile(SimDesktop& desktop, const std::filesystem::path& file, std::string& error);
+// The same, for a file already read whole into `text`; `file` names it in messages and is where
+// relative paths start.
+bool loadDesktopText(SimDesktop& desktop, const std::filesystem::path& file,
+                     const std::string& text, std::string& error);
 
 // A round trip to another process on a Mac takes 0.05 to 0.5 ms.
 constexpr double kDefaultAXLatency = 0.0002;

@@ -1,6 +1,7 @@
 #include "Platform/Sim/Session/SessionRunner.hpp"
 
 #include "Platform/Sim/Screen/Compositor.hpp"
+#include "Platform/Sim/Screen/ScreenSpace.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,8 @@ constexpr double kBetweenClicks = 0.1;
 constexpr double kBetweenNotches = 0.05;
 constexpr int kDragSteps = 10;
 constexpr double kDragStepSeconds = 0.02;
+// Two 6K displays at their full pixel count; a bigger snapshot would only cost memory.
+constexpr double kMostSnapshotPixels = 50e6;
 // The system counts a click as the next of a multiple click within this time and distance.
 constexpr double kDoubleClickSeconds = 0.5;
 constexpr double kDoubleClickDistance = 4;
@@ -384,12 +387,32 @@ void SessionRunner::execute(const ScriptCommand& c) {
             std::error_code ec;
             std::filesystem::create_directories(outDir_, ec);
             const auto file = outDir_ / (c.text + ".png");
+            // The drawing, the image and the PNG each hold the whole picture, so it has a
+            // budget; an area beside every screen would show nothing.
+            const auto screens = desktop_.services().screens->screens();
             double scale = 1;
-            for (const auto& screen : desktop_.services().screens->screens())
+            Rect extent = Rect::null();
+            for (const auto& screen : screens) {
                 scale = std::max(scale, screen.backingScaleFactor);
-            const Compositor compositor(desktop_);
-            const ScreenImage image =
-                c.area ? compositor.drawArea(*c.area, scale) : compositor.drawAllScreens(scale);
+                extent = extent.unionWith(ScreenSpace::ofPrimary(screens).flipped(screen.frame));
+            }
+            const Rect area = c.area.value_or(extent);
+            if (!area.intersects(extent)) {
+                fail(c, "the snapshot's area lies on no screen");
+                return;
+            }
+            const double pixels =
+                std::ceil(area.width() * scale) * std::ceil(area.height() * scale);
+            if (pixels > kMostSnapshotPixels) {
+                char why[160];
+                std::snprintf(why, sizeof why,
+                              "a snapshot draws at most %.0f million pixels; this one would "
+                              "draw %.0f million",
+                              kMostSnapshotPixels / 1e6, std::ceil(pixels / 1e6));
+                fail(c, why);
+                return;
+            }
+            const ScreenImage image = Compositor(desktop_).drawArea(area, scale);
             if (!image.writePng(file)) fail(c, "cannot write " + file.string());
             return;
         }

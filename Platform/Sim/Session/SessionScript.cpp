@@ -98,6 +98,16 @@ Point point(const Token& x, const Token& y, const std::string& command) {
     return p;
 }
 
+// A snapshot's width or height, in points: above 0 and no wider than the whole span of points.
+double side(const Token& t, const std::string& name) {
+    const double value = number(t, "snapshot needs " + name + " as a number of points");
+    if (!(value > 0)) throw LineError("a snapshot's " + name + " is above 0, not " + t.text);
+    if (value > 2 * kLargestCoordinate)
+        throw LineError("a snapshot's " + name + " is at most " +
+                        std::to_string(std::int64_t(2 * kLargestCoordinate)) + " points");
+    return value;
+}
+
 int whole(const Token& t, const std::string& need) {
     int value = 0;
     const char* end = t.text.data() + t.text.size();
@@ -269,10 +279,8 @@ ScriptCommand read(const std::vector<Token>& tokens) {
             if (tokens.size() < 6)
                 throw LineError("snapshot takes a name, or a name and X Y WIDTH HEIGHT");
             const Point corner = point(tokens[2], tokens[3], word);
-            const Point size = point(tokens[4], tokens[5], word);
-            if (!(size.x > 0 && size.y > 0))
-                throw LineError("a snapshot's width and height are above 0");
-            c.area = Rect(corner.x, corner.y, size.x, size.y);
+            const double width = side(tokens[4], "WIDTH"), height = side(tokens[5], "HEIGHT");
+            c.area = Rect(corner.x, corner.y, width, height);
         }
         noMore(tokens, 6);
     } else if (word == "expect") {

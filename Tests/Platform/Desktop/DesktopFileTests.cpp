@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ protected:
 
 TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {
     std::string error;
-    ASSERT_TRUE(sim::loadDesktopFile(sim(), desktopFixture("desktop-textedit.json"), error)) << error;
+    ASSERT_TRUE(sim::loadDesktopFile(sim(), desktopFixture("desktop-textedit.json"), error))
+        << error;
 
     const auto services = sim().services();
     EXPECT_EQ(services.screens->screens(),
@@ -247,6 +249,19 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
         {"unknown key of an installed application",
          "{" + screen + R"(, "installedApplications": [{"url": "A.app", "icon": "x"}]})",
          "installedApplications[0].icon: unknown key"},
+        // The parser would keep the last of two values without a word.
+        {"a key given twice", "{" + screen + R"(, "trusted": false, "trusted": true})",
+         "trusted: the key is given twice (an object names each key once)"},
+        {"a key given twice deep down",
+         "{" + screen + R"(, "applications": [{}, {"windows": [{"frame": [0, 0, 9, 9], )" +
+             R"("elements": [{}, {"id": "a", "id": "b"}]}]}]})",
+         "applications[1].windows[0].elements[1].id: the key is given twice"},
+        {"two applications in front",
+         "{" + screen +
+             R"(, "applications": [{"name": "Notes", "frontmost": true}, {"name": "Mail"}, )" +
+             R"({"name": "TextEdit", "frontmost": true}]})",
+         "applications[2].frontmost: \"Notes\" and \"TextEdit\" are both frontmost; one "
+         "application is"},
         {"nesting without end",
          "{" + screen + R"(, "defaults": {"x": )" + std::string(40, '[') + std::string(40, ']') +
              "}}",
@@ -285,6 +300,11 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
         {"{\"a\" 1}", "1:6: a key is followed by a colon"},
         {"{} x", "1:4: something follows the end of the JSON value"},
         {"{\"axLatency\":\n  -1e999}", "2:3: the number -1e999 is too large"},
+        // Cut off anywhere, inside a text, an escape, a character or a word too.
+        {"{\"screens\": [{\"fra", "1:19: the file ends before its JSON is complete"},
+        {"{\"t\": \"x\\u12", "1:13: the file ends before its JSON is complete"},
+        {"{\"t\": \"\xc3", "1:9: the file ends before its JSON is complete"},
+        {"{\"t\":\n tr", "2:4: the file ends before its JSON is complete"},
         {"{\"t\": \"a\nb\"}",
          "1:9: a line break or control character inside a text is "
          "written with a backslash"},
@@ -293,6 +313,97 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
         const fs::path file = write("bad.json", f.text);
         EXPECT_FALSE(sim::loadDesktopFile(sim(), file, error));
         EXPECT_EQ(error, file.string() + ":" + f.message) << f.text;
+    }
+}
+
+// The quoted keys in the first {…} at or after `from` in `text`: "{"frame", "visibleFrame"}".
+std::set<std::string> keysInBraces(const std::string& text, std::size_t from) {
+    std::set<std::string> keys;
+    const std::size_t open = text.find('{', from), close = text.find('}', open);
+    EXPECT_NE(close, std::string::npos) << text.substr(from, 80);
+    if (close == std::string::npos) return keys;
+    for (std::size_t q = text.find('"', open); q < close; q = text.find('"', q + 1)) {
+        const std::size_t end = text.find('"', q + 1);
+        keys.insert(text.substr(q + 1, end - q - 1));
+        q = end;
+    }
+    return keys;
+}
+
+// The documentation's table of a desktop file's keys is kept by hand; the reader holds no list
+// of its own but the keys it asks for. Each level's documented keys are held against the ones the
+// reader names when it refuses an unknown key there, both ways.
+TEST_F(DesktopFileTest, TheDocumentedKeysAreTheKeysTheReaderTakes) {
+    std::ifstream in(fs::path(LV_SOURCE_DIR) / "docs" / "session-scripts.md");
+    const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string docs = all.substr(all.find("## Desktop files"));
+    ASSERT_GT(docs.size(), 100u);
+    const auto after = [&](const std::string& anchor) {
+        const std::size_t at = docs.find(anchor);
+        EXPECT_NE(at, std::string::npos) << anchor;
+        return keysInBraces(docs, at == std::string::npos ? 0 : at);
+    };
+    // The top level is the first table's first column.
+    std::set<std::string> top;
+    const std::size_t tableEnd = docs.find("\n\n", docs.find("\n| `\""));
+    for (std::size_t row = docs.find("\n| `\""); row < tableEnd;
+         row = docs.find("\n| `\"", row + 1))
+        top.insert(docs.substr(row + 5, docs.find('"', row + 5) - row - 5));
+    const std::set<std::string> nativeWindow = after("A window is `{");
+    const std::set<std::string> pageWindow = after("elements, or `{");
+
+    // What the reader names at each level, from a refusal of a key nobody asks for.
+    const std::string screen = R"("screens": [{"frame": [0, 0, 9, 9]}])";
+    const std::string window = "{" + screen + R"(, "applications": [{"windows": [)";
+    const auto reader = [&](const std::string& json) {
+        std::string error;
+        EXPECT_FALSE(sim::loadDesktopFile(sim(), write("keys.json", json), error)) << json;
+        const std::size_t has = error.find(" has ");
+        EXPECT_NE(has, std::string::npos) << error;
+        std::set<std::string> keys;
+        std::string list = has == std::string::npos ? "" : error.substr(has + 5);
+        list = list.substr(0, list.find(')'));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t comma = std::min(list.find(", ", at), list.size());
+            keys.insert(list.substr(at, comma - at));
+            at = comma + 2;
+        }
+        return keys;
+    };
+    const auto union_ = [](std::set<std::string> a, const std::set<std::string>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    const std::set<std::string> readerNative =
+        reader(window + R"({"frame": [0, 0, 9, 9], "zz": 0}]}]})");
+    const std::set<std::string> readerPage =
+        reader(window + R"({"frame": [0, 0, 9, 9], "html": "p.html", "zz": 0}]}]})");
+    const struct {
+        const char* level;
+        std::set<std::string> documented, read;
+    } levels[] = {
+        {"a desktop", top, reader("{" + screen + R"(, "zz": 0})")},
+        {"a screen", after("| `\"screens\"`"),
+         reader(R"({"screens": [{"frame": [0, 0, 9, 9], "zz": 0}]})")},
+        {"an installed application", after("| `\"installedApplications\"`"),
+         reader("{" + screen + R"(, "installedApplications": [{"url": "A.app", "zz": 0}]})")},
+        {"an application", after("| `\"applications\"`"),
+         reader("{" + screen + R"(, "applications": [{"zz": 0}]})")},
+        // A window without "html" asks whether it has one.
+        {"a window, either kind", union_(nativeWindow, pageWindow),
+         union_(readerNative, readerPage)},
+        {"a page window", pageWindow, readerPage},
+        {"an element", after("An element is `{"),
+         reader(window + R"({"frame": [0, 0, 9, 9], "elements": [{"frame": [0, 0, 9, 9], )" +
+                R"("zz": 0}]}]}]})")},
+        {"a font", after("`\"font\"` is `{"),
+         reader(window + R"({"frame": [0, 0, 9, 9], "elements": [{"frame": [0, 0, 9, 9], )" +
+                R"("font": {"zz": 0}}]}]}]})")},
+    };
+    for (const auto& l : levels) {
+        SCOPED_TRACE(l.level);
+        EXPECT_FALSE(l.documented.empty());
+        EXPECT_EQ(l.documented, l.read);
     }
 }
 
