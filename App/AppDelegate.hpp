@@ -39,6 +39,23 @@ inline constexpr std::uint64_t all = 0x1E0000;
 
 enum class MouseButton { left, right };
 
+// The buttons whose press the program took, each owing its release: a right press taken while a
+// taken left press is still down keeps the two releases apart.
+class OwedReleases {
+public:
+    void add(MouseButton button) { bits_ |= bit(button); }
+    // Whether `button` owed its release; it owes none after.
+    bool take(MouseButton button) {
+        const bool owed = (bits_ & bit(button)) != 0;
+        bits_ &= std::uint8_t(~bit(button));
+        return owed;
+    }
+
+private:
+    static std::uint8_t bit(MouseButton button) { return std::uint8_t(1u << int(button)); }
+    std::uint8_t bits_ = 0;
+};
+
 // The application's whole state between events: the managers it owns, the hover timer, the
 // worker queue, the highlighted target and the flags and times that the event dispatcher, the
 // hover loop and the actions share. Lives for the whole process; everything runs on the main
@@ -80,8 +97,8 @@ public:
     Point resolvedPoint{-1, -1};
     double lastSelectionCheck = kDistantPast;
     double targetUpdatedAt = kDistantPast;
-    // The button whose press was consumed: its next release is dropped with it.
-    std::optional<MouseButton> consumeUp;
+    // The buttons whose press was consumed: each one's next release is dropped with it.
+    OwedReleases consumeUp;
     ActionMode currentMode = ActionMode::copy;
     double lastPasteTime = kDistantPast;
     bool pasteSuppressHover = false;

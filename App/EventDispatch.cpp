@@ -79,19 +79,16 @@ bool AppDelegate::handle(EventType type, const Event& event) {
         case EventType::rightMouseDown:
             // A release that never came (it went to a capture, or the tap was off) must not
             // take this click's release with it.
-            if (consumeUp == buttonOf(type)) consumeUp.reset();
+            consumeUp.take(buttonOf(type));
             break;
         case EventType::leftMouseUp:
         case EventType::rightMouseUp:
             if (type == EventType::leftMouseUp && capture.isCapturing) {
-                consumeUp.reset();
+                consumeUp.take(MouseButton::left);
                 capture.finishDrag(event.location);
                 return true;
             }
-            if (consumeUp == buttonOf(type)) {
-                consumeUp.reset();
-                return true;
-            }
+            if (consumeUp.take(buttonOf(type))) return true;
             break;
         case EventType::leftMouseDragged:
             if (capture.isCapturing) {
@@ -135,7 +132,7 @@ bool AppDelegate::handle(EventType type, const Event& event) {
         case EventType::rightMouseDown: {
             // Whatever takes a press takes its release too.
             const bool consumed = handleMouseDown(type, event);
-            if (consumed) consumeUp = buttonOf(type);
+            if (consumed) consumeUp.add(buttonOf(type));
             return consumed;
         }
         default:

@@ -156,6 +156,114 @@ TEST_F(EventDispatchTest, ReleaseOfAConsumedPressIsEatenOnceAndNeverOutlivesItsC
     EXPECT_FALSE(send(Event{EventType::leftMouseUp}));
 }
 
+// Each taken press owes its own release, also when a second one is taken before the first
+// button comes up, and a capture's release pays only the left button's.
+TEST_F(EventDispatchTest, OverlappingTakenPressesEachKeepTheirOwnRelease) {
+    platform::defaults().set("rightClickPaste", platform::PropertyValue(true));
+    PreferencesManager::shared().reload();
+    platform::pasteboard().setString("pasted");
+    const auto optionRightPress = [this] {
+        hold(alternate);
+        moveTo(at(u"third"));
+        return send(Event{EventType::rightMouseDown});
+    };
+
+    // A copy's left press, then a paste's right press while the left is still down.
+    hoverSentence(u"quick");
+    ASSERT_TRUE(send(Event{EventType::leftMouseDown}));
+    ASSERT_TRUE(optionRightPress());
+    EXPECT_TRUE(send(Event{EventType::leftMouseUp}));
+    EXPECT_TRUE(send(Event{EventType::rightMouseUp}));
+    EXPECT_FALSE(send(Event{EventType::leftMouseUp}));
+    EXPECT_FALSE(send(Event{EventType::rightMouseUp}));
+
+    // A paste's right press still down while a capture is dragged out and let go.
+    relaunch();
+    platform::defaults().set("rightClickPaste", platform::PropertyValue(true));
+    PreferencesManager::shared().reload();
+    ASSERT_TRUE(optionRightPress());
+    hold(command | shift);
+    ASSERT_TRUE(send(key(platform::keyCode::two)));
+    hold(0);
+    ASSERT_TRUE(AreaCaptureManager::shared().isCapturing);
+    EXPECT_TRUE(send(Event{EventType::leftMouseDown}));
+    EXPECT_TRUE(send(Event{EventType::leftMouseUp}));
+    EXPECT_TRUE(send(Event{EventType::rightMouseUp}));
+    EXPECT_FALSE(send(Event{EventType::rightMouseUp}));
+}
+
+// Every held combination over a sentence of the editable field: the ones that choose a unit
+// and a mode, and the ones left to the application. Caps Lock and Fn never matter; Control
+// added to any of the others hands the pointer back to the application.
+TEST_F(EventDispatchTest, TheHeldModifiersChooseAUnitAModeOrNothing) {
+    using platform::EventFlags::capsLock;
+    using platform::EventFlags::control;
+    using platform::EventFlags::secondaryFn;
+    const std::u16string whole =
+        u"The quick brown fox jumps. A second sentence follows it. And a third one ends here.";
+    const std::u16string withoutSecond = u"The quick brown fox jumps.  And a third one ends here.";
+    const std::string sentence = "A second sentence follows it.";
+    const std::string untouched = "earlier";  // on the pasteboard before the click
+    const std::string paragraph = toUtf8(whole);
+    const std::u16string nothing;
+    const std::u16string pasted = u"earlier" + whole;  // at the caret, the field's start
+    const struct Case {
+        const char* held;
+        std::uint64_t flags;
+        int rects;  // what a hover shows: the sentence's or the paragraph's line, or nothing
+        ActionMode mode;
+        bool clickTaken;
+        const std::string& pasteboard;
+        const std::u16string& field;
+        std::size_t posted;  // events the program posts for the click
+    } cases[] = {
+        {"Command", command, 1, ActionMode::copy, true, sentence, whole, 0},
+        {"Command, Caps Lock on", command | capsLock, 1, ActionMode::copy, true, sentence, whole,
+         0},
+        {"Command and Fn", command | secondaryFn, 1, ActionMode::copy, true, sentence, whole, 0},
+        // A cut: Command-X down and up, to the application.
+        {"Command and Option", command | alternate, 1, ActionMode::cut, true, sentence,
+         withoutSecond, 2},
+        // Shift alone over a field is the field's own: it extends its selection.
+        {"Shift", shift, 0, ActionMode::copy, false, untouched, whole, 0},
+        {"Shift and Option", shift | alternate, 1, ActionMode::cut, true, paragraph, nothing, 2},
+        // A paste: Command-V down and up, then the modifiers let go, into the stream.
+        {"Option", alternate, 0, ActionMode::copy, true, untouched, pasted, 3},
+        {"Option, Caps Lock on", alternate | capsLock, 0, ActionMode::copy, true, untouched, pasted,
+         3},
+        {"Command and Shift", command | shift, 0, ActionMode::copy, false, untouched, whole, 0},
+        {"Command and Control", command | control, 0, ActionMode::copy, false, untouched, whole, 0},
+        {"Command, Option and Control", command | alternate | control, 0, ActionMode::copy, false,
+         untouched, whole, 0},
+        {"Shift and Control", shift | control, 0, ActionMode::copy, false, untouched, whole, 0},
+        {"Option and Control", alternate | control, 0, ActionMode::copy, false, untouched, whole,
+         0},
+        {"Control", control, 0, ActionMode::copy, false, untouched, whole, 0},
+        {"Caps Lock", capsLock, 0, ActionMode::copy, false, untouched, whole, 0},
+        {"Fn", secondaryFn, 0, ActionMode::copy, false, untouched, whole, 0},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        if (!first) relaunch();
+        first = false;
+        platform::pasteboard().setString(untouched);
+        hold(c.flags);
+        moveTo(at(u"second"));
+        sim().dispatch().advance(0.3);
+        EXPECT_EQ(shown().size(), std::size_t(c.rects));
+        if (c.rects) {
+            EXPECT_EQ(delegate->overlay->visibleMode(), c.mode);
+        }
+        EXPECT_EQ(send(Event{EventType::leftMouseDown}), c.clickTaken);
+        EXPECT_EQ(send(Event{EventType::leftMouseUp}), c.clickTaken);
+        sim().dispatch().runUntilIdle();
+        EXPECT_EQ(pasteboard(), c.pasteboard);
+        EXPECT_EQ(field->value(), c.field);
+        EXPECT_EQ(sim().postedEvents().size(), c.posted);
+    }
+}
+
 TEST_F(EventDispatchTest, OwnEventsPassUntouchedEvenEscapeDuringACollection) {
     hoverSentence(u"quick");
     send(Event{EventType::leftMouseDown});

@@ -33,15 +33,28 @@ TEST(DataFolders, InstalledDataBesideTheProgramComesBeforeTheSourceTree) {
     auto built = DataFolders::find(root / "build/release/lumivane", source);
     ASSERT_TRUE(built);
     EXPECT_EQ(built->defaultPage, source / "Tests/Fixtures/chrome.html");
-    ASSERT_EQ(installed->resources.size(), built->resources.size());
-    for (std::size_t i = 0; i < built->resources.size(); ++i) {
-        const fs::path inSource = fs::relative(built->resources[i], source / "Resources");
-        const fs::path installedAt = prefix / "share/lumivane/resources";
-        EXPECT_EQ(fs::weakly_canonical(installed->resources[i]),
-                  fs::weakly_canonical(inSource == "." ? installedAt : installedAt / inSource));
-    }
-    EXPECT_EQ(built->resources.front(), source / "Resources");
+    // The install copies Resources/ whole to share/lumivane/resources.
+    const fs::path installedAt = prefix / "share/lumivane/resources";
+    ASSERT_EQ(installed->resources.size(), 2u);
+    EXPECT_EQ(fs::weakly_canonical(installed->resources[0]), fs::weakly_canonical(installedAt));
+    EXPECT_EQ(fs::weakly_canonical(installed->resources[1]),
+              fs::weakly_canonical(installedAt / "sounds"));
 
+    // From the real source tree, every resource the bundle has (the icon, each sound) stands
+    // directly in one of the folders the program looks in.
+    auto real = DataFolders::find(root / "build/release/lumivane", LV_SOURCE_DIR);
+    ASSERT_TRUE(real);
+    int files = 0;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(LV_SOURCE_DIR) / "Resources")) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        bool found = false;
+        for (const fs::path& folder : real->resources)
+            found = found || fs::exists(folder / entry.path().filename());
+        EXPECT_TRUE(found) << entry.path();
+    }
+    EXPECT_GE(files, 4);
     EXPECT_FALSE(DataFolders::find(root / "elsewhere/bin/lumivane", root / "gone"));
     EXPECT_FALSE(DataFolders::find("", ""));
     fs::remove_all(root);
