@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "App/SettingsWindowManager.hpp"
 #include "Core/PreferencesManager.hpp"
 #include "Platform/Platform.hpp"
 #include "Platform/Sim/Screen/Compositor.hpp"
 #include "Platform/Sim/Screen/SimHosting.hpp"
+#include "Platform/Sim/Screen/HostingSteps.hpp"
+#include "Platform/Sim/Text/LabelText.hpp"
 #include "Support/Pictures.hpp"
 #include "Support/SimTest.hpp"
 
@@ -50,6 +54,8 @@ TEST_F(SettingsPicturesTest, EveryPageMatchesItsReviewedPicture) {
     rows.push_back({false, "ja", SettingsTab::general});
     rows.push_back({false, "zh-Hans", SettingsTab::shortcuts});
     rows.push_back({false, "de", SettingsTab::appearance});
+    // A button as wide as its label beside the text that wraps.
+    rows.push_back({false, "de", SettingsTab::accessibility});
 
     manager().show(SettingsTab::general);
     for (const Row& row : rows) {
@@ -72,6 +78,100 @@ TEST_F(SettingsPicturesTest, EveryPageMatchesItsReviewedPicture) {
             EXPECT_TRUE(test::matchesReviewedPicture(picture(), name + "-end"));
         }
     }
+}
+
+// Han and kana break between any two characters; other scripts between words.
+bool breaksAnywhere(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+std::u32string codePoints(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n && i + std::size_t(k) < utf8.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + std::size_t(k)]) & 0x3F);
+        out.push_back(c);
+        i += std::size_t(n);
+    }
+    return out;
+}
+
+// Every page in the five languages, light and dark, with and without the permissions: a label
+// breaks between words, and inside a word only when the word is wider than the label's line and
+// the label is no button's.
+TEST_F(SettingsPicturesTest, NoLabelBreaksInsideAWordThatFitsItsLine) {
+    ASSERT_TRUE(test::facesInstalled(kSettingsFaces));
+    const SettingsTab tabs[] = {SettingsTab::general,  SettingsTab::shortcuts,
+                                SettingsTab::appearance, SettingsTab::excluded,
+                                SettingsTab::accessibility, SettingsTab::about};
+    manager().show(SettingsTab::general);
+    int labels = 0;
+    for (const bool granted : {true, false})
+        for (const bool dark : {false, true})
+            for (const char* language : {"ko", "en", "ja", "zh-Hans", "de"}) {
+                sim().trusted = granted;
+                sim().capture().screenRecordingGranted = granted;
+                sim().windows().setDarkAppearance(dark);
+                platform::defaults().set(DefaultsKey::appLanguage, std::string(language));
+                for (SettingsTab tab : tabs) {
+                    manager().show(tab);
+                    // A button keeps at least the width of its longest word: its label never
+                    // breaks inside one.
+                    std::set<std::string> buttonLabels;
+                    std::function<void(const sim::LaidOutView&)> collect =
+                        [&](const sim::LaidOutView& v) {
+                            if (v.node->kind == platform::ui::Node::Kind::text)
+                                buttonLabels.insert(v.node->text);
+                            for (const auto& c : v.children)
+                                collect(c);
+                        };
+                    for (const auto& b : host().findAll(platform::ui::Node::Kind::button))
+                        collect(b);
+                    for (const auto& v : host().findAll(platform::ui::Node::Kind::text)) {
+                        if (v.env.lineLimit == 1 || v.frame.width() <= 0) continue;
+                        ++labels;
+                        const auto font = sim::hostingSystemFont(v.env.font);
+                        // Line breaks the text holds itself are no wraps.
+                        std::vector<std::string> lines;
+                        std::size_t from = 0;
+                        while (from <= v.node->text.size()) {
+                            const std::size_t to =
+                                std::min(v.node->text.find('\n', from), v.node->text.size());
+                            lines.push_back("");
+                            for (const auto& line :
+                                 sim::paragraphLines(v.node->text.substr(from, to - from), font,
+                                                     v.frame.width(), v.env.language))
+                                lines.push_back(line);
+                            from = to + 1;
+                        }
+                        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                            const std::u32string before = codePoints(lines[i]);
+                            const std::u32string after = codePoints(lines[i + 1]);
+                            if (before.empty() || after.empty()) continue;
+                            const char32_t a = before.back(), b = after.front();
+                            if (a == U' ' || a == U'-' || a == U'/' || breaksAnywhere(a) ||
+                                breaksAnywhere(b))
+                                continue;
+                            // The word around the break: wider than the line, or a fault.
+                            const std::string head = lines[i].substr(lines[i].rfind(' ') + 1);
+                            const std::string tail = lines[i + 1].substr(
+                                0, std::min(lines[i + 1].find(' '), lines[i + 1].size()));
+                            const double word =
+                                sim::measureLabelText(head + tail, font, v.env.language).width;
+                            EXPECT_TRUE(word > v.frame.width() && !buttonLabels.count(v.node->text))
+                                << language << (dark ? " dark " : " light ")
+                                << rawValue(tab) << (granted ? "" : " without permissions")
+                                << ": \"" << lines[i] << "\" / \"" << lines[i + 1] << "\" in "
+                                << v.frame.width() << " pt, the word " << word << " pt";
+                        }
+                    }
+                }
+            }
+    EXPECT_GT(labels, 1000);
 }
 
 // What no page row shows, each cropped to where a person would look: the German sidebar with its

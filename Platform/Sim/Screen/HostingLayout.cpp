@@ -46,6 +46,21 @@ Size measureText(const std::string& text, const ViewEnvironment& env, std::optio
     return s;
 }
 
+double longestWord(const std::string& text, const ViewEnvironment& env) {
+    using Key = std::tuple<std::string, double, int, std::string>;
+    static std::mutex mutex;
+    static std::map<Key, double> cache;
+    const Key k{text, env.font.size, int(env.font.weight), env.language};
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = cache.find(k); it != cache.end()) return it->second;
+    }
+    const double w = longestWordWidth(text, hostingSystemFont(env.font), env.language);
+    std::lock_guard lock(mutex);
+    cache.emplace(k, w);
+    return w;
+}
+
 bool isEmptyView(const LaidOutView& v) {
     return (v.node->kind == Kind::vstack || v.node->kind == Kind::hstack ||
             v.node->kind == Kind::zstack) &&
@@ -265,6 +280,9 @@ void build(LaidOutView& out, NodePtr node, std::string path, ViewEnvironment env
         case Kind::identity:
             path += "#" + n.text;
             break;
+        case Kind::button:
+            env.wordsWhole = true;
+            break;
         case Kind::scroll:
             if (context.scrollOffsets)
                 if (auto it = context.scrollOffsets->find(path); it != context.scrollOffsets->end())
@@ -326,12 +344,15 @@ std::vector<Slot> stackSlots(LaidOutView& v, Proposal p) {
     }
     // Measure each child: the least it takes and how much it can grow. A child that grows
     // without end (a spacer, a stretched frame) is greedy: it takes what the others leave.
+    // A button is sized before everything else in a row, as the system's layout gives a button
+    // its ideal width before the flexible text beside it.
     std::vector<double> least(n), flexibility(n);
-    std::vector<bool> greedy(n);
+    std::vector<bool> greedy(n), button(n);
     for (std::size_t i = 0; i < n; ++i) {
         least[i] = mainOf(sizeOf(*kids[i], along(0)));
         const double most = mainOf(sizeOf(*kids[i], along(inf)));
-        flexibility[i] = most - least[i];
+        button[i] = horizontal && kids[i]->node->kind == Kind::button;
+        flexibility[i] = button[i] ? -1 : most - least[i];
         greedy[i] = std::isinf(most);
     }
     std::vector<std::size_t> order(n);
@@ -368,7 +389,14 @@ std::vector<Slot> stackSlots(LaidOutView& v, Proposal p) {
                 ++peers;
             }
         }
-        const double share = std::max(0.0, remaining - reserved) / double(peers);
+        double share = std::max(0.0, remaining - reserved) / double(peers);
+        if (button[i]) {
+            // Its ideal width, as long as the others keep the least they take.
+            double others = 0;
+            for (std::size_t j = k + 1; j < n; ++j)
+                others += least[order[j]];
+            share = std::max(share, std::min(ideal[i], remaining - others));
+        }
         const Proposal q = along(share);
         slots[i] = {kids[i], q, sizeOf(*kids[i], q)};
         remaining -= mainOf(slots[i].size);
@@ -433,7 +461,10 @@ Size computeSize(LaidOutView& v, Proposal p) {
                 const Size ideal = measureText(n.text, v.env, std::nullopt);
                 return {std::min(ideal.width, *p.width), ideal.height};
             }
-            return measureText(n.text, v.env, *p.width);
+            // A button's label takes the width of its longest word even when offered less.
+            const double width =
+                v.env.wordsWhole ? std::max(*p.width, longestWord(n.text, v.env)) : *p.width;
+            return measureText(n.text, v.env, width);
         }
         case Kind::symbol: {
             const double side = std::round(v.env.font.size * 1.2 * 10) / 10;

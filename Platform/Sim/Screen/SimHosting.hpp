@@ -29,6 +29,7 @@ struct ViewEnvironment {
     bool dark = false;       // the dark appearance
     bool reduceMotion = false;
     platform::ui::ToggleStyle toggleStyle;  // none: the system's switch
+    bool wordsWhole = false;  // inside a button: its label never breaks inside a word
 };
 
 // The system's look that declared views read, shared by the window server and its hosts.

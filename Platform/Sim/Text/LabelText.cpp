@@ -281,6 +281,21 @@ void drawLabelText(cairo_t* cr, const std::string& text, const platform::Font& f
     cairo_restore(cr);
 }
 
+double longestWordWidth(const std::string& text, const platform::Font& font,
+                        const std::string& language) {
+    std::lock_guard lock(pangoMutex());
+    LayoutPtr layout = makeLayout(measuringContext(), text, font, language);
+    pango_layout_set_single_paragraph_mode(layout.get(), FALSE);
+    // Set at no width between words only, each word stands on a line of its own, as wide as it
+    // is; the widest line is the longest word.
+    keepHangulWordsWhole(layout.get(), text);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+    pango_layout_set_width(layout.get(), 0);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return double(logical.width) / PANGO_SCALE;
+}
+
 std::vector<std::string> paragraphLines(const std::string& text, const platform::Font& font,
                                         double width, const std::string& language) {
     std::lock_guard lock(pangoMutex());

@@ -44,6 +44,11 @@ void drawParagraphText(cairo_t* cr, const std::string& text, const platform::Fon
                        platform::Color color, platform::TextAlignment alignment, double lineSpacing,
                        int maxLines, Rect box, const std::string& language = {});
 
+// The width of the widest piece of `text` that has no line break opportunity inside it (its
+// longest word): the narrowest it can be set without breaking a word.
+double longestWordWidth(const std::string& text, const platform::Font& font,
+                        const std::string& language = {});
+
 // The lines a paragraph is set in at `width`, each as its text (trailing blanks included).
 std::vector<std::string> paragraphLines(const std::string& text, const platform::Font& font,
                                         double width, const std::string& language = {});
