@@ -1,9 +1,12 @@
 #include "Platform/Sim/Session/SessionScript.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "Platform/Sim/Text/Unicode.hpp"
 
 namespace lv::sim {
 
@@ -343,6 +346,14 @@ std::variant<std::vector<ScriptCommand>, ScriptError> parseSessionScript(std::st
             start, end == std::string_view::npos ? std::string_view::npos : end - start);
         ++lineNumber;
         try {
+            // A script is text: a byte that is no character is a file of another kind, or a
+            // broken one, and would only fail a check later.
+            if (!isUtf8(line)) throw LineError("the line holds bytes that are not UTF-8 text");
+            if (std::any_of(line.begin(), line.end(), [](char ch) {
+                    return (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\r') ||
+                           ch == 0x7f;
+                }))
+                throw LineError("the line holds a control character");
             std::string written;
             auto tokens = tokenize(line, written);
             if (!tokens.empty()) {

@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <memory>
@@ -98,6 +99,17 @@ std::int64_t clusterStart(std::u16string_view text, std::int64_t offset) {
     if (!it || it->isBoundary(std::int32_t(offset))) return offset;
     const std::int32_t previous = it->preceding(std::int32_t(offset));
     return previous == icu::BreakIterator::DONE ? 0 : previous;
+}
+
+bool isUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = std::int32_t(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return text.size() <= std::size_t(INT32_MAX);
 }
 
 }  // namespace lv::sim

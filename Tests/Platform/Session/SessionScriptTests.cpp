@@ -136,6 +136,10 @@ TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
         {"dock 2", "unexpected \"2\" at the end of the line"},
         {"dock menu", "dock menu needs the item's title in double quotes"},
         {"dock menu \"a\" b", "unexpected \"b\" at the end of the line"},
+        // A script is text.
+        {"expect pasteboard \"\xff\xfe\"", "the line holds bytes that are not UTF-8 text"},
+        {"point \"caf\xc3\"", "the line holds bytes that are not UTF-8 text"},
+        {"move 1 2\x01", "the line holds a control character"},
     };
     for (const auto& c : cases) {
         auto parsed = parseSessionScript(std::string("move 0 0\n\n") + c.line + "\nmove x");
