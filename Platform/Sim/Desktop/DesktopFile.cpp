@@ -424,9 +424,15 @@ bool loadDesktopText(SimDesktop& desktop, const std::filesystem::path& file,
             const Rect frame = rectFrom(frameField);
             if (frame.width() <= 0 || frame.height() <= 0)
                 frameField.fail("a screen needs a positive width and height");
-            const std::optional<Rect> visible =
-                s.has("visibleFrame") ? std::optional<Rect>(rectFrom(s.at("visibleFrame")))
-                                      : std::nullopt;
+            std::optional<Rect> visible;
+            if (s.has("visibleFrame")) {
+                // What the menu bar and the Dock leave of the screen: a part of it.
+                const Field visibleField = s.at("visibleFrame");
+                visible = rectFrom(visibleField);
+                if (visible->minX() < frame.minX() || visible->minY() < frame.minY() ||
+                    visible->maxX() > frame.maxX() || visible->maxY() > frame.maxY())
+                    visibleField.fail("a visible frame lies within its screen's frame");
+            }
             desktop.addScreen(frame, visible, backingScaleFrom(s));
             s.close("a screen");
         }
@@ -448,8 +454,11 @@ bool loadDesktopText(SimDesktop& desktop, const std::filesystem::path& file,
         }
         if (top.has("preferredLanguages")) {
             desktop.preferredLanguages.clear();
-            for (const Field& l : top.list("preferredLanguages"))
+            for (const Field& l : top.list("preferredLanguages")) {
                 desktop.preferredLanguages.push_back(l.text());
+                if (desktop.preferredLanguages.back().empty())
+                    l.fail("a language is a tag such as \"en-US\", not an empty text");
+            }
         }
         const std::string appearance = top.text("appearance", "light");
         if (appearance != "light" && appearance != "dark")
@@ -461,7 +470,10 @@ bool loadDesktopText(SimDesktop& desktop, const std::filesystem::path& file,
         for (const Field& i : top.list("installedApplications")) {
             i.object();
             SimDesktop::InstalledApp installed;
-            installed.url = i.required("url", "an installed application").text();
+            const Field url = i.required("url", "an installed application");
+            installed.url = url.text();
+            if (installed.url.extension() != ".app")
+                url.fail("an application bundle (a path ending in \".app\") is needed");
             if (installed.url.is_relative()) installed.url = base / installed.url;
             if (i.has("bundleIdentifier"))
                 installed.bundleIdentifier = i.at("bundleIdentifier").text();
