@@ -126,6 +126,14 @@ const Token& text(const std::vector<Token>& tokens, std::size_t i, const std::st
     return tokens[i];
 }
 
+// A text that names something (a menu item, a field, a window): an empty one names nothing.
+const std::string& name(const std::vector<Token>& tokens, std::size_t i, const std::string& need,
+                        const std::string& what) {
+    const Token& t = text(tokens, i, need);
+    if (t.text.empty()) throw LineError("the " + what + " is empty");
+    return t.text;
+}
+
 void noMore(const std::vector<Token>& tokens, std::size_t used) {
     if (tokens.size() > used)
         throw LineError("unexpected \"" + tokens[used].text + "\" at the end of the line");
@@ -137,11 +145,12 @@ std::vector<SimKey> keys(const Token& t) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t plus = t.text.find('+', start);
-        const std::string name = t.text.substr(start, plus - start);
-        auto key = keyNamed(name);
-        if (!key) throw LineError("unknown key \"" + name + "\"");
+        const std::string named = t.text.substr(start, plus - start);
+        if (named.empty()) throw LineError("a key's name is missing in " + t.text);
+        auto key = keyNamed(named);
+        if (!key) throw LineError("unknown key \"" + named + "\"");
         for (const auto& k : out)
-            if (k.code == key->code) throw LineError("the key " + name + " is named twice");
+            if (k.code == key->code) throw LineError("the key " + named + " is named twice");
         out.push_back(*key);
         if (plus == std::string::npos) break;
         start = plus + 1;
@@ -179,8 +188,7 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         noMore(tokens, 3);
     } else if (word == "point") {
         c.kind = Kind::point;
-        c.text = text(tokens, 1, "point needs the text to point at").text;
-        if (c.text.empty()) throw LineError("the text to point at is empty");
+        c.text = name(tokens, 1, "point needs the text to point at", "text to point at");
         c.count = ordinal(tokens, 2, "point needs a place counted from 1");
         noMore(tokens, 3);
     } else if (word == "hold" || word == "release") {
@@ -244,13 +252,13 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         noMore(tokens, 2);
     } else if (word == "menu") {
         c.kind = Kind::menu;
-        c.text = text(tokens, 1, "menu needs the item's title").text;
+        c.text = name(tokens, 1, "menu needs the item's title", "item's title");
         noMore(tokens, 2);
     } else if (word == "dock") {
         // `dock` clicks the program's Dock icon; `dock menu "TITLE"` chooses from its menu.
         if (tokens.size() >= 2 && !tokens[1].quoted && tokens[1].text == "menu") {
             c.kind = Kind::dockMenu;
-            c.text = text(tokens, 2, "dock menu needs the item's title").text;
+            c.text = name(tokens, 2, "dock menu needs the item's title", "item's title");
             noMore(tokens, 3);
         } else {
             c.kind = Kind::dock;
@@ -258,8 +266,7 @@ ScriptCommand read(const std::vector<Token>& tokens) {
         }
     } else if (word == "tap") {
         c.kind = Kind::tap;
-        c.text = text(tokens, 1, "tap needs the control's label").text;
-        if (c.text.empty()) throw LineError("the control's label is empty");
+        c.text = name(tokens, 1, "tap needs the control's label", "control's label");
         c.count = ordinal(tokens, 2, "tap needs a place counted from 1");
         noMore(tokens, 3);
     } else if (word == "grant" || word == "revoke") {
@@ -318,12 +325,12 @@ ScriptCommand read(const std::vector<Token>& tokens) {
             noMore(tokens, 3);
         } else if (what == "text") {
             c.kind = Kind::expectText;
-            c.field = text(tokens, 2, "expect text needs the field's id").text;
+            c.field = name(tokens, 2, "expect text needs the field's id", "field's id");
             c.text = text(tokens, 3, "expect text needs the field's text").text;
             noMore(tokens, 4);
         } else if (what == "window") {
             c.kind = Kind::expectWindow;
-            c.text = text(tokens, 2, "expect window needs the window's title").text;
+            c.text = name(tokens, 2, "expect window needs the window's title", "window's title");
             noMore(tokens, 3);
         } else {
             throw LineError(std::string(kExpectations) + ", not \"" + what + "\"");

@@ -136,6 +136,13 @@ TEST(SessionScript, TheFirstLineThatCannotBeReadIsNamed) {
         {"dock 2", "unexpected \"2\" at the end of the line"},
         {"dock menu", "dock menu needs the item's title in double quotes"},
         {"dock menu \"a\" b", "unexpected \"b\" at the end of the line"},
+        // An empty text names nothing.
+        {"menu \"\"", "the item's title is empty"},
+        {"dock menu \"\"", "the item's title is empty"},
+        {"expect text \"\" \"x\"", "the field's id is empty"},
+        {"expect window \"\"", "the window's title is empty"},
+        {"hold shift+", "a key's name is missing in shift+"},
+        {"key +", "a key's name is missing in +"},
         // A script is text.
         {"expect pasteboard \"\xff\xfe\"", "the line holds bytes that are not UTF-8 text"},
         {"point \"caf\xc3\"", "the line holds bytes that are not UTF-8 text"},
