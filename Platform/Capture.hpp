@@ -67,9 +67,13 @@ public:
     virtual void prepareTextRecognition(const TextRecognitionRequest& request) = 0;
 
     // Performs a text-recognition request on an image; any thread, and slow. None when
-    // performing fails.
+    // performing fails, and then the system's reason in `error` where one is given.
     virtual std::optional<std::vector<RecognizedTextObservation>> recognizeText(
-        const PixelImage& image, const TextRecognitionRequest& request) = 0;
+        const PixelImage& image, const TextRecognitionRequest& request, std::string* error) = 0;
+    std::optional<std::vector<RecognizedTextObservation>> recognizeText(
+        const PixelImage& image, const TextRecognitionRequest& request) {
+        return recognizeText(image, request, nullptr);
+    }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Core/LVLog.hpp"
 #include "Core/SharedInstance.hpp"
 #include "Platform/Platform.hpp"
 
@@ -111,7 +112,11 @@ void AreaCaptureManager::finishDrag(Point quartz) {
     platform::dispatch()
         .globalQueue(platform::QualityOfService::userInitiated)
         .async([weak, pixels, rect, quartz, serial] {
-            auto observations = platform::capture().recognizeText(*pixels, recognitionRequest());
+            std::string error;
+            auto observations =
+                platform::capture().recognizeText(*pixels, recognitionRequest(), &error);
+            if (!observations)
+                LVLog::write([&error] { return "[AreaCapture] Text recognition failed: " + error; });
             std::string text = observations ? joinedText(std::move(*observations)) : "";
             platform::dispatch().mainQueue().async(
                 [weak, text = std::move(text), rect, quartz, serial]() mutable {

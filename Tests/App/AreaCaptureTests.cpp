@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,6 +176,45 @@ TEST_F(AreaCaptureTest, WithFeedbackOffTheCaptureShowsNoLoadingPill) {
     run();
     EXPECT_EQ(pill(), std::nullopt);
     EXPECT_EQ(sim().beepCount(), 1);
+}
+
+TEST_F(AreaCaptureTest, AModelThatFailsToLoadReadsNothingAndTheProgramKeepsRunning) {
+    LogCapture log(sim());
+    sim().setPasteboardString("kept");
+    // A data folder holding one model: the other fails to load, before (kor) or after (eng) the
+    // one that loads.
+    const struct {
+        const char* held;
+        const char* missing;
+    } cases[] = {{"eng", "kor"}, {"kor", "eng"}};
+    int captures = 0;
+    for (const auto& c : cases) {
+        char pattern[] = "/tmp/lv-models-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        const std::filesystem::path folder = made;
+        const std::string model = std::string(c.held) + ".traineddata";
+        std::filesystem::create_symlink("/usr/share/tesseract-ocr/5/tessdata/" + model,
+                                        folder / model);
+        sim().capture().recognitionDataFolder = folder.string() + "/";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            key(kKey2, command | shift);
+            mouse(EventType::leftMouseDown, {110, 125});
+            mouse(EventType::leftMouseUp, {700, 215});
+            run();
+            EXPECT_FALSE(capturing());
+            EXPECT_EQ(pill(), "No Text");
+            EXPECT_EQ(sim().beepCount(), ++captures);
+        }
+        const auto lines = log.lines("[AreaCapture] Text recognition failed");
+        ASSERT_EQ(lines.size(), std::size_t(captures));
+        EXPECT_NE(lines.back().find("\"" + std::string(c.missing) + "\" could not be loaded from " +
+                                    folder.string()),
+                  std::string::npos)
+            << lines.back();
+        std::filesystem::remove_all(folder);
+    }
+    EXPECT_EQ(sim().pasteboardString(), "kept");
 }
 
 TEST_F(AreaCaptureTest, TheShortcutTogglesTheCaptureAndItsRepeatsAreSwallowed) {

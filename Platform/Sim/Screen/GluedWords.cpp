@@ -16,7 +16,7 @@ bool onlyLatin(const std::string& text) {
     forEachCharacter(text, [&](const std::string& character, UChar32 c) {
         if (scriptOf(character) == Script::latin)
             letters = true;
-        else if (!std::strchr("-.'", int(c)) || c == 0)
+        else if (c != '-' && c != '.' && c != '\'')
             others = true;
     });
     return letters && !others;

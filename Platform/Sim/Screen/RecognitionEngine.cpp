@@ -43,63 +43,81 @@ Engine& Engine::shared() {
     return engine;
 }
 
-std::shared_future<ModelsPtr> Engine::loading(const std::vector<std::string>& languages,
-                                              bool correction) {
-    std::string key = correction ? "dict" : "";
+std::shared_future<Loaded> Engine::loading(const std::vector<std::string>& languages,
+                                           bool correction, const std::string& dataFolder) {
+    std::string key = dataFolder + "|" + (correction ? "dict" : "");
     for (const auto& language : languages)
         key += "+" + language;
-    std::shared_future<ModelsPtr> replaced;  // waits for its load as it goes, unlocked
+    std::shared_future<Loaded> replaced;  // waits for its load as it goes, unlocked
     const std::lock_guard<std::mutex> lock(mutex_);
     if (key_ != key || !models_.valid()) {
         key_ = key;
         ++loads_;
         replaced = std::move(models_);
-        models_ = std::async(std::launch::async, [this, languages, correction] {
+        models_ = std::async(std::launch::async, [this, languages, correction, dataFolder] {
                       {
                           const std::lock_guard<std::mutex> lock(mutex_);
                           loadThread_ = std::this_thread::get_id();
                       }
-                      return loadModels(languages, correction);
+                      Loaded loaded;
+                      loaded.models = loadModels(languages, correction, dataFolder, &loaded.error);
+                      return loaded;
                   }).share();
     }
     return models_;
 }
 
-ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction) {
-    const std::unique_lock<std::shared_mutex> lock(parametersMutex());
-    recogniseOnThisThreadOnly();
+ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction,
+                     const std::string& dataFolder, std::string* error) {
     auto models = std::make_shared<Models>();
-    for (const auto& language : languages) {
-        EnginePtr api(new tesseract::TessBaseAPI);
-        std::vector<std::string> names{"debug_file", "preserve_interword_spaces",
-                                       "tessedit_do_invert"};
-        // The Korean model keeps the spaces it measures between words: none between the
-        // syllables of a word, one or more between words. The reading collapses runs. A
-        // line on a dark ground is turned light before it is read (bandAlone).
-        std::vector<std::string> values{"/dev/null", "1", "0"};
-        // Language correction is the engine's word lists; without it they are not loaded.
-        if (!correction) {
-            for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
-                names.push_back(n);
-                values.push_back("0");
+    // Ending a model takes the parameters' lock itself (EngineDeleter): one that failed to load
+    // is ended after the lock below is let go, as are the models loaded before it.
+    EnginePtr failed;
+    {
+        const std::unique_lock<std::shared_mutex> lock(parametersMutex());
+        recogniseOnThisThreadOnly();
+        for (const auto& language : languages) {
+            EnginePtr api(new tesseract::TessBaseAPI);
+            std::vector<std::string> names{"debug_file", "preserve_interword_spaces",
+                                           "tessedit_do_invert"};
+            // The Korean model keeps the spaces it measures between words: none between the
+            // syllables of a word, one or more between words. The reading collapses runs. A
+            // line on a dark ground is turned light before it is read (bandAlone).
+            std::vector<std::string> values{"/dev/null", "1", "0"};
+            // Language correction is the engine's word lists; without it they are not loaded.
+            if (!correction) {
+                for (const char* n : {"load_system_dawg", "load_freq_dawg"}) {
+                    names.push_back(n);
+                    values.push_back("0");
+                }
             }
+            if (api->Init(dataFolder.empty() ? nullptr : dataFolder.c_str(), language.c_str(),
+                          tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
+                if (error)
+                    *error = "the text recognition model \"" + language +
+                             "\" could not be loaded" +
+                             (dataFolder.empty() ? "" : " from " + dataFolder);
+                failed = std::move(api);
+                break;
+            }
+            if (language == "kor")
+                for (const std::string& syllable : commonSyllables())
+                    if (!api->IsValidCharacter(syllable.c_str()))
+                        models->unwritable.push_back(syllable);
+            models->languages.push_back(language);
+            models->apis.push_back(std::move(api));
         }
-        if (api->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                      &values, false) != 0)
-            return nullptr;
-        if (language == "kor")
-            for (const std::string& syllable : commonSyllables())
-                if (!api->IsValidCharacter(syllable.c_str()))
-                    models->unwritable.push_back(syllable);
-        models->languages.push_back(language);
-        models->apis.push_back(std::move(api));
+        // The engine's printing opens its debug file (named above) the first time it prints,
+        // with no lock of its own: two models warning at once would both open it. It opens
+        // here instead, under this lock, and later prints only write to it.
+        if (!failed)
+            if (auto print = reinterpret_cast<void (*)(const char*, ...)>(
+                    dlsym(RTLD_DEFAULT, "_ZN9tesseract7tprintfEPKcz")))
+                print("%s", "");
     }
-    // The engine's printing opens its debug file (named above) the first time it prints, with
-    // no lock of its own: two models warning at once would both open it. It opens here instead,
-    // under this lock, and later prints only write to it.
-    if (auto print = reinterpret_cast<void (*)(const char*, ...)>(
-            dlsym(RTLD_DEFAULT, "_ZN9tesseract7tprintfEPKcz")))
-        print("%s", "");
+    if (failed) return nullptr;
+    // Drawn here, on the loading thread while the person still drags, not at the first capture.
+    drawAhead(models->unwritable);
     return models;
 }
 
@@ -110,7 +128,7 @@ int Engine::readingThreads() {
         if (!models_.valid() || models_.wait_for(std::chrono::seconds(0)) !=
                                     std::future_status::ready)
             return 0;
-        models = models_.get();
+        models = models_.get().models;
     }
     if (!models) return 0;
     const std::lock_guard<std::mutex> busy(models->busy);

@@ -47,9 +47,17 @@ struct Models {
 };
 using ModelsPtr = std::shared_ptr<Models>;
 
-// Loads one model per language (the engine's names, "kor"), with the engine's word lists when
-// `correction`; null when one cannot be loaded.
-ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction);
+// Loads one model per language (the engine's names, "kor") from `dataFolder` (empty: the
+// engine's own), with the engine's word lists when `correction`; null when one cannot be loaded,
+// and then why in `error`.
+ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction,
+                     const std::string& dataFolder = {}, std::string* error = nullptr);
+
+// Models loaded, or why they are not.
+struct Loaded {
+    ModelsPtr models;
+    std::string error;
+};
 
 // A recognition's hold on the process-wide parameters, for the calls that read them.
 using SharedReading = std::shared_lock<std::shared_mutex>;
@@ -65,19 +73,22 @@ public:
     static Engine& shared();
 
     // Starts loading the models for this configuration unless they are loaded or loading.
-    void prepare(const std::vector<std::string>& languages, bool correction) {
-        loading(languages, correction);
+    void prepare(const std::vector<std::string>& languages, bool correction,
+                 const std::string& dataFolder) {
+        loading(languages, correction, dataFolder);
     }
 
-    // Waits for the models, then runs `job` with them while no other job runs. The models are
-    // null when they could not be loaded.
+    // Waits for the models, then runs `job` with them and why they are not there (`job(models,
+    // error)`) while no other job runs. The models are null when they could not be loaded.
     template <typename Job>
-    auto run(const std::vector<std::string>& languages, bool correction, Job&& job) {
-        const ModelsPtr models = loading(languages, correction).get();
+    auto run(const std::vector<std::string>& languages, bool correction,
+             const std::string& dataFolder, Job&& job) {
+        const Loaded loaded = loading(languages, correction, dataFolder).get();
+        const ModelsPtr& models = loaded.models;
         std::unique_lock<std::mutex> oneJob;
         if (models) oneJob = std::unique_lock<std::mutex>(models->busy);
         if (models) models->readers.clear();
-        return job(models.get());
+        return job(models.get(), loaded.error);
     }
 
     int loads() {
@@ -92,12 +103,12 @@ public:
     int readingThreads();
 
 private:
-    std::shared_future<ModelsPtr> loading(const std::vector<std::string>& languages,
-                                          bool correction);
+    std::shared_future<Loaded> loading(const std::vector<std::string>& languages, bool correction,
+                                       const std::string& dataFolder);
 
     std::mutex mutex_;  // guards the fields below
     std::string key_;
-    std::shared_future<ModelsPtr> models_;
+    std::shared_future<Loaded> models_;
     int loads_ = 0;
     std::optional<std::thread::id> loadThread_;
 };

@@ -97,21 +97,27 @@ std::optional<std::vector<std::string>> tesseractLanguages(const TextRecognition
 void SimCapture::prepareTextRecognition(const TextRecognitionRequest& request) {
     if (recognitionFails.load()) return;  // nothing to load for a recognition that fails
     if (const auto languages = tesseractLanguages(request))
-        Engine::shared().prepare(*languages, request.usesLanguageCorrection);
+        Engine::shared().prepare(*languages, request.usesLanguageCorrection,
+                                 recognitionDataFolder);
 }
 
 std::optional<std::vector<RecognizedTextObservation>> SimCapture::recognizeText(
-    const PixelImage& image, const TextRecognitionRequest& request) {
+    const PixelImage& image, const TextRecognitionRequest& request, std::string* error) {
     ++recognitions;
-    if (recognitionFails.load()) return std::nullopt;
+    const auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (recognitionFails.load()) return fail("the request failed");
     const auto languages = tesseractLanguages(request);
-    if (!languages) return std::nullopt;  // an unsupported language fails the request
+    if (!languages) return fail("a recognition language is not supported");
     auto page = preparePage(image);
-    if (!page) return std::nullopt;
+    if (!page) return fail("the image cannot be read");
     return Engine::shared().run(
-        *languages, request.usesLanguageCorrection,
-        [&](Models* models) -> std::optional<std::vector<RecognizedTextObservation>> {
-            if (!models || models->apis.empty()) return std::nullopt;
+        *languages, request.usesLanguageCorrection, recognitionDataFolder,
+        [&](Models* models, const std::string& why)
+            -> std::optional<std::vector<RecognizedTextObservation>> {
+            if (!models || models->apis.empty()) return fail(why);
             return readPage(*models, *page, request.maximumCandidates > 0);
         });
 }

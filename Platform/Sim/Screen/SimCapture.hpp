@@ -25,9 +25,10 @@ public:
                                                         int windowNumber,
                                                         std::uint32_t imageOption) override;
     void prepareTextRecognition(const platform::TextRecognitionRequest& request) override;
+    using platform::Capture::recognizeText;
     std::optional<std::vector<platform::RecognizedTextObservation>> recognizeText(
-        const platform::PixelImage& image,
-        const platform::TextRecognitionRequest& request) override;
+        const platform::PixelImage& image, const platform::TextRecognitionRequest& request,
+        std::string* error) override;
 
     void push(platform::Cursor cursor) override;
     void pop() override;
@@ -44,6 +45,9 @@ public:
     int failingGrabs = 0;
     // Performing a recognition request fails; nothing is loaded for it.
     std::atomic<bool> recognitionFails{false};
+    // The folder the recognition models are read from; empty: the engine's own. Set before the
+    // first capture.
+    std::string recognitionDataFolder;
 
     // --- What happened -------------------------------------------------------------------------
 

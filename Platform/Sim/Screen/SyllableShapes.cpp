@@ -113,6 +113,11 @@ void drawLarge(const std::string& syllable, const char* family, int pixels, Use 
     cairo_surface_destroy(surface);
 }
 
+// How many drawings are kept, in all faces: a grid is 2 KB, a large drawing's sums about 250 KB.
+// The grids hold the syllables the Korean model cannot write in each face (drawnAhead) with room
+// to spare.
+constexpr std::size_t kDrawnShapesKept = 8192, kDrawnInksKept = 128;
+
 // A syllable drawn large in a face, as a grid; kept.
 std::optional<Shape> drawnShape(const std::string& syllable, const char* family) {
     static std::mutex mutex;
@@ -120,6 +125,7 @@ std::optional<Shape> drawnShape(const std::string& syllable, const char* family)
     const std::lock_guard<std::mutex> lock(mutex);
     const auto key = std::make_pair(syllable, std::string(family));
     if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+    if (drawn.size() >= kDrawnShapesKept) drawn.clear();  // a drawing is the same drawn again
     std::optional<Shape> shape;
     drawLarge(syllable, family, 96, [&](int size, auto cover) {
         shape = shapeOf(0, 0, size, size,
@@ -137,6 +143,17 @@ float difference(const Shape& a, const Shape& b) {
 }
 
 const char* const kHangulFaces[] = {"Noto Sans CJK KR", "Noto Serif CJK KR"};
+
+}  // namespace
+
+void drawAhead(const std::vector<std::string>& syllables) {
+    for (const std::string& syllable : syllables)
+        for (const char* face : kHangulFaces)
+            drawnShape(syllable, face);
+}
+
+namespace {
+
 
 // A syllable drawn large, as sums of its ink's coverage: `sums` at (x, y) is the coverage of the
 // drawing's ink box from its corner to that point, so any rectangle's coverage, to a fraction of
@@ -164,6 +181,7 @@ std::shared_ptr<const DrawnInk> drawnInk(const std::string& syllable, const char
     const std::lock_guard<std::mutex> lock(mutex);
     const auto key = std::make_pair(syllable, std::string(family));
     if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+    if (drawn.size() >= kDrawnInksKept) drawn.clear();
     std::shared_ptr<DrawnInk> out;
     drawLarge(syllable, family, 192, [&](int size, auto cover) {
         const auto box = inkBox(0, 0, size, size, [&](int x, int y) { return cover(x, y) > 0.5; });

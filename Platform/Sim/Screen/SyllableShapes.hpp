@@ -32,6 +32,10 @@ void correctSyllablesByShape(Reading& korean, Pix* line, const Box& band,
                              const Stretches& stretches, const std::vector<std::string>& unwritable,
                              double upscale, const MergeTuning& tuning = {});
 
+// Draws the grids of syllables ahead of their first use (the ones the Korean model cannot write,
+// as its models load): the grid's nearest of those is looked for among all of them.
+void drawAhead(const std::vector<std::string>& syllables);
+
 // The syllables of the national character set (2,350, the ones Korean text is written in).
 std::vector<std::string> commonSyllables();
 

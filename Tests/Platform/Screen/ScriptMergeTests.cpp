@@ -904,6 +904,7 @@ TEST(GluedWords, ACutReadsAsAJoinWhenEachSideIsItsScriptReadSurely) {
         {{"GitHub7", 95}, {"ㅏ", 96}, {}, false},     // a cut through a syllable
         {{"Git", 95}, {"한를", 80}, {}, false},       // letters read as a syllable, doubted
         {{"Docker@}", 96}, {"니다", 96}, {}, false},  // a syllable's scraps read as symbols
+        {{"Wi갭Fi", 96}, {"에서", 96}, {}, false},    // a syllable whose low byte is a hyphen's
         {{"", 0}, {"를", 96}, {}, false},
         // A word doubted alone, read surely as the same word in the line
         {{"API", 72}, {"를", 96}, {"API", 99}, true},
