@@ -48,9 +48,9 @@
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/Apps/SimElement.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
-#include "Platform/Sim/Screen/LineImage.hpp"
-#include "Platform/Sim/Screen/LineReading.hpp"
-#include "Platform/Sim/Screen/RecognitionEngine.hpp"
+#include "Platform/Sim/Recognition/LineImage.hpp"
+#include "Platform/Sim/Recognition/LineReading.hpp"
+#include "Platform/Sim/Recognition/RecognitionEngine.hpp"
 #include "ReportCorpus.hpp"
 
 namespace lv {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
-#include "Platform/Sim/Screen/LineImage.hpp"
-#include "Platform/Sim/Screen/LineReading.hpp"
-#include "Platform/Sim/Screen/RecognitionEngine.hpp"
+#include "Platform/Sim/Recognition/LineImage.hpp"
+#include "Platform/Sim/Recognition/LineReading.hpp"
+#include "Platform/Sim/Recognition/RecognitionEngine.hpp"
 #include "Platform/Sim/Screen/ScreenSpace.hpp"
 
 namespace lv::sim {
@@ -97,8 +97,7 @@ std::optional<std::vector<std::string>> tesseractLanguages(const TextRecognition
 void SimCapture::prepareTextRecognition(const TextRecognitionRequest& request) {
     if (recognitionFails.load()) return;  // nothing to load for a recognition that fails
     if (const auto languages = tesseractLanguages(request))
-        Engine::shared().prepare(*languages, request.usesLanguageCorrection,
-                                 recognitionDataFolder);
+        Engine::shared().prepare(*languages, request.usesLanguageCorrection, recognitionDataFolder);
 }
 
 std::optional<std::vector<RecognizedTextObservation>> SimCapture::recognizeText(
@@ -115,8 +114,8 @@ std::optional<std::vector<RecognizedTextObservation>> SimCapture::recognizeText(
     if (!page) return fail("the image cannot be read");
     return Engine::shared().run(
         *languages, request.usesLanguageCorrection, recognitionDataFolder,
-        [&](Models* models, const std::string& why)
-            -> std::optional<std::vector<RecognizedTextObservation>> {
+        [&](Models* models,
+            const std::string& why) -> std::optional<std::vector<RecognizedTextObservation>> {
             if (!models || models->apis.empty()) return fail(why);
             return readPage(*models, *page, request.maximumCandidates > 0);
         });

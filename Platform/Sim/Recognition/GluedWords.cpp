@@ -1,6 +1,7 @@
-#include "Platform/Sim/Screen/GluedWords.hpp"
+#include "Platform/Sim/Recognition/GluedWords.hpp"
 
-#include "Platform/Sim/Screen/SyllableShapes.hpp"
+#include "Platform/Sim/Recognition/InkFitting.hpp"
+#include "Platform/Sim/Recognition/SyllableShapes.hpp"
 
 #include <algorithm>
 #include <cctype>

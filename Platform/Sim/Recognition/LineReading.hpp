@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Platform/Capture.hpp"
-#include "Platform/Sim/Screen/LineImage.hpp"
-#include "Platform/Sim/Screen/RecognitionEngine.hpp"
-#include "Platform/Sim/Screen/TextLine.hpp"
+#include "Platform/Sim/Recognition/LineImage.hpp"
+#include "Platform/Sim/Recognition/RecognitionEngine.hpp"
+#include "Platform/Sim/Recognition/TextLine.hpp"
 
 // Reading one line with the models, and cutting the merged line into pieces.
 namespace lv::sim::recognition {
@@ -30,6 +30,9 @@ std::optional<AloneReading> readAlone(tesseract::TessBaseAPI& api, Pix* line, co
 std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
                                      tesseract::TessBaseAPI& english, Pix* line, const Box& band,
                                      int left, int right);
+
+// The names of the stages a line passes through, in their order (README.md in this folder).
+std::vector<std::string> lineStages();
 
 // Reads one band of the page with the Korean and the English model at once, each on its own
 // thread, and merges them; the places the merge finds too close to tell are read again by each

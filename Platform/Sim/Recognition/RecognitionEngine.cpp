@@ -1,11 +1,11 @@
-#include "Platform/Sim/Screen/RecognitionEngine.hpp"
+#include "Platform/Sim/Recognition/RecognitionEngine.hpp"
 
 #include <dlfcn.h>
 #include <omp.h>
 
 #include <chrono>
 
-#include "Platform/Sim/Screen/SyllableShapes.hpp"
+#include "Platform/Sim/Recognition/SyllableShapes.hpp"
 
 namespace lv::sim::recognition {
 

@@ -1,4 +1,4 @@
-#include "Platform/Sim/Screen/LineReading.hpp"
+#include "Platform/Sim/Recognition/LineReading.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "Platform/Sim/Screen/GluedWords.hpp"
-#include "Platform/Sim/Screen/KoreanSpaces.hpp"
-#include "Platform/Sim/Screen/ScriptMerge.hpp"
-#include "Platform/Sim/Screen/SyllableShapes.hpp"
+#include "Platform/Sim/Recognition/GluedWords.hpp"
+#include "Platform/Sim/Recognition/KoreanSpaces.hpp"
+#include "Platform/Sim/Recognition/ScriptMerge.hpp"
+#include "Platform/Sim/Recognition/SyllableShapes.hpp"
 
 namespace lv::sim::recognition {
 
@@ -194,64 +194,135 @@ std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::Te
     return withGluedWords(words, spans, texts);
 }
 
+// A line on its way through the stages: the models, the line's image alone and its band in it,
+// the two readings and what the merge made of them.
+struct LineWork {
+    Models& models;
+    const Page& page;
+    Pix* line;
+    Box band;
+    std::optional<std::size_t> hangulModel, latinModel;
+    LineReadings readings;
+    Merged merged;
+
+    tesseract::TessBaseAPI* korean() const {
+        return hangulModel ? models.apis[*hangulModel].get() : nullptr;
+    }
+    tesseract::TessBaseAPI* english() const {
+        return latinModel ? models.apis[*latinModel].get() : nullptr;
+    }
+};
+
+// Each model reads the whole line, the two at once on threads of their own; then the line's
+// stretches of ink.
+void readWithBothModels(LineWork& w) {
+    w.readings.lineHeight = w.band.height();
+    const auto read = [&](std::size_t model) {
+        {
+            const std::lock_guard<std::mutex> lock(w.models.readersMutex);
+            w.models.readers.insert(std::this_thread::get_id());
+        }
+        return readLine(*w.models.apis[model], w.line);
+    };
+    if (w.hangulModel && w.latinModel) {
+        auto english = std::async(std::launch::async, [&] { return read(*w.latinModel); });
+        w.readings.korean = read(*w.hangulModel);
+        w.readings.english = english.get();
+    } else if (w.hangulModel) {
+        w.readings.korean = read(*w.hangulModel);
+    } else if (w.latinModel) {
+        w.readings.english = read(*w.latinModel);
+    }
+    w.readings.stretches = inkStretches(w.line, w.band);
+}
+
+void reboxPushed(LineWork& w) {
+    if (w.readings.korean) reboxPushedSyllables(*w.readings.korean, w.readings.stretches);
+}
+
+void readDropped(LineWork& w) {
+    if (w.readings.korean && w.korean())
+        readDroppedSyllables(*w.korean(), w.models.unwritable, *w.readings.korean, w.line, w.band,
+                             w.readings.stretches, w.page.upscale);
+}
+
+void syllablesByShape(LineWork& w) {
+    if (w.readings.korean)
+        correctSyllablesByShape(*w.readings.korean, w.line, w.band, w.readings.stretches,
+                                w.models.unwritable, w.page.upscale);
+}
+
+void koreanSpaces(LineWork& w) {
+    if (!w.readings.korean || !w.readings.english) return;
+    spaceAfterClosingParticles(*w.readings.korean, *w.readings.english);
+    if (w.korean())
+        readUnreadSpaces(*w.korean(), *w.readings.korean, *w.readings.english, w.line, w.band,
+                         w.readings.stretches);
+}
+
+// The readings' boxes fitted to the ink (a copy: the later stages look at the readings as read)
+// and merged by script.
+void merge(LineWork& w) {
+    w.merged = mergeByScript(w.readings);
+}
+
+// The places the merge found too close to tell, each read alone by both models, and the merge
+// again with what they read.
+void settleNearTies(LineWork& w) {
+    if (w.merged.readAgain.empty() || !w.korean() || !w.english()) return;
+    for (const Place& place : w.merged.readAgain)
+        w.readings.settled.push_back({place, readsHangulAlone(*w.korean(), *w.english(), w.line,
+                                                              w.band, place.left, place.right)});
+    w.merged = mergeByScript(w.readings);
+}
+
+void gluedWords(LineWork& w) {
+    if (w.korean() && w.english())
+        w.merged.words = settleGluedWords(*w.korean(), *w.english(), std::move(w.merged.words),
+                                          w.merged.letters, w.readings, w.line, w.band);
+}
+
+struct Stage {
+    const char* name;
+    void (*run)(LineWork&);
+};
+
+// The stages a line passes through, in this order (README.md in this folder says what each
+// takes and gives). A stage that needs both models passes over a line read with one.
+constexpr Stage kLineStages[] = {
+    {"read with both models", readWithBothModels},
+    {"syllables pushed off their ink reboxed", reboxPushed},
+    {"syllables read over two read again", readDropped},
+    {"syllables held against their ink", syllablesByShape},
+    {"Korean spaces", koreanSpaces},
+    {"boxes fitted to ink, merged by script", merge},
+    {"near ties read alone", settleNearTies},
+    {"Latin words glued to particles", gluedWords},
+};
+
 }  // namespace
+
+std::vector<std::string> lineStages() {
+    std::vector<std::string> names;
+    for (const Stage& stage : kLineStages)
+        names.emplace_back(stage.name);
+    return names;
+}
 
 std::vector<Word> readBand(Models& models, const Page& page, const Box& pageBand,
                            std::optional<std::size_t> hangulModel,
                            std::optional<std::size_t> latinModel) {
     const BandImage alone = bandAlone(page.pix.get(), pageBand);
     if (!alone.pix) return {};
-    Pix* line = alone.pix.get();
-    const Box& band = alone.band;
-    LineReadings readings;
-    readings.lineHeight = band.height();
-    const auto read = [&](std::size_t model) {
-        {
-            const std::lock_guard<std::mutex> lock(models.readersMutex);
-            models.readers.insert(std::this_thread::get_id());
-        }
-        return readLine(*models.apis[model], line);
-    };
-    if (hangulModel && latinModel) {
-        auto english = std::async(std::launch::async, [&] { return read(*latinModel); });
-        readings.korean = read(*hangulModel);
-        readings.english = english.get();
-    } else if (hangulModel) {
-        readings.korean = read(*hangulModel);
-    } else if (latinModel) {
-        readings.english = read(*latinModel);
-    }
-    readings.stretches = inkStretches(line, band);
-    if (readings.korean) {
-        reboxPushedSyllables(*readings.korean, readings.stretches);
-        if (hangulModel)
-            readDroppedSyllables(*models.apis[*hangulModel], models.unwritable, *readings.korean,
-                                 line, band, readings.stretches, page.upscale);
-        correctSyllablesByShape(*readings.korean, line, band, readings.stretches, models.unwritable,
-                                page.upscale);
-        if (readings.english) spaceAfterClosingParticles(*readings.korean, *readings.english);
-        if (hangulModel && readings.english)
-            readUnreadSpaces(*models.apis[*hangulModel], *readings.korean, *readings.english, line,
-                             band, readings.stretches);
-    }
-    Merged merged = mergeByScript(readings);
-    if (!merged.readAgain.empty() && hangulModel && latinModel) {
-        for (const Place& place : merged.readAgain)
-            readings.settled.push_back(
-                {place, readsHangulAlone(*models.apis[*hangulModel], *models.apis[*latinModel],
-                                         line, band, place.left, place.right)});
-        merged = mergeByScript(readings);
-    }
-    if (hangulModel && latinModel)
-        merged.words =
-            settleGluedWords(*models.apis[*hangulModel], *models.apis[*latinModel],
-                             std::move(merged.words), merged.letters, readings, line, band);
+    LineWork work{models, page, alone.pix.get(), alone.band, hangulModel, latinModel, {}, {}};
+    for (const Stage& stage : kLineStages)
+        stage.run(work);
     // Back in the page's rows.
-    for (Word& word : merged.words) {
+    for (Word& word : work.merged.words) {
         word.box.top += alone.top;
         word.box.bottom += alone.top;
     }
-    return std::move(merged.words);
+    return std::move(work.merged.words);
 }
 
 std::vector<Piece> pieces(const std::vector<Word>& words, const Box& band) {

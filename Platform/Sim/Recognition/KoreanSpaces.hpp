@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "Platform/Sim/Screen/ScriptMerge.hpp"
-#include "Platform/Sim/Screen/TextLine.hpp"
+#include "Platform/Sim/Recognition/ScriptMerge.hpp"
+#include "Platform/Sim/Recognition/TextLine.hpp"
 
 // A space the Korean model missed between two Korean words. It spaces a line by the gaps it
 // sees across the whole line: where Latin text is drawn wide (a monospaced face), the narrower

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Sim/Screen/ScriptMerge.hpp"
-#include "Platform/Sim/Screen/TextLine.hpp"
+#include "Platform/Sim/Recognition/ScriptMerge.hpp"
+#include "Platform/Sim/Recognition/TextLine.hpp"
 
 // Latin words glued to Korean particles ("GitHub를", "Wi-Fi에서", "9시"). Read in the line, each
 // model reads the other's script at the join as scraps of its own, and the merge can only take

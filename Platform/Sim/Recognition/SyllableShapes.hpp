@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Sim/Screen/ScriptMerge.hpp"
-#include "Platform/Sim/Screen/TextLine.hpp"
+#include "Platform/Sim/Recognition/ScriptMerge.hpp"
+#include "Platform/Sim/Recognition/TextLine.hpp"
 
 // The Korean model mistakes a syllable for one whose first consonant differs by a stroke or
 // two (총 for 종, 회 for 외, 오 for 모, 창 for 장) and writes none of the syllables its

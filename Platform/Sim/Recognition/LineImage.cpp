@@ -1,6 +1,6 @@
-#include "Platform/Sim/Screen/LineImage.hpp"
+#include "Platform/Sim/Recognition/LineImage.hpp"
 
-#include "Platform/Sim/Screen/RecognitionEngine.hpp"
+#include "Platform/Sim/Recognition/RecognitionEngine.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Platform/Sim/Screen/SyllableShapes.hpp"
+#include "Platform/Sim/Recognition/SyllableShapes.hpp"
 
 #include <pango/pangocairo.h>
 #include <unicode/ucnv.h>
@@ -16,7 +16,7 @@
 #include <mutex>
 #include <utility>
 
-#include "Platform/Sim/Screen/LineImage.hpp"
+#include "Platform/Sim/Recognition/LineImage.hpp"
 #include "Platform/Sim/Text/TextLayout.hpp"
 
 namespace lv::sim::recognition {

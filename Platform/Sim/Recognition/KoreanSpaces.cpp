@@ -1,9 +1,9 @@
-#include "Platform/Sim/Screen/KoreanSpaces.hpp"
+#include "Platform/Sim/Recognition/KoreanSpaces.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "Platform/Sim/Screen/ScriptMerge.hpp"
+#include "Platform/Sim/Recognition/ScriptMerge.hpp"
 
 namespace lv::sim::recognition {
 

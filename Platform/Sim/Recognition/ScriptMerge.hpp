@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Sim/Screen/TextLine.hpp"
+#include "Platform/Sim/Recognition/TextLine.hpp"
 
 // Merging the Korean and the English reading of one line by script.
 namespace lv::sim::recognition {
@@ -241,11 +241,6 @@ struct Merged {
     std::vector<Place> letters;
 };
 
-// Each reading's character boxes fitted to the ink: a box holds the strokes it mostly covers,
-// and a stretch no box reaches joins the nearest box (the merge's first step). Before that, a
-// number the Korean model reads surely takes the place of the English characters over it where
-// the English model doubts their word (`MergeTuning::sureNumber`).
-void fitReadingsToInk(LineReadings& line, const MergeTuning& tuning = {});
 
 // Merges the Korean and the English reading of one line by script (Hangul syllables from the
 // Korean model, Latin letters, digits and symbols from the English one, each where its

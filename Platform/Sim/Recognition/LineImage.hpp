@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/Capture.hpp"
-#include "Platform/Sim/Screen/TextLine.hpp"
+#include "Platform/Sim/Recognition/TextLine.hpp"
 
 // The pixels the models read: the page in grey, its line bands, a band alone, and where its ink
 // is.
