@@ -217,6 +217,25 @@ TEST_F(SettingsPicturesTest, StatesNoPageRowShowsMatchTheirReviewedPictures) {
                                              "settings-language-menu-open"));
     sim().windows().closeMenu();
 
+    // The German language menu left open while the page behind it changes to the empty
+    // Excluded Apps list: what lies behind the menu does not read through its items.
+    platform::defaults().set(DefaultsKey::appLanguage, std::string("de"));
+    platform::defaults().set(DefaultsKey::excludedAppBundleIDs,
+                             platform::PropertyValue(platform::PropertyValue::Array{}));
+    manager().show(SettingsTab::general);
+    const auto german = host().visibleFrameOfText("Deutsch");
+    ASSERT_TRUE(german);
+    host().clickAt({german->midX(), german->midY()});
+    ASSERT_TRUE(sim().windows().menuWindow());
+    manager().show(SettingsTab::excluded);
+    ASSERT_TRUE(sim().windows().menuWindow());
+    EXPECT_TRUE(test::matchesReviewedPicture(
+        sim::Compositor(sim()).drawArea(
+            screenSpace().flipped(sim().windows().menuWindow()->frame()).insetBy(-12, -12), 2),
+        "settings-language-menu-over-excluded"));
+    sim().windows().closeMenu();
+    platform::defaults().set(DefaultsKey::appLanguage, std::string("en"));
+
     sim().trusted = false;
     manager().show(SettingsTab::about);
     manager().show(SettingsTab::accessibility);  // the page reads the permission when built

@@ -765,6 +765,39 @@ void paintMenuBar(cairo_t* cr, SimDesktop& desktop, Rect screen, double height, 
     }
 }
 
+// Blurs what is already drawn under `f` (user space) within its rounded shape: a menu's
+// material. The copy reaches three blur radii beyond the shape, so its edges blur what lies
+// around them and not the transparent beyond.
+void blurBehind(cairo_t* cr, cairo_surface_t* target, Rect area, double scale, Rect f,
+                const SimWindow::Backdrop& backdrop) {
+    const double sigma = backdrop.blurRadius * scale;
+    const double margin = 3 * sigma;
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int x0 = std::max(0, int(std::floor((f.minX() - area.minX()) * scale - margin)));
+    const int y0 = std::max(0, int(std::floor((f.minY() - area.minY()) * scale - margin)));
+    const int x1 = std::min(width, int(std::ceil((f.maxX() - area.minX()) * scale + margin)));
+    const int y1 = std::min(height, int(std::ceil((f.maxY() - area.minY()) * scale + margin)));
+    if (x1 <= x0 || y1 <= y0) return;
+    cairo_surface_flush(target);
+    SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
+    {
+        ContextPtr c(cairo_create(copy.get()));
+        cairo_set_source_surface(c.get(), target, -x0, -y0);
+        cairo_set_operator(c.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(c.get());
+    }
+    blurSurface(copy.get(), sigma);
+    cairo_save(cr);
+    appendRoundedRect(cr, f, backdrop.cornerRadius);
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, copy.get(), x0, y0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 // The text an application shows, each character where its accessibility answers put it: native
 // fields draw their own layout, a web area every flow of its page (its runs are children of it).
 void drawApplicationText(cairo_t* cr, SimElement& element) {
@@ -845,7 +878,9 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     }
     for (const auto& window : programWindows) {
         const Rect f = space.flipped(window->frame());
-        if (!f.intersection(area).isEmpty()) paintWindow(painter, *window, f, dark);
+        if (f.intersection(area).isEmpty()) continue;
+        if (window->backdrop) blurBehind(cr, surface.get(), area, scale, f, *window->backdrop);
+        paintWindow(painter, *window, f, dark);
     }
     for (const OpenMenu& open : openMenus)
         paintStatusMenu(cr, *open.menu, open.topLeft, open.screenRight, dark);

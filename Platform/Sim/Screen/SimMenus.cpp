@@ -19,6 +19,8 @@ constexpr int kPopUpMenuLevel = 101;
 // The menu's look: its margin above and below the items, an item's height and the inset of its
 // highlight, and the gap between the control and the menu.
 constexpr double kMenuInset = 5, kItemHeight = 22, kHighlightInset = 5, kGap = 4;
+// What lies behind the menu shows through its ground only blurred this much (points).
+constexpr double kMenuCornerRadius = 6, kBackdropBlur = 10;
 
 ui::Color menuColor(bool dark, double light, double darkGray, double alpha) {
     const double g = dark ? darkGray : light;
@@ -82,7 +84,7 @@ void SimWindows::openMenu(const SimHosting::MenuRequest& request, Rect control) 
         const bool dark = appearance->dark;
         return ui::vstack(ui::HAlign::leading, 0, items)
             .padding(ui::Insets::vertical(kMenuInset))
-            .background(ui::roundedRectangle(6, menuColor(dark, 0.97, 0.17, 0.98),
+            .background(ui::roundedRectangle(kMenuCornerRadius, menuColor(dark, 0.97, 0.17, 0.98),
                                              menuColor(dark, 0, 0, dark ? 0.6 : 0.15), 0.5))
             .locale(language);
     };
@@ -111,6 +113,7 @@ void SimWindows::openMenu(const SimHosting::MenuRequest& request, Rect control) 
     auto window = std::static_pointer_cast<SimWindow>(makePanel(
         space.flipped(Rect(x, y, size.width, size.height)), platform::WindowStyle::borderless,
         platform::BackingStore::buffered, false, platform::PanelTraits{false, false}));
+    window->backdrop = SimWindow::Backdrop{kBackdropBlur, kMenuCornerRadius};
     window->setLevel(kPopUpMenuLevel);
     window->setOpaque(false);
     window->setBackgroundColor(platform::Color::clear());

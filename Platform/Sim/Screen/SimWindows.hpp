@@ -213,6 +213,12 @@ public:
     };
     const std::optional<AlphaAnimation>& alphaAnimation() const { return alphaAnimation_; }
     void setKey(bool key) { key_ = key; }
+    // The window server's own menus: what lies behind the window is drawn blurred under it,
+    // within its rounded shape, as a menu's material does.
+    struct Backdrop {
+        double blurRadius = 0, cornerRadius = 0;
+    };
+    std::optional<Backdrop> backdrop;
 
 private:
     SimWindows& system_;
