@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -217,10 +219,22 @@ struct LineWork {
 // stretches of ink.
 void readWithBothModels(LineWork& w) {
     w.readings.lineHeight = w.band.height();
+    // Where the readers are to meet (Engine::readersMeet), each waits for the other to arrive.
+    const bool meet = Engine::shared().readersMeet.load();
+    std::mutex meeting;
+    std::condition_variable arrived;
+    int arrivals = 0, met = 0;
     const auto read = [&](std::size_t model) {
         {
             const std::lock_guard<std::mutex> lock(w.models.readersMutex);
             w.models.readers.insert(std::this_thread::get_id());
+        }
+        if (meet) {
+            std::unique_lock<std::mutex> lock(meeting);
+            ++arrivals;
+            arrived.notify_all();
+            if (arrived.wait_for(lock, std::chrono::seconds(30), [&] { return arrivals == 2; }))
+                ++met;
         }
         return readLine(*w.models.apis[model], w.line);
     };
@@ -228,6 +242,10 @@ void readWithBothModels(LineWork& w) {
         auto english = std::async(std::launch::async, [&] { return read(*w.latinModel); });
         w.readings.korean = read(*w.hangulModel);
         w.readings.english = english.get();
+        if (meet && met == 2) {
+            const std::lock_guard<std::mutex> lock(w.models.readersMutex);
+            ++w.models.linesReadTogether;
+        }
     } else if (w.hangulModel) {
         w.readings.korean = read(*w.hangulModel);
     } else if (w.latinModel) {

@@ -94,8 +94,7 @@ ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction,
             if (api->Init(dataFolder.empty() ? nullptr : dataFolder.c_str(), language.c_str(),
                           tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
                 if (error)
-                    *error = "the text recognition model \"" + language +
-                             "\" could not be loaded" +
+                    *error = "the text recognition model \"" + language + "\" could not be loaded" +
                              (dataFolder.empty() ? "" : " from " + dataFolder);
                 failed = std::move(api);
                 break;
@@ -121,12 +120,26 @@ ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction,
     return models;
 }
 
+int Engine::linesReadTogether() {
+    ModelsPtr models;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!models_.valid() ||
+            models_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return 0;
+        models = models_.get().models;
+    }
+    if (!models) return 0;
+    const std::lock_guard<std::mutex> busy(models->busy);
+    return models->linesReadTogether;
+}
+
 int Engine::readingThreads() {
     ModelsPtr models;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (!models_.valid() || models_.wait_for(std::chrono::seconds(0)) !=
-                                    std::future_status::ready)
+        if (!models_.valid() ||
+            models_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return 0;
         models = models_.get().models;
     }

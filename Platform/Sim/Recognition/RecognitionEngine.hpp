@@ -2,6 +2,7 @@
 
 #include <tesseract/baseapi.h>
 
+#include <atomic>
 #include <cstddef>
 #include <future>
 #include <memory>
@@ -41,8 +42,10 @@ struct Models {
     // The common syllables the Korean model's alphabet lacks; set when the models load.
     std::vector<std::string> unwritable;
     std::mutex busy;  // one recognition at a time uses the networks and their own state
-    // The threads that read lines in the job running now or last; only the job touches it.
+    // The threads that read lines in the job running now or last, and how many of its lines both
+    // models read at once (counted only while `readersMeet` is on); only the job touches them.
     std::set<std::thread::id> readers;
+    int linesReadTogether = 0;
     std::mutex readersMutex;
 };
 using ModelsPtr = std::shared_ptr<Models>;
@@ -87,7 +90,10 @@ public:
         const ModelsPtr& models = loaded.models;
         std::unique_lock<std::mutex> oneJob;
         if (models) oneJob = std::unique_lock<std::mutex>(models->busy);
-        if (models) models->readers.clear();
+        if (models) {
+            models->readers.clear();
+            models->linesReadTogether = 0;
+        }
         return job(models.get(), loaded.error);
     }
 
@@ -101,6 +107,13 @@ public:
     }
     // How many threads read lines in the last recognition; 0 before the first.
     int readingThreads();
+    // How many lines of the last recognition both models were reading at one time (while
+    // `readersMeet` is on).
+    int linesReadTogether();
+
+    // For tests: the two readers of a line wait for each other before reading (for a while at
+    // most), so a line they meet at is one both were reading at once.
+    std::atomic<bool> readersMeet{false};
 
 private:
     std::shared_future<Loaded> loading(const std::vector<std::string>& languages, bool correction,

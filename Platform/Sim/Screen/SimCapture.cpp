@@ -70,6 +70,14 @@ int SimCapture::readingThreads() {
     return Engine::shared().readingThreads();
 }
 
+void SimCapture::setReadersMeet(bool meet) {
+    Engine::shared().readersMeet = meet;
+}
+
+int SimCapture::linesReadTogether() {
+    return Engine::shared().linesReadTogether();
+}
+
 int SimCapture::modelLoads() {
     return Engine::shared().loads();
 }

@@ -75,6 +75,10 @@ public:
     static std::optional<std::thread::id> modelLoadThread();
     // How many threads read lines in the last recognition (each model reads on its own).
     static int readingThreads();
+    // For tests: the two models' readers of each line wait for each other before reading, and
+    // how many lines of the last recognition they met at (both were reading at once).
+    static void setReadersMeet(bool meet);
+    static int linesReadTogether();
 
 private:
     SimDesktop& desktop_;

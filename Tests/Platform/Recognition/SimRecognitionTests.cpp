@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Core/Utf16.hpp"
@@ -272,13 +273,27 @@ const Misreading kMisreadings[] = {
     {u"A new day begins at dawn.", 16, 2, "Anew day begins at dawn."},
 };
 
-TEST(SimRecognition, TheCorpusReadsExactly) {
-    // Every misreading listed is one of the corpus's lines, so none outlives its line.
+TEST(SimRecognition, EveryMisreadingListedIsOneOfTheCorpusLines) {
+    // So none outlives its line.
     for (const Misreading& m : kMisreadings)
         EXPECT_TRUE(std::any_of(std::begin(kCorpus), std::end(kCorpus), [&](const Row& row) {
             return row.text == m.text && row.size == m.size && row.scale == m.scale;
         })) << m.merged;
-    for (const double scale : {1.0, 2.0}) {
+}
+
+// The corpus is read in parts, each a test process of its own, so the parts read side by side.
+// Every part draws the whole page of its scale, so each line has the same pixels in every part.
+constexpr int kCorpusParts = 3;
+
+class TheCorpusReadsExactly : public ::testing::TestWithParam<std::tuple<double, int>> {};
+
+INSTANTIATE_TEST_SUITE_P(SimRecognition, TheCorpusReadsExactly,
+                         ::testing::Combine(::testing::Values(1.0, 2.0),
+                                            ::testing::Range(0, kCorpusParts)));
+
+TEST_P(TheCorpusReadsExactly, AtItsScale) {
+    const auto [scale, part] = GetParam();
+    {
         Page page(scale);
         struct Drawn {
             const Row* row;
@@ -314,7 +329,9 @@ TEST(SimRecognition, TheCorpusReadsExactly) {
             page.y = bottom;
             drawn.push_back({&row, area});
         }
-        for (const Drawn& d : drawn) {
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+            if (int(k % kCorpusParts) != part) continue;
+            const Drawn& d = drawn[k];
             const Row& row = *d.row;
             std::u16string expected = row.text;
             std::replace(expected.begin(), expected.end(), u'\t', u'\n');
@@ -422,10 +439,15 @@ TEST(SimRecognition, ARecognitionLeavesNoThreadBehind) {
     const auto line = page.add(kEnglish, kLatin, 24);
     const Rect area = Page::around(*line);
     const auto before = threads();
+    // Each reader of a line waits for the other before it reads: models read one after the
+    // other would never meet.
+    sim::SimCapture::setReadersMeet(true);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(AreaCaptureManager::joinedText(page.read(area)), toUtf8(kEnglish));
         EXPECT_EQ(sim::SimCapture::readingThreads(), 2) << i;
+        EXPECT_EQ(sim::SimCapture::linesReadTogether(), 1) << i;
     }
+    sim::SimCapture::setReadersMeet(false);
     // The thread that loaded the models may still be on its way out.
     EXPECT_LE(threads(), before + 1);
 }
