@@ -395,16 +395,33 @@ private:
                 (font.rightToLeft.value_or(false) ? box->insetRight : box->insetLeft) = kListIndent;
             if (tag == "blockquote") box->marginLeft = box->marginRight = kListIndent;
             if (tag == "hr") box->height = 2;
-            if (tag == "table") box->kind = WebBox::Kind::table;
+            if (tag == "table") {
+                box->kind = WebBox::Kind::table;
+                // "border" alone or with a number of pixels; "0" or none: no border.
+                if (const char* b = attr(g, "border")) {
+                    const auto n = parseLength(b);
+                    box->border = std::string_view(b).empty() ? 1 : n ? std::min(*n, 1000.0) : 1;
+                }
+            }
             if (tag == "caption") box->centred = true;
-            if (tag == "tr" && ctx.box->kind == WebBox::Kind::table) box->kind = WebBox::Kind::row;
+            if (tag == "tr" && ctx.box->kind == WebBox::Kind::table) {
+                box->kind = WebBox::Kind::row;
+                box->border = ctx.box->border;  // passed on to its cells
+            }
             if ((tag == "td" || tag == "th") && ctx.box->kind == WebBox::Kind::row) {
                 // A browser's default cell padding.
-                box->insetLeft = box->insetRight = box->insetTop = box->insetBottom = 1;
+                // A browser's default cell padding, and inside a table with a border the
+                // cell's own 1 pt border around it.
+                box->border = ctx.box->border > 0 ? 1 : 0;
+                box->insetLeft = box->insetRight = box->insetTop = box->insetBottom =
+                    1 + box->border;
                 box->centred = tag == "th";
                 if (const char* span = attr(g, "colspan"))
                     if (auto n = parseLength(span); n && *n >= 1)
                         box->columnSpan = int(std::min(*n, 1000.0));
+                if (const char* span = attr(g, "rowspan"))
+                    if (auto n = parseLength(span); n && *n >= 0)
+                        box->rowSpan = int(std::min(*n, 65534.0));
             }
             WebBox* boxPtr = box.get();
             ctx.box->items.emplace_back(std::move(box));

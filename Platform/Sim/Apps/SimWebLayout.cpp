@@ -186,6 +186,36 @@ void shiftBox(WebBox& box, double dx, double dy) {
         }
     }
     if (box.element) box.element->frame.origin.x += dx, box.element->frame.origin.y += dy;
+    box.borderBox.origin.x += dx, box.borderBox.origin.y += dy;
+}
+
+// A table's border drawn outset and its cells' inset, in a browser's default grey: the lit
+// sides light, the shaded ones dark.
+void drawBorders(cairo_t* cr, const WebBox& box) {
+    const auto frame = [](cairo_t* c, Rect r, double width, bool inset) {
+        const double light = 0.75, dark = 0.5;
+        const double topLeft = inset ? dark : light, bottomRight = inset ? light : dark;
+        cairo_set_source_rgb(c, topLeft, topLeft, topLeft);
+        cairo_rectangle(c, r.minX(), r.minY(), r.width(), width);
+        cairo_rectangle(c, r.minX(), r.minY(), width, r.height());
+        cairo_fill(c);
+        cairo_set_source_rgb(c, bottomRight, bottomRight, bottomRight);
+        cairo_move_to(c, r.maxX(), r.minY());
+        cairo_line_to(c, r.maxX(), r.maxY());
+        cairo_line_to(c, r.minX(), r.maxY());
+        cairo_line_to(c, r.minX() + width, r.maxY() - width);
+        cairo_line_to(c, r.maxX() - width, r.maxY() - width);
+        cairo_line_to(c, r.maxX() - width, r.minY() + width);
+        cairo_close_path(c);
+        cairo_fill(c);
+    };
+    if (box.border > 0 && box.kind == WebBox::Kind::table)
+        frame(cr, box.borderBox, box.border, false);
+    if (box.border > 0 && box.kind == WebBox::Kind::block && box.element)
+        frame(cr, box.element->frame, box.border, true);
+    for (const auto& item : box.items)
+        if (const auto* child = std::get_if<std::unique_ptr<WebBox>>(&item))
+            drawBorders(cr, **child);
 }
 
 }  // namespace
@@ -221,11 +251,13 @@ double SimWebArea::maxContentWidth(WebBox& box) {
 // A table as a browser lays it out by default: rows top to bottom, their cells side by side in
 // columns as wide as their widest cell's unwrapped content (a cell spanning columns widens them
 // in proportion when it needs more; all narrowed in proportion when the table would be wider than
-// its room), 2 pt between cells and around them; each cell as tall as its row with its content in
-// the middle, a header cell's line centred. A right-to-left table starts at the right: its first
-// column is the rightmost.
+// its room), 2 pt between cells and around them, inside the table's border; a cell spanning rows
+// takes its columns in those rows too, and the last of its rows grows when it needs more height.
+// Each cell is as tall as its rows with its content in the middle, a header cell's line centred.
+// A right-to-left table starts at the right: its first column is the rightmost.
 void SimWebArea::layoutTable(WebBox& table, double x, double y, double available, double& height) {
     constexpr double spacing = 2;
+    const double border = table.border;
     std::vector<std::pair<WebBox*, std::vector<WebBox*>>> rows;
     for (auto& item : table.items) {
         auto* row = std::get_if<std::unique_ptr<WebBox>>(&item);
@@ -235,21 +267,35 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
             if (auto* c = std::get_if<std::unique_ptr<WebBox>>(&cell))
                 rows.back().second.push_back(c->get());
     }
-    // Each cell's slot: its first column, how many it spans and the width it needs. Columns in
+    // Each cell's slot: its first column, how many columns and rows it spans and the width it
+    // needs. A cell takes the first column no cell from a row above still holds. Columns in
     // which no cell starts or ends are merged, as a browser's effective columns are, so a
     // "colspan" reaching past every other cell adds no empty columns.
     struct Slot {
-        std::size_t first = 0, span = 1;
+        std::size_t first = 0, span = 1, rowSpan = 1;
         double need = 0;
     };
     std::vector<std::vector<Slot>> placed(rows.size());
+    std::vector<std::vector<bool>> held(rows.size());
     std::vector<std::size_t> edges{0};
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::size_t column = 0;
         for (WebBox* cell : rows[r].second) {
+            while (column < held[r].size() && held[r][column])
+                ++column;
+            const std::size_t span = std::size_t(cell->columnSpan);
+            const std::size_t down =
+                cell->rowSpan == 0 ? rows.size() - r
+                                   : std::min(std::size_t(cell->rowSpan), rows.size() - r);
+            for (std::size_t below = r; below < r + down; ++below) {
+                if (held[below].size() < column + span) held[below].resize(column + span, false);
+                for (std::size_t c = column; c < column + span; ++c)
+                    held[below][c] = true;
+            }
             const double need = maxContentWidth(*cell) + cell->insetLeft + cell->insetRight;
-            placed[r].push_back(Slot{column, std::size_t(cell->columnSpan), need});
-            column += std::size_t(cell->columnSpan);
+            placed[r].push_back(Slot{column, span, down, need});
+            edges.push_back(column);
+            column += span;
             edges.push_back(column);
         }
     }
@@ -281,7 +327,7 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
             for (std::size_t c = slot.first; c < slot.first + slot.span; ++c)
                 widths[c] += spanned > 0 ? extra * widths[c] / spanned : extra / double(slot.span);
         }
-    const double gaps = spacing * double(widths.size() + 1);
+    const double gaps = spacing * double(widths.size() + 1) + 2 * border;
     double sum = 0;
     for (double w : widths)
         sum += w;
@@ -295,7 +341,7 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
     const bool rightToLeft = table.style.rightToLeft.value_or(false);
     if (rightToLeft) x += std::max(available - tableWidth, 0.0);
     // Where each column starts, from the table's left edge.
-    std::vector<double> columnX(widths.size() + 1, spacing);
+    std::vector<double> columnX(widths.size() + 1, border + spacing);
     for (std::size_t c = 0; c < widths.size(); ++c)
         columnX[c + 1] = columnX[c] + widths[c] + spacing;
 
@@ -319,12 +365,13 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
                         std::max(((*flow)->width - (*flow)->layout->lineRect(0).width()) / 2, 0.0);
         cy += h;
     }
-    cy += spacing;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        auto& [row, cells] = rows[r];
-        double rowHeight = 0;
-        std::vector<double> heights, cellWidths;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
+    const double tableTop = cy;
+    cy += border + spacing;
+    // Every cell laid out at its width from the top, then the rows' heights: the cells of one
+    // row first, then a cell spanning rows adds what it lacks to the last of them.
+    std::vector<std::vector<double>> heights(rows.size()), cellWidths(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t i = 0; i < rows[r].second.size(); ++i) {
             const std::size_t first = placed[r][i].first;
             const std::size_t last = first + placed[r][i].span;
             // Text is measured in 1/1024 pt: a sum of column widths a rounding error short of
@@ -333,17 +380,40 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
                 std::round((columnX[last] - columnX[first] - spacing) * 1024) / 1024;
             const double left = rightToLeft ? tableWidth - columnX[last] : columnX[first];
             double h = 0;
-            layoutBox(*cells[i], x + left, cy, width, h);
-            heights.push_back(h);
-            cellWidths.push_back(width);
-            rowHeight = std::max(rowHeight, h);
+            layoutBox(*rows[r].second[i], x + left, 0, width, h);
+            heights[r].push_back(h);
+            cellWidths[r].push_back(width);
         }
+    std::vector<double> rowHeights(rows.size(), 0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t i = 0; i < heights[r].size(); ++i)
+            if (placed[r][i].rowSpan == 1) rowHeights[r] = std::max(rowHeights[r], heights[r][i]);
+    auto spanHeight = [&](std::size_t r, std::size_t down) {
+        double h = spacing * double(down - 1);
+        for (std::size_t k = r; k < r + down; ++k)
+            h += rowHeights[k];
+        return h;
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t i = 0; i < heights[r].size(); ++i) {
+            const std::size_t down = placed[r][i].rowSpan;
+            if (down > 1)
+                rowHeights[r + down - 1] += std::max(0.0, heights[r][i] - spanHeight(r, down));
+        }
+    std::vector<double> rowTops(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rowTops[r] = cy;
+        cy += rowHeights[r] + spacing;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto& [row, cells] = rows[r];
         for (std::size_t i = 0; i < cells.size(); ++i) {
             WebBox& cell = *cells[i];
-            shiftBox(cell, 0, (rowHeight - heights[i]) / 2);
+            const double tall = spanHeight(r, placed[r][i].rowSpan);
+            shiftBox(cell, 0, rowTops[r] + (tall - heights[r][i]) / 2);
             if (cell.element)
                 cell.element->frame =
-                    Rect(cell.element->frame.minX(), cy, cellWidths[i], rowHeight);
+                    Rect(cell.element->frame.minX(), rowTops[r], cellWidths[r][i], tall);
             if (!cell.centred) continue;
             for (auto& item : cell.items)
                 if (auto* flow = std::get_if<std::unique_ptr<WebFlow>>(&item);
@@ -353,11 +423,13 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
                 }
         }
         if (row->element)
-            row->element->frame = Rect(x + spacing, cy, tableWidth - 2 * spacing, rowHeight);
-        cy += rowHeight + spacing;
+            row->element->frame = Rect(x + border + spacing, rowTops[r],
+                                       tableWidth - 2 * (border + spacing), rowHeights[r]);
     }
+    cy += border;
     height = cy - y;
     if (table.element) table.element->frame = Rect(x, y, tableWidth, height);
+    table.borderBox = Rect(x, tableTop, tableWidth, cy - tableTop);
 }
 
 // Fills in each element's run range and, for inline content, its line boxes and frame.
@@ -406,6 +478,11 @@ double SimWebArea::fieldScroll(const WebFlow& flow) const {
 }
 
 void SimWebArea::drawText(cairo_t* cr) const {
+    if (root_) {
+        cairo_save(cr);
+        drawBorders(cr, *root_);
+        cairo_restore(cr);
+    }
     for (const WebFlow* flow : flows_) {
         if (!flow->layout) continue;
         if (!flow->clip) {

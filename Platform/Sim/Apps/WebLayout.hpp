@@ -50,6 +50,11 @@ struct WebBox {
     Kind kind = Kind::block;
     bool centred = false;  // a header cell centres its line
     int columnSpan = 1;    // a cell's "colspan"
+    int rowSpan = 1;       // a cell's "rowspan"; 0: to the table's last row
+    // A table's "border" width, drawn outset (a row holds its table's for its cells); a cell's
+    // own border, 1 pt inset, when its table has one.
+    double border = 0;
+    Rect borderBox;  // a table's: around its rows, inside it its caption above them
     SimWebElement* element = nullptr;
     std::vector<std::variant<std::unique_ptr<WebFlow>, std::unique_ptr<WebBox>>> items;
     double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;

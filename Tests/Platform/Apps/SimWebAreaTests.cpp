@@ -122,7 +122,8 @@ const std::u16string kWrappingParagraph =
 
 TEST_F(SimWebAreaTest, FixturePagesMapToTheExpectedTrees) {
     // Each page beside its expected tree: role, notable attributes and frame per node.
-    for (std::string page : {"web-basic", "notion", "web-editable", "web-table"}) {
+    for (std::string page :
+         {"web-basic", "notion", "web-editable", "web-table", "web-table-border"}) {
         SCOPED_TRACE(page);
         open(page + ".html");
         std::ifstream in(fixture(page + ".tree.txt"));
