@@ -86,6 +86,13 @@ const OverlayRow kOverlayRows[] = {
      Rect(0, 85, 330, 85)},
     {"rtl-wrapped-sentence", "wrapped.json", "hold command\npoint \"ארוך\"\nwait 0.3",
      Rect(0, 158, 330, 72)},
+    // The dark appearance: a text view drawn on a dark ground with light text, the glass over
+    // it, beside a window its application keeps light; a browser's default page dark with its
+    // fields, beside a page that names its own colours and stays light.
+    {"dark-textedit", "dark-textedit.json",
+     "hold command\npoint \"second sentence\"\nwait 0.3", Rect(0, 60, 900, 60)},
+    {"dark-web-page", "dark-web.json", "hold command\npoint \"narrow field\"\nwait 0.3",
+     Rect(0, 80, 900, 110)},
     // The capture: every screen dimmed before the drag, and the result pill once it is read.
     {"capture-dimmed", "capture.json", "move 60 60\nkey command+shift+2\nwait 0.2",
      Rect(80, 90, 330, 100)},

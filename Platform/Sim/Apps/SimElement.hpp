@@ -38,6 +38,9 @@ public:
     Rect frame;
     bool hasFrame = true;
     pid_t pid = 0;
+    // A window's own appearance, set by its application: dark or light whatever the system's
+    // (none: the system's, as a Mac's standard views follow it).
+    std::optional<bool> darkAppearance;
     bool hitTestable = true;  // false: the hit test passes through to what lies beneath
     std::map<std::string, AXValue, std::less<>> values;     // further plain attributes
     std::set<std::string, std::less<>> settableAttributes;  // answered settable

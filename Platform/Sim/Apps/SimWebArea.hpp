@@ -149,6 +149,7 @@ struct WebPageOptions {
     std::optional<std::string> windowTitle;  // default: the page's <title>
     std::optional<std::string> url;          // default: the file's URL, or "about:blank"
     double toolbarHeight = 60;               // tab strip and toolbar above the page
+    std::optional<bool> darkAppearance;      // the window's own; none: the system's
 };
 
 // The "AXWebArea" of a simulated browser window, built from HTML by a real parser. The text of
@@ -206,7 +207,12 @@ public:
     // Draws the text of every block where accessibility reports it, in the context's current
     // source (a compositor clips to the area's frame and scrolls); a text field's box with its
     // text inside it.
-    void drawText(cairo_t* cr) const;
+    // `dark`: the page follows the dark appearance (its borders and fields drawn for a dark
+    // ground).
+    void drawText(cairo_t* cr, bool dark = false) const;
+    // The page names colours of its own (a style's colour or background, a body's or font's
+    // colour attribute): a browser keeps such a page as it is in the dark appearance.
+    bool setsOwnColours() const { return ownColours_; }
     // How far a text field's text is drawn scrolled to the left: to its caret while focused.
     double fieldScroll(const WebFlow& flow) const;
 
@@ -269,6 +275,7 @@ private:
     void invalidateSentences();
 
     std::unique_ptr<WebBox> root_;
+    bool ownColours_ = false;
     std::vector<WebFlow*> flows_;       // document order
     std::vector<SimStaticText*> runs_;  // document order
     std::unordered_map<std::uint64_t, SimStaticText*> runsById_;

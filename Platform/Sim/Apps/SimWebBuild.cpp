@@ -96,7 +96,12 @@ struct Style {
     std::optional<std::string> fontFamily;
     bool hidden = false;
     bool pre = false;
+    bool colours = false;  // names a colour or a background
 };
+
+bool namesColours(const std::string& property) {
+    return property == "color" || property == "background" || property == "background-color";
+}
 
 // The few declarations of an inline style that the layout honours.
 Style parseStyle(const char* text) {
@@ -123,6 +128,7 @@ Style parseStyle(const char* text) {
             if (family == "sans-serif") family = TextStyle{}.family;
             if (!family.empty()) style.fontFamily = family;
         }
+        if (namesColours(property)) style.colours = true;
         if (property == "display" && value == "none") style.hidden = true;
         if (property == "white-space")
             style.pre = value == "pre" || value == "pre-wrap" || value == "break-spaces";
@@ -236,6 +242,12 @@ public:
         auto root = std::make_unique<WebBox>();
         root->insetLeft = root->insetRight = root->insetTop = root->insetBottom = kBodyMargin;
         root->style = pageStyle();
+        walkNodes(output.root, [&](const GumboNode* n) {
+            if (n->type != GUMBO_NODE_ELEMENT) return false;
+            if (tagName(n->v.element) == "style" && styleSheetNamesColours(n))
+                area_->ownColours_ = true;
+            return true;
+        });
         visit(output.root, Context{root.get(), area_.get(), false, root->style, 0});
         finish(*root);
         area_->root_ = std::move(root);
@@ -331,10 +343,36 @@ private:
         });
     }
 
+    // A style sheet that sets a colour or a background anywhere.
+    static bool styleSheetNamesColours(const GumboNode* node) {
+        std::string sheet;
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto* child = static_cast<const GumboNode*>(children.data[i]);
+            if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE)
+                sheet += child->v.text.text;
+        }
+        // Declarations lie between braces and semicolons; what stands before a colon elsewhere
+        // (a selector's pseudo-class) names no property these look for.
+        std::replace(sheet.begin(), sheet.end(), '{', ';');
+        std::replace(sheet.begin(), sheet.end(), '}', ';');
+        std::stringstream in(lower(sheet));
+        std::string declaration;
+        while (std::getline(in, declaration, ';')) {
+            const auto colon = declaration.find(':');
+            if (colon != std::string::npos && namesColours(trim(declaration.substr(0, colon))))
+                return true;
+        }
+        return false;
+    }
+
     void element(const GumboNode* node, const Context& ctx) {
         const GumboElement& g = node->v.element;
         const std::string tag = tagName(g);
         const Style style = parseStyle(attr(g, "style"));
+        if (style.colours || attr(g, "bgcolor") || (tag == "body" && attr(g, "text")) ||
+            (tag == "font" && attr(g, "color")))
+            area_->ownColours_ = true;
         if (isHidden(g, tag, style)) return;
         if (ctx.depth >= kDeepestPageElement) return flatten(node, ctx);
         const bool pre = ctx.pre || style.pre || tag == "pre";
@@ -640,6 +678,7 @@ std::shared_ptr<SimWebArea> loadWebPageFromString(SimApp& app, std::string_view 
     const std::string title = options.windowTitle.value_or(area->title);
     auto window = app.addWindow(title, windowFrame);
     window->values.insert_or_assign("AXTitle", AXValue(toUtf16(title)));
+    window->darkAppearance = options.darkAppearance;
     const double top = std::min(options.toolbarHeight, windowFrame.height());
     const Rect content(windowFrame.minX(), windowFrame.minY() + top, windowFrame.width(),
                        windowFrame.height() - top);

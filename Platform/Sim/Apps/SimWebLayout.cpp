@@ -191,9 +191,9 @@ void shiftBox(WebBox& box, double dx, double dy) {
 
 // A table's border drawn outset and its cells' inset, in a browser's default grey: the lit
 // sides light, the shaded ones dark.
-void drawBorders(cairo_t* cr, const WebBox& box) {
-    const auto frame = [](cairo_t* c, Rect r, double width, bool inset) {
-        const double light = 0.75, dark = 0.5;
+void drawBorders(cairo_t* cr, const WebBox& box, bool darkPage) {
+    const auto frame = [darkPage](cairo_t* c, Rect r, double width, bool inset) {
+        const double light = darkPage ? 0.55 : 0.75, dark = darkPage ? 0.35 : 0.5;
         const double topLeft = inset ? dark : light, bottomRight = inset ? light : dark;
         cairo_set_source_rgb(c, topLeft, topLeft, topLeft);
         cairo_rectangle(c, r.minX(), r.minY(), r.width(), width);
@@ -215,7 +215,7 @@ void drawBorders(cairo_t* cr, const WebBox& box) {
         frame(cr, box.element->frame, box.border, true);
     for (const auto& item : box.items)
         if (const auto* child = std::get_if<std::unique_ptr<WebBox>>(&item))
-            drawBorders(cr, **child);
+            drawBorders(cr, **child, darkPage);
 }
 
 }  // namespace
@@ -477,10 +477,10 @@ double SimWebArea::fieldScroll(const WebFlow& flow) const {
     return std::max(0.0, caretX - (flow.clip->width() - 1));
 }
 
-void SimWebArea::drawText(cairo_t* cr) const {
+void SimWebArea::drawText(cairo_t* cr, bool dark) const {
     if (root_) {
         cairo_save(cr);
-        drawBorders(cr, *root_);
+        drawBorders(cr, *root_, dark);
         cairo_restore(cr);
     }
     for (const WebFlow* flow : flows_) {
@@ -491,11 +491,17 @@ void SimWebArea::drawText(cairo_t* cr) const {
         }
         // A browser's default text field: a thin grey border around the box, the text inside
         // it, scrolled to the caret while the field has the focus.
+        // In the dark appearance the field has a ground of its own, lighter than the page's.
         const Rect box = *flow->clip;
         cairo_save(cr);
-        cairo_set_source_rgb(cr, 0.46, 0.46, 0.46);
-        cairo_set_line_width(cr, 1);
         cairo_rectangle(cr, box.minX() - 2.5, box.minY() - 1.5, box.width() + 5, box.height() + 3);
+        if (dark) {
+            cairo_set_source_rgb(cr, 0.23, 0.23, 0.23);
+            cairo_fill_preserve(cr);
+        }
+        const double edge = dark ? 0.55 : 0.46;
+        cairo_set_source_rgb(cr, edge, edge, edge);
+        cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         cairo_restore(cr);
         cairo_save(cr);

@@ -210,9 +210,18 @@ void addWindow(SimApp& app, const Field& w, const std::filesystem::path& base) {
     w.object();
     const std::string title = w.text("title", std::string());
     const Rect frame = rectFrom(w.required("frame", "a window"));
+    // A window its application keeps light (or dark) whatever the system's appearance.
+    std::optional<bool> dark;
+    if (w.has("appearance")) {
+        const std::string appearance = w.text("appearance", "light");
+        if (appearance != "light" && appearance != "dark")
+            w.at("appearance").fail("\"appearance\" is \"light\" or \"dark\"");
+        dark = appearance == "dark";
+    }
     const bool page = w.has("html");
     if (page) {
         WebPageOptions options;
+        options.darkAppearance = dark;
         if (w.has("title")) options.windowTitle = title;
         if (w.has("url")) options.url = w.at("url").text();
         const Field html = w.at("html");
@@ -226,6 +235,7 @@ void addWindow(SimApp& app, const Field& w, const std::filesystem::path& base) {
     }
     auto window = app.addWindow(title, frame);
     window->values.insert_or_assign("AXTitle", AXValue(toUtf16(title)));  // titles may be any text
+    window->darkAppearance = dark;
     for (const Field& e : w.list("elements")) {
         e.object();
         const std::string role = e.text("role", "AXTextArea");

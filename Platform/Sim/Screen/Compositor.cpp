@@ -800,17 +800,24 @@ void blurBehind(cairo_t* cr, cairo_surface_t* target, Rect area, double scale, R
 
 // The text an application shows, each character where its accessibility answers put it: native
 // fields draw their own layout, a web area every flow of its page (its runs are children of it).
-void drawApplicationText(cairo_t* cr, SimElement& element) {
+void drawApplicationText(cairo_t* cr, SimElement& element, bool dark) {
     if (auto* field = dynamic_cast<SimTextElement*>(&element)) {
         field->drawText(cr);
         return;
     }
     if (const auto* web = dynamic_cast<const SimWebArea*>(&element)) {
-        web->drawText(cr);
+        web->drawText(cr, dark);
         return;
     }
     for (const auto& child : element.children)
-        if (child) drawApplicationText(cr, *child);
+        if (child) drawApplicationText(cr, *child, dark);
+}
+
+bool holdsPageWithOwnColours(const SimElement& element) {
+    if (const auto* web = dynamic_cast<const SimWebArea*>(&element)) return web->setsOwnColours();
+    for (const auto& child : element.children)
+        if (child && holdsPageWithOwnColours(*child)) return true;
+    return false;
 }
 
 }  // namespace
@@ -834,27 +841,31 @@ ScreenImage Compositor::drawArea(Rect area, double scale) const {
     setSource(cr, desktopColor);
     cairo_fill(cr);
 
-    // Applications' windows, back to front.
+    // Applications' windows, back to front. Their standard text views and a browser's default
+    // page follow the system's appearance unless the window keeps its own; a page that names
+    // its own colours stays as it is.
+    SimWindows& windows = desktop_.windows();
+    const bool dark = windows.darkAppearance();
     auto appWindows = desktop_.windowsFrontToBack();
     if (ownWindowsOnly) appWindows.clear();
     for (auto it = appWindows.rbegin(); it != appWindows.rend(); ++it) {
         const Rect f = (*it)->frame;
+        const bool darkWindow =
+            (*it)->darkAppearance.value_or(dark) && !holdsPageWithOwnColours(**it);
         cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
-        setSource(cr, appWindowColor);
+        setSource(cr, darkWindow ? appDarkWindowColor : appWindowColor);
         cairo_fill_preserve(cr);
         cairo_set_line_width(cr, 1);
-        setSource(cr, appFrameColor);
+        setSource(cr, darkWindow ? appDarkFrameColor : appFrameColor);
         cairo_stroke(cr);
         cairo_save(cr);
         cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
         cairo_clip(cr);
-        setSource(cr, appTextColor);
-        drawApplicationText(cr, **it);
+        setSource(cr, darkWindow ? appDarkTextColor : appTextColor);
+        drawApplicationText(cr, **it, darkWindow);
         cairo_restore(cr);
     }
 
-    SimWindows& windows = desktop_.windows();
-    const bool dark = windows.darkAppearance();
     std::vector<OpenMenu> openMenus;
     if (!screens.empty() && !ownWindowsOnly) {
         // Every screen has its own menu bar, of the system's one height; a status item's menu

@@ -75,6 +75,10 @@ public:
     platform::Color appWindowColor = platform::Color::white();
     platform::Color appFrameColor = platform::Color::sRGB(0.7, 0.7, 0.7);
     platform::Color appTextColor = platform::Color::black();
+    // The same in the dark appearance: a text view's dark ground, its light text.
+    platform::Color appDarkWindowColor = platform::Color::sRGB(0.118, 0.118, 0.118);
+    platform::Color appDarkFrameColor = platform::Color::sRGB(0.3, 0.3, 0.3);
+    platform::Color appDarkTextColor = platform::Color::sRGB(0.87, 0.87, 0.87);
 
 private:
     SimDesktop& desktop_;

@@ -252,7 +252,7 @@ TEST_F(DesktopFileTest, MalformedFilesAreRefusedSayingWhere) {
         {"elements in a page window",
          window + R"({"frame": [0, 0, 9, 9], "html": "p.html", "elements": []}]}]})",
          "applications[0].windows[0].elements: unknown key (a page window has title, frame, "
-         "html, url)"},
+         "appearance, html, url)"},
         {"unknown key of an element", element + R"({"frame": [0, 0, 9, 9], "vlaue": "x"}]}]}]})",
          "applications[0].windows[1].elements[1].vlaue: unknown key"},
         {"unknown key of a font",

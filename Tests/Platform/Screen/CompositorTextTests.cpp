@@ -44,6 +44,62 @@ TEST_F(CompositorTextTest, APagesTextIsDrawnInsideItsRunsAndNowhereElse) {
     }
 }
 
+// A browser's default page follows the system's appearance: dark ground, light text. A page
+// that names its own colours stays as it is, and so does a window that keeps its own look.
+TEST_F(CompositorTextTest, PagesFollowTheSystemsAppearanceUnlessTheyOrTheirWindowSayOtherwise) {
+    const char* plain = "<p>Plain words here.</p>";
+    struct Case {
+        const char* what;
+        bool systemDark;
+        std::optional<bool> windowDark;
+        std::string html;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"light system", false, std::nullopt, plain, false},
+        {"dark system", true, std::nullopt, plain, true},
+        {"dark system, window kept light", true, false, plain, false},
+        {"light system, window kept dark", false, true, plain, true},
+        {"a style's colour", true, std::nullopt, "<p style='color: #333'>Plain words here.</p>",
+         false},
+        {"a style's background", true, std::nullopt,
+         "<div style='background:white'><p>Plain words here.</p></div>", false},
+        {"a style sheet", true, std::nullopt,
+         "<head><style>p { margin: 0 }\nbody{background-color:#fff}</style></head>" +
+             std::string(plain),
+         false},
+        {"a style sheet without colours", true, std::nullopt,
+         "<head><style>p { margin: 0; font-weight: bold }</style></head>" + std::string(plain),
+         true},
+        {"a body's bgcolor", true, std::nullopt,
+         "<body bgcolor='#ffffff'>" + std::string(plain) + "</body>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chrome.element->children.clear();
+        sim().windows().setDarkAppearance(c.systemDark);
+        page(c.html, Rect(100, 100, 400, 200));
+        web->window()->darkAppearance = c.windowDark;
+        const auto image = compositor.drawArea(Rect(100, 100, 400, 200), 2);
+        const Pixel ground = image.at({490, 290});
+        EXPECT_EQ(ground.red, c.dark ? 30 : 255);
+        // The text's ink stands out from the ground: light on dark, dark on light.
+        const Rect box = run(u"Plain words here.")->frame;
+        int lightest = 0, darkest = 255;
+        for (double y = box.minY(); y < box.maxY(); y += 0.5)
+            for (double x = box.minX(); x < box.maxX(); x += 0.5) {
+                lightest = std::max(lightest, int(image.at({x, y}).red));
+                darkest = std::min(darkest, int(image.at({x, y}).red));
+            }
+        if (c.dark) {
+            EXPECT_GT(lightest, 200);
+            EXPECT_GE(darkest, 30);
+        } else {
+            EXPECT_LT(darkest, 40);
+        }
+    }
+}
+
 TEST_F(CompositorTextTest, NativeFieldsDrawTheirValueAndSecureFieldsNothing) {
     auto window = chrome.addWindow("Form", Rect(100, 100, 500, 200));
     auto field = window->add(
