@@ -75,7 +75,7 @@ const OverlayRow kOverlayRows[] = {
     // A table with a border: the table's outset and each cell's inset, 2 pt apart; a cell
     // spanning two rows stands beside both, its text in the middle of them.
     {"table-border-rowspan", "tables.json", "hold command\npoint \"Closed on\"\nwait 0.3",
-     Rect(0, 85, 400, 120)},
+     Rect(0, 85, 400, 130)},
     // Right-to-left paragraphs start at the right; the second Hebrew sentence is lit where it is
     // drawn, in the middle of its line.
     {"rtl-second-sentence", "pages.json", "hold command\npoint \"השני\"\nwait 0.3",

@@ -252,7 +252,7 @@ double SimWebArea::maxContentWidth(WebBox& box) {
 // columns as wide as their widest cell's unwrapped content (a cell spanning columns widens them
 // in proportion when it needs more; all narrowed in proportion when the table would be wider than
 // its room), 2 pt between cells and around them, inside the table's border; a cell spanning rows
-// takes its columns in those rows too, and the last of its rows grows when it needs more height.
+// takes its columns in those rows too, and they grow in proportion when it needs more height.
 // Each cell is as tall as its rows with its content in the middle, a header cell's line centred.
 // A right-to-left table starts at the right: its first column is the rightmost.
 void SimWebArea::layoutTable(WebBox& table, double x, double y, double available, double& height) {
@@ -397,8 +397,13 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t i = 0; i < heights[r].size(); ++i) {
             const std::size_t down = placed[r][i].rowSpan;
-            if (down > 1)
-                rowHeights[r + down - 1] += std::max(0.0, heights[r][i] - spanHeight(r, down));
+            const double extra = down > 1 ? heights[r][i] - spanHeight(r, down) : 0;
+            if (extra <= 0) continue;
+            // In proportion to the rows' own heights, evenly among rows of none.
+            const double rowsTall = spanHeight(r, down) - spacing * double(down - 1);
+            for (std::size_t k = r; k < r + down; ++k)
+                rowHeights[k] += rowsTall > 0 ? extra * rowHeights[k] / rowsTall
+                                              : extra / double(down);
         }
     std::vector<double> rowTops(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
