@@ -275,29 +275,38 @@ void SimWebArea::layoutTable(WebBox& table, double x, double y, double available
         std::size_t first = 0, span = 1, rowSpan = 1;
         double need = 0;
     };
+    // The columns a row's cells cannot take, as [first, end) spans held by cells from above.
+    // Each row a spanning cell reaches below its own costs one entry; past kHeldSpans entries
+    // in a table (a page built to make them pile up) a cell spans its own row only.
+    constexpr std::size_t kHeldSpans = 1'000'000;
+    std::size_t heldSpans = 0;
     std::vector<std::vector<Slot>> placed(rows.size());
-    std::vector<std::vector<bool>> held(rows.size());
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> held(rows.size());
     std::vector<std::size_t> edges{0};
     for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto& taken = held[r];
+        std::sort(taken.begin(), taken.end());
+        std::size_t next = 0;  // the first held span not yet passed
         std::size_t column = 0;
         for (WebBox* cell : rows[r].second) {
-            while (column < held[r].size() && held[r][column])
-                ++column;
+            for (; next < taken.size() && taken[next].first <= column; ++next)
+                column = std::max(column, taken[next].second);
             const std::size_t span = std::size_t(cell->columnSpan);
-            const std::size_t down =
-                cell->rowSpan == 0 ? rows.size() - r
+            std::size_t down = cell->rowSpan == 0
+                                   ? rows.size() - r
                                    : std::min(std::size_t(cell->rowSpan), rows.size() - r);
-            for (std::size_t below = r; below < r + down; ++below) {
-                if (held[below].size() < column + span) held[below].resize(column + span, false);
-                for (std::size_t c = column; c < column + span; ++c)
-                    held[below][c] = true;
-            }
+            if (heldSpans + down - 1 > kHeldSpans) down = 1;
+            heldSpans += down - 1;
+            for (std::size_t below = r + 1; below < r + down; ++below)
+                held[below].emplace_back(column, column + span);
             const double need = maxContentWidth(*cell) + cell->insetLeft + cell->insetRight;
             placed[r].push_back(Slot{column, span, down, need});
             edges.push_back(column);
             column += span;
             edges.push_back(column);
         }
+        taken.clear();
+        taken.shrink_to_fit();
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
