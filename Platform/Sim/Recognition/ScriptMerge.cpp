@@ -798,8 +798,59 @@ void closingStopJoinsItsWord(std::vector<Word>& words) {
 
 }  // namespace
 
+// Before either reading's places are weighed: a syllable read twice, the second time over ink
+// narrower than any syllable's strokes (`MergeTuning::syllableInk`), is read once.
+void syllablesReadOnce(Reading& korean, int lineHeight, const MergeTuning& tuning) {
+    auto& glyphs = korean.glyphs;
+    for (std::size_t i = glyphs.size(); i-- > 1;) {
+        const Glyph& g = glyphs[i];
+        if (scriptOf(g.text) != Script::hangul || g.spaced || g.text != glyphs[i - 1].text)
+            continue;
+        if (float(g.box.right - g.box.left) >= tuning.syllableInk * float(lineHeight)) continue;
+        glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// Before either reading's places are weighed: a syllable needs strokes of its own. One narrower
+// than a syllable (`MergeTuning::syllableSide` of the line's height) that no English character is
+// centred in, whose box reaches only strokes the English model read surely as characters centred
+// elsewhere, in words it is sure of (`MergeTuning::sureLetter`, `MergeTuning::sureLatinWord`), or
+// a gap, is no syllable: the Korean model read a letter's tail and the space after it ("cannot
+// read" read cannot티read).
+void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
+                                    const Stretches& stretches, int lineHeight,
+                                    const MergeTuning& tuning) {
+    const auto heldByEnglish = [&](const Stretch& s) {
+        return std::any_of(english.glyphs.begin(), english.glyphs.end(), [&](const Glyph& e) {
+            return e.confidence >= tuning.sureLetter &&
+                   english.wordConfidences[e.word] >= tuning.sureLatinWord && mostlyUnder(e.box, s);
+        });
+    };
+    auto& glyphs = korean.glyphs;
+    for (std::size_t i = glyphs.size(); i-- > 0;) {
+        const Glyph& g = glyphs[i];
+        if (scriptOf(g.text) != Script::hangul) continue;
+        const bool rivalled = std::any_of(
+            english.glyphs.begin(), english.glyphs.end(),
+            [&](const Glyph& e) { return e.centre() >= g.box.left && e.centre() < g.box.right; });
+        const bool narrow =
+            float(g.box.right - g.box.left) < tuning.syllableSide * float(lineHeight);
+        if (rivalled || !narrow) continue;
+        const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
+            return s.first < g.box.right && g.box.left < s.second && !heldByEnglish(s);
+        });
+        if (own) continue;
+        if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
+        glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
+    }
+}
+
 Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
     fitReadingsToInk(line, tuning);
+    if (line.korean) syllablesReadOnce(*line.korean, line.lineHeight, tuning);
+    if (line.korean && line.english)
+        syllablesNeedStrokesOfTheirOwn(*line.korean, *line.english, line.stretches, line.lineHeight,
+                                       tuning);
     Merged merged;
     if (line.korean && line.english)
         merged = ScriptMerge(*line.korean, *line.english, line, tuning).merge();

@@ -41,6 +41,11 @@ bool onlySyllables(const std::string& text, bool spaces, bool closingStop);
 // Lengths are parts of the line's height, which scales with the text, the backing scale and
 // the upscaling alike.
 struct MergeTuning {
+    // Nothing is doubled: a syllable whose box, fitted to the ink, is narrower than this share
+    // of the line's height holds none of a syllable's strokes (a vertical vowel's stroke alone is
+    // 0.15 of it and more), and where it repeats the syllable before it, the Korean model read
+    // that one twice ("오류:" read 오류류:, the last 류 over the colon).
+    float syllableInk = 0.1f;
     // A stretch of ink no character's box reaches joins the nearest box within a quarter of
     // the line's height: strokes the engine's boxes miss at a word's edge (a comma's tail, the
     // end of a syllable's last stroke); farther ink is another piece's.
@@ -240,7 +245,6 @@ struct Merged {
     // Latin letters do, taken for letters.
     std::vector<Place> letters;
 };
-
 
 // Merges the Korean and the English reading of one line by script (Hangul syllables from the
 // Korean model, Latin letters, digits and symbols from the English one, each where its

@@ -52,6 +52,14 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          {},
          "안녕",
          {}},
+        {"a syllable read again over a mark's narrow ink is read once",
+         std::vector<C>{
+             {"오", 0, 30, 99}, {"류", 34, 64, 99}, {"류", 66, 68, 100}, {":", 68, 69, 99}},
+         std::vector<C>{{"L", 0, 30, 60}, {"F", 34, 64, 60}, {":", 66, 69, 99}},
+         Stretches{{0, 30}, {34, 64}, {66, 69}},
+         {},
+         "오류:",
+         {}},
         {"a space between Korean words stays, whatever the scraps over them",
          std::vector<C>{
              {"오", 0, 40}, {"늘", 42, 82}, {"날", 100, 140, 95, true}, {"씨", 142, 182}},
