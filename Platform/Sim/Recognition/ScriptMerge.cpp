@@ -184,8 +184,12 @@ private:
     void findRuns() {
         const auto& glyphs = korean_.glyphs;
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            if (scriptOf(glyphs[i].text) != Script::hangul) continue;
-            if (standsOnTheBaseline(i)) {
+            // A lone jamo read surely is Korean text ("ㅋㅋㅋ"), weighed as a syllable is.
+            const Script script = scriptOf(glyphs[i].text);
+            const bool jamo =
+                script == Script::jamo && glyphs[i].confidence >= tuning_.surelyHangul;
+            if (script != Script::hangul && !jamo) continue;
+            if (!jamo && standsOnTheBaseline(i)) {
                 letters_.push_back({glyphs[i].box.left, glyphs[i].box.right});
                 continue;
             }
@@ -268,7 +272,11 @@ private:
             }
             run.k = medianConfidence(korean_, run.first, run.last + 1);
             run.e = wordConfidence(english_, run.rivalsFrom, run.rivalsTo);
-            if (run.k >= run.e + tuning_.nearTie)
+            // Syllables read as surely as the Korean model reads anything stand against letters
+            // of a word the English model doubts.
+            if (run.k >= tuning_.surelyHangul && run.e < tuning_.sureLatinWord)
+                run.verdict = 1;
+            else if (run.k >= run.e + tuning_.nearTie)
                 run.verdict = 1;
             else if (run.e >= run.k + tuning_.nearTie)
                 run.verdict = -1;
@@ -813,10 +821,11 @@ void syllablesReadOnce(Reading& korean, int lineHeight, const MergeTuning& tunin
 
 // Before either reading's places are weighed: a syllable needs strokes of its own. One narrower
 // than a syllable (`MergeTuning::syllableSide` of the line's height) that no English character is
-// centred in, whose box reaches only strokes the English model read surely as characters centred
-// elsewhere, in words it is sure of (`MergeTuning::sureLetter`, `MergeTuning::sureLatinWord`), or
-// a gap, is no syllable: the Korean model read a letter's tail and the space after it ("cannot
-// read" read cannot티read).
+// centred in is no syllable where its box reaches no stroke at all (a gap: "git blame" read
+// git티blame), or where the Korean model doubts it (`MergeTuning::sureSyllable`) and every stroke
+// it reaches the English model read surely as a character centred elsewhere, in a word it is sure
+// of (`MergeTuning::sureLetter`, `MergeTuning::sureLatinWord`: "cannot read" read cannot티read
+// over the t's tail).
 void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
                                     const Stretches& stretches, int lineHeight,
                                     const MergeTuning& tuning) {
@@ -836,10 +845,13 @@ void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
         const bool narrow =
             float(g.box.right - g.box.left) < tuning.syllableSide * float(lineHeight);
         if (rivalled || !narrow) continue;
-        const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
-            return s.first < g.box.right && g.box.left < s.second && !heldByEnglish(s);
-        });
-        if (own) continue;
+        bool strokes = false, own = false;
+        for (const Stretch& s : stretches) {
+            if (s.first >= g.box.right || g.box.left >= s.second) continue;
+            strokes = true;
+            own = own || !heldByEnglish(s);
+        }
+        if (own || (strokes && g.confidence >= tuning.sureSyllable)) continue;
         if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
         glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
     }

@@ -46,6 +46,10 @@ struct MergeTuning {
     // 0.15 of it and more), and where it repeats the syllable before it, the Korean model read
     // that one twice ("오류:" read 오류류:, the last 류 over the colon).
     float syllableInk = 0.1f;
+    // The Korean model's surest: syllables read this surely stand against the letters of a word
+    // the English model doubts (below `sureLatinWord`: "오류:" read "OF:" at 91), and a lone
+    // jamo read this surely is Korean text ("ㅋㅋㅋ", read "34545" at 60).
+    float surelyHangul = 99;
     // A stretch of ink no character's box reaches joins the nearest box within a quarter of
     // the line's height: strokes the engine's boxes miss at a word's edge (a comma's tail, the
     // end of a syllable's last stroke); farther ink is another piece's.

@@ -267,7 +267,7 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
                    {393, 450, 35, 90}},
          {},
          "시장에서 주소를",
-         {{273, 450}}},
+         {}},  // 주소를 read at 99 and more against a word read at 90: no tie to read again
         {"English boxes a character behind the strokes are put back on them, one stretch each, "
          "so the letter under a syllable is its rival, not the full stop",
          std::vector<C>{{"1", 0, 20, 98}, {"4", 28, 64, 99}, {"드", 64, 88, 88}},
