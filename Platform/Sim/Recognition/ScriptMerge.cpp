@@ -819,13 +819,14 @@ void syllablesReadOnce(Reading& korean, int lineHeight, const MergeTuning& tunin
     }
 }
 
-// Before either reading's places are weighed: a syllable needs strokes of its own. One narrower
-// than a syllable (`MergeTuning::syllableSide` of the line's height) that no English character is
-// centred in is no syllable where its box reaches no stroke at all (a gap: "git blame" read
-// git티blame), or where the Korean model doubts it (`MergeTuning::sureSyllable`) and every stroke
-// it reaches the English model read surely as a character centred elsewhere, in a word it is sure
-// of (`MergeTuning::sureLetter`, `MergeTuning::sureLatinWord`: "cannot read" read cannot티read
-// over the t's tail).
+// Before either reading's places are weighed: a syllable needs strokes of its own. One the Korean
+// model doubts (`MergeTuning::sureSyllable`), narrower than a syllable
+// (`MergeTuning::syllableSide` of the line's height), that no English character is centred in,
+// is none where its box reaches only a gap or strokes the English model read surely as
+// characters centred elsewhere, in words it is sure of (`MergeTuning::sureLetter`,
+// `MergeTuning::sureLatinWord`): the Korean model read a letter's tail and the space after it
+// ("cannot read" read cannot티read). A syllable it is sure of may stand over no ink of its own: its
+// box is pushed off its strokes by a neighbour's, put back later.
 void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
                                     const Stretches& stretches, int lineHeight,
                                     const MergeTuning& tuning) {
@@ -845,13 +846,11 @@ void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
         const bool narrow =
             float(g.box.right - g.box.left) < tuning.syllableSide * float(lineHeight);
         if (rivalled || !narrow) continue;
-        bool strokes = false, own = false;
-        for (const Stretch& s : stretches) {
-            if (s.first >= g.box.right || g.box.left >= s.second) continue;
-            strokes = true;
-            own = own || !heldByEnglish(s);
-        }
-        if (own || (strokes && g.confidence >= tuning.sureSyllable)) continue;
+        if (g.confidence >= tuning.sureSyllable) continue;
+        const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
+            return s.first < g.box.right && g.box.left < s.second && !heldByEnglish(s);
+        });
+        if (own) continue;
         if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
         glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
     }

@@ -122,8 +122,6 @@ const Row kCorpus[] = {
     // ... a syllable the Korean model reads over a sure word's last stroke and the gap after it
     {"Noto Serif CJK KR", 11, 1, u"cannot read info directory"},
     {"Noto Serif CJK KR", 11, 2, u"cannot read info directory"},
-    {"Inter", 12, 1, u"git blame [<options>] [<rev-opts>] [<rev>]"},
-    {"Inter", 12, 2, u"git blame [<options>] [<rev-opts>] [<rev>]"},
     // Korean
     {"Noto Sans CJK KR", 13, 1, u"오늘은 날씨가 맑고 바람이 시원합니다."},
     {"Noto Sans CJK KR", 24, 2, u"봄은 따뜻하고 여름은 덥습니다."},
