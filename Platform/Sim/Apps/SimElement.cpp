@@ -143,16 +143,38 @@ std::int64_t SimTextElement::indexAt(Point global) {
         Point{global.x - frame.origin.x + scrollX(), global.y - frame.origin.y});
 }
 
-void SimTextElement::drawText(cairo_t* cr) {
+void SimTextElement::drawText(cairo_t* cr, bool dark) {
     if (secure) return;
+    // The selection behind the text, line by line, in the system's highlight colour.
+    const auto drawSelection = [&](Point origin) {
+        if (selectedRange.length <= 0) return;
+        const TextLayout& l = layout();
+        cairo_save(cr);
+        if (dark)
+            cairo_set_source_rgb(cr, 0.25, 0.39, 0.55);
+        else
+            cairo_set_source_rgb(cr, 0.70, 0.84, 1.0);
+        for (const Range& line : l.lines()) {
+            const std::int64_t from = std::max(line.location, selectedRange.location);
+            const std::int64_t to = std::min(line.end(), selectedRange.end());
+            if (from >= to) continue;
+            const Rect r = l.boundsOf(Range{from, to - from});
+            cairo_rectangle(cr, origin.x + r.minX(), origin.y + r.minY(), r.width(), r.height());
+        }
+        cairo_fill(cr);
+        cairo_restore(cr);
+    };
     if (!isSingleLine()) {
+        drawSelection(frame.origin);
         layout().draw(cr, frame.origin);
         return;
     }
     cairo_save(cr);
     cairo_rectangle(cr, frame.minX(), frame.minY(), frame.width(), frame.height());
     cairo_clip(cr);
-    layout().draw(cr, Point{frame.origin.x - scrollX(), frame.origin.y});
+    const Point origin{frame.origin.x - scrollX(), frame.origin.y};
+    drawSelection(origin);
+    layout().draw(cr, origin);
     cairo_restore(cr);
 }
 

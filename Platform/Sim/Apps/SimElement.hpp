@@ -111,7 +111,8 @@ public:
     // The index of the character under a global point, as drawn.
     std::int64_t indexAt(Point global);
     // Draws the value where accessibility reports it, in the context's current source.
-    void drawText(cairo_t* cr);
+    // `dark`: the selection's highlight in the dark appearance's colour.
+    void drawText(cairo_t* cr, bool dark = false);
     std::optional<std::u16string> cutSelection() override;
     bool paste(const std::u16string& text) override;
 

@@ -802,7 +802,7 @@ void blurBehind(cairo_t* cr, cairo_surface_t* target, Rect area, double scale, R
 // fields draw their own layout, a web area every flow of its page (its runs are children of it).
 void drawApplicationText(cairo_t* cr, SimElement& element, bool dark) {
     if (auto* field = dynamic_cast<SimTextElement*>(&element)) {
-        field->drawText(cr);
+        field->drawText(cr, dark);
         return;
     }
     if (const auto* web = dynamic_cast<const SimWebArea*>(&element)) {

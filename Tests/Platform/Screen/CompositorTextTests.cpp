@@ -100,6 +100,47 @@ TEST_F(CompositorTextTest, PagesFollowTheSystemsAppearanceUnlessTheyOrTheirWindo
     }
 }
 
+// A text view follows the appearance too, its window's own when it keeps one: its ground, its
+// text and its selection's highlight (the system's light blue, or the dark appearance's).
+TEST_F(CompositorTextTest, TextViewsDrawTheirGroundTextAndSelectionInTheirAppearance) {
+    struct Case {
+        bool systemDark;
+        std::optional<bool> windowDark;
+        int ground, selection;  // red channel
+    };
+    const Case cases[] = {
+        {false, std::nullopt, 255, 179},
+        {true, std::nullopt, 30, 64},
+        {true, false, 255, 179},
+        {false, true, 30, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.systemDark ? "dark" : "light") + " system, window " +
+                     (c.windowDark ? (*c.windowDark ? "dark" : "light") : "as the system"));
+        chrome.element->children.clear();
+        sim().windows().setDarkAppearance(c.systemDark);
+        auto window = chrome.addWindow("Notes", Rect(100, 100, 500, 200));
+        window->darkAppearance = c.windowDark;
+        // The selection covers the blanks between the words only: no ink in its middle.
+        auto area = window->add(std::make_shared<sim::SimTextElement>(
+            "AXTextArea", Rect(120, 130, 400, 100), u"Words          words."));
+        area->selectedRange = Range{6, 8};
+        const auto image = compositor.drawArea(Rect(100, 100, 500, 200), 2);
+        EXPECT_EQ(image.at({580, 280}).red, c.ground);
+        const Rect selected = area->layout().boundsOf(Range{6, 8});
+        EXPECT_EQ(image.at({120 + selected.midX(), 130 + selected.midY()}).red, c.selection);
+        // The text's ink against its ground.
+        const Rect word = area->layout().boundsOf(Range{0, 5});
+        int lightest = 0, darkest = 255;
+        for (double y = 130 + word.minY(); y < 130 + word.maxY(); y += 0.5)
+            for (double x = 120 + word.minX(); x < 120 + word.maxX(); x += 0.5) {
+                lightest = std::max(lightest, int(image.at({x, y}).red));
+                darkest = std::min(darkest, int(image.at({x, y}).red));
+            }
+        EXPECT_TRUE(c.ground == 30 ? lightest > 200 : darkest < 40) << lightest << " " << darkest;
+    }
+}
+
 TEST_F(CompositorTextTest, NativeFieldsDrawTheirValueAndSecureFieldsNothing) {
     auto window = chrome.addWindow("Form", Rect(100, 100, 500, 200));
     auto field = window->add(
