@@ -122,6 +122,11 @@ const Row kCorpus[] = {
     // ... a syllable the Korean model reads over a sure word's last stroke and the gap after it
     {"Noto Serif CJK KR", 11, 1, u"cannot read info directory"},
     {"Noto Serif CJK KR", 11, 2, u"cannot read info directory"},
+    // ... lone jamo, Korean text the English model reads as letters or digits
+    {"DejaVu Serif", 20, 1, u"ㅠㅠ 오늘도 야근이야"},
+    {"DejaVu Serif", 20, 2, u"ㅠㅠ 오늘도 야근이야"},
+    {"Inter", 33, 1, u"ㅋㅋㅋ 그게 말이 돼?"},
+    {"Inter", 33, 2, u"ㅋㅋㅋ 그게 말이 돼?"},
     // Korean
     {"Noto Sans CJK KR", 13, 1, u"오늘은 날씨가 맑고 바람이 시원합니다."},
     {"Noto Sans CJK KR", 24, 2, u"봄은 따뜻하고 여름은 덥습니다."},
@@ -266,6 +271,8 @@ struct Misreading {
     const char* merged;  // what comes back
 };
 const Misreading kMisreadings[] = {
+    // The Korean model reads the last ㅋ below 99, and the English model's 5 there stands.
+    {u"ㅋㅋㅋ 그게 말이 돼?", 33, 1, "ㅋㅋ5 그게 말이 돼?"},
     // Neither model has 춥 among the characters it can write: the Korean model reads 춤 at 87,
     // too surely for the syllables it cannot write to be held against the ink. Korean: "겨울은 춤고
     // 눈이
