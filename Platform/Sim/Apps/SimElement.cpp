@@ -143,6 +143,13 @@ std::int64_t SimTextElement::indexAt(Point global) {
         Point{global.x - frame.origin.x + scrollX(), global.y - frame.origin.y});
 }
 
+void setSelectionSource(cairo_t* cr, bool dark) {
+    if (dark)
+        cairo_set_source_rgb(cr, 0.25, 0.39, 0.55);
+    else
+        cairo_set_source_rgb(cr, 0.70, 0.84, 1.0);
+}
+
 void SimTextElement::drawText(cairo_t* cr, bool dark) {
     if (secure) return;
     // The selection behind the text, line by line, in the system's highlight colour.
@@ -150,10 +157,7 @@ void SimTextElement::drawText(cairo_t* cr, bool dark) {
         if (selectedRange.length <= 0) return;
         const TextLayout& l = layout();
         cairo_save(cr);
-        if (dark)
-            cairo_set_source_rgb(cr, 0.25, 0.39, 0.55);
-        else
-            cairo_set_source_rgb(cr, 0.70, 0.84, 1.0);
+        setSelectionSource(cr, dark);
         for (const Range& line : l.lines()) {
             const std::int64_t from = std::max(line.location, selectedRange.location);
             const std::int64_t to = std::min(line.end(), selectedRange.end());

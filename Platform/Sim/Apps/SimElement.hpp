@@ -138,4 +138,8 @@ std::shared_ptr<SimTextElement> makeTextElement(std::string role, Rect frame, st
 // The simulated element behind a handle the program holds, or nothing for a foreign handle.
 std::shared_ptr<SimElement> simElement(const AXElement& element);
 
+// Sets the source to the system's highlight behind selected text: its light blue, or in the dark
+// appearance its dark blue.
+void setSelectionSource(cairo_t* cr, bool dark);
+
 }  // namespace lv::sim

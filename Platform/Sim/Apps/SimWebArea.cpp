@@ -367,15 +367,34 @@ std::optional<Rect> SimWebArea::boundsForRange(std::int64_t start, std::int64_t 
     return trueBounds(start, end);
 }
 
-std::optional<AXTextMarkerRange> SimWebArea::selectedMarkerRange() const {
+std::shared_ptr<SimWebElement> SimWebArea::selectingField() const {
     auto field = focusedElement();
     if (field && field->isTextEntry() && owns(*field) && field->runEnd_ > field->runBegin_ &&
-        field->runEnd_ <= runs_.size()) {
-        const std::int64_t n = std::int64_t(field->value().size());
-        const std::int64_t base = runs_[field->runBegin_]->globalStart_;
-        const std::int64_t a = base + std::clamp<std::int64_t>(field->selectedRange.location, 0, n);
-        const std::int64_t b =
-            a + std::clamp<std::int64_t>(field->selectedRange.length, 0, base + n - a);
+        field->runEnd_ <= runs_.size())
+        return field;
+    return nullptr;
+}
+
+std::pair<std::int64_t, std::int64_t> SimWebArea::fieldSelection(const SimWebElement& field) const {
+    const std::int64_t n = std::int64_t(field.value().size());
+    const std::int64_t base = runs_[field.runBegin_]->globalStart_;
+    const std::int64_t a = base + std::clamp<std::int64_t>(field.selectedRange.location, 0, n);
+    const std::int64_t b =
+        a + std::clamp<std::int64_t>(field.selectedRange.length, 0, base + n - a);
+    return {a, b};
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> SimWebArea::selectedSpan() const {
+    if (auto field = selectingField()) return fieldSelection(*field);
+    if (!docSelection_) return std::nullopt;
+    const std::int64_t n = std::int64_t(docText_.size());
+    return std::make_pair(std::clamp<std::int64_t>(docSelection_->first.global(), 0, n),
+                          std::clamp<std::int64_t>(docSelection_->second.global(), 0, n));
+}
+
+std::optional<AXTextMarkerRange> SimWebArea::selectedMarkerRange() const {
+    if (auto field = selectingField()) {
+        const auto [a, b] = fieldSelection(*field);
         if (a == b) {
             const AXTextMarker caret = encode(anchorWithin(a, *field, false));
             return AXTextMarkerRange{caret, caret};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Sim/Apps/SimElement.hpp"
@@ -207,8 +208,8 @@ public:
     // Draws the text of every block where accessibility reports it, in the context's current
     // source (a compositor clips to the area's frame and scrolls); a text field's box with its
     // text inside it.
-    // `dark`: the page follows the dark appearance (its borders and fields drawn for a dark
-    // ground).
+    // `dark`: the page follows the dark appearance (its borders, fields and selection drawn for
+    // a dark ground). The selection is drawn behind its text in the system's highlight.
     void drawText(cairo_t* cr, bool dark = false) const;
     // The page names colours of its own (a style's colour or background, a body's or font's
     // colour attribute): a browser keeps such a page as it is in the dark appearance.
@@ -260,6 +261,11 @@ private:
     std::optional<Rect> boundsForRange(std::int64_t start, std::int64_t end) const;
     Rect trueBounds(std::int64_t start, std::int64_t end) const;
     Rect caretBox(std::int64_t global) const;
+    // The focused field whose selection is the page's, and that selection in global offsets.
+    std::shared_ptr<SimWebElement> selectingField() const;
+    std::pair<std::int64_t, std::int64_t> fieldSelection(const SimWebElement& field) const;
+    // The selection as the page answers it, in ordered global offsets; nothing: none was made.
+    std::optional<std::pair<std::int64_t, std::int64_t>> selectedSpan() const;
     std::optional<AXTextMarkerRange> selectedMarkerRange() const;
     bool setSelectedMarkerRange(const AXTextMarkerRange& range);
     bool owns(const SimElement& element) const;

@@ -218,6 +218,31 @@ void drawBorders(cairo_t* cr, const WebBox& box, bool darkPage) {
             drawBorders(cr, **child, darkPage);
 }
 
+// The selected part [from, to) of a flow behind its text, each selected character's box across
+// its line's height, so a line of both directions lights only what is selected. `scroll`: how
+// far a field's text is drawn to the left.
+void drawSelection(cairo_t* cr, const WebFlow& flow, std::int64_t from, std::int64_t to,
+                   double scroll, bool dark) {
+    if (from >= to) return;
+    const auto& lines = flow.layout->lines();
+    const std::int64_t lastLine = flow.layout->lineForIndex(to - 1);
+    for (std::int64_t l = flow.layout->lineForIndex(from); l <= lastLine; ++l) {
+        const Range& line = lines[std::size_t(l)];
+        const std::int64_t a = std::max(from, line.location), b = std::min(to, line.end());
+        const auto span = a < b ? flow.lineSpan(a, b) : std::nullopt;
+        if (!span) continue;
+        for (std::int64_t i = a; i < b; ++i) {
+            const Rect c = flow.boxOf(i);
+            if (c.width() > 0)
+                cairo_rectangle(cr, c.minX() - scroll, span->minY(), c.width(), span->height());
+        }
+    }
+    cairo_save(cr);
+    setSelectionSource(cr, dark);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 double SimWebArea::maxContentWidth(WebBox& box) {
@@ -497,9 +522,16 @@ void SimWebArea::drawText(cairo_t* cr, bool dark) const {
         drawBorders(cr, *root_, dark);
         cairo_restore(cr);
     }
+    const auto selection = selectedSpan();
+    const auto drawSelected = [&](const WebFlow& flow, double scroll) {
+        if (!selection) return;
+        drawSelection(cr, flow, std::max<std::int64_t>(selection->first - flow.globalStart, 0),
+                      std::min(selection->second - flow.globalStart, flow.length()), scroll, dark);
+    };
     for (const WebFlow* flow : flows_) {
         if (!flow->layout) continue;
         if (!flow->clip) {
+            drawSelected(*flow, 0);
             flow->layout->draw(cr, flow->origin);
             continue;
         }
@@ -521,7 +553,9 @@ void SimWebArea::drawText(cairo_t* cr, bool dark) const {
         cairo_save(cr);
         cairo_rectangle(cr, box.minX(), box.minY(), box.width(), box.height());
         cairo_clip(cr);
-        flow->layout->draw(cr, Point{flow->origin.x - fieldScroll(*flow), flow->origin.y});
+        const double scroll = fieldScroll(*flow);
+        drawSelected(*flow, scroll);
+        flow->layout->draw(cr, Point{flow->origin.x - scroll, flow->origin.y});
         cairo_restore(cr);
     }
 }

@@ -8,6 +8,8 @@
 namespace lv {
 namespace {
 
+using platform::AXTextMarkerRange;
+using platform::AXValue;
 using Pixel = sim::ScreenImage::Pixel;
 
 bool isInk(Pixel p) {
@@ -44,8 +46,9 @@ TEST_F(CompositorTextTest, APagesTextIsDrawnInsideItsRunsAndNowhereElse) {
     }
 }
 
-// A browser's default page follows the system's appearance: dark ground, light text. A page
-// that names its own colours stays as it is, and so does a window that keeps its own look.
+// A browser's default page follows the system's appearance: dark ground, light text, its
+// selection's highlight and a table's border for a dark ground. A page that names its own colours
+// stays as it is, and so does a window that keeps its own look.
 TEST_F(CompositorTextTest, PagesFollowTheSystemsAppearanceUnlessTheyOrTheirWindowSayOtherwise) {
     const char* plain = "<p>Plain words here.</p>";
     struct Case {
@@ -78,11 +81,22 @@ TEST_F(CompositorTextTest, PagesFollowTheSystemsAppearanceUnlessTheyOrTheirWindo
         SCOPED_TRACE(c.what);
         chrome.element->children.clear();
         sim().windows().setDarkAppearance(c.systemDark);
-        page(c.html, Rect(100, 100, 400, 200));
+        page(c.html + "<table border='3'><tr><td>Cell</td></tr></table>", Rect(100, 100, 400, 200));
         web->window()->darkAppearance = c.windowDark;
+        // "Plain words" selected: the blank inside it lit, the blank after it not.
+        const auto text = run(u"Plain words here.");
+        ASSERT_TRUE(web->setAttribute("AXSelectedTextMarkerRange",
+                                      AXValue(web->markerRange(*text, Range{0, 11}))));
         const auto image = compositor.drawArea(Rect(100, 100, 400, 200), 2);
         const Pixel ground = image.at({490, 290});
         EXPECT_EQ(ground.red, c.dark ? 30 : 255);
+        const Rect selected = text->charBox(5), unselected = text->charBox(11);
+        EXPECT_EQ(image.at({selected.midX(), selected.midY()}).red, c.dark ? 64 : 179);
+        EXPECT_EQ(image.at({unselected.midX(), unselected.midY()}).red, c.dark ? 30 : 255);
+        // The table's outset border: its lit top and its shaded bottom.
+        const Rect table = web->findByRole("AXTable").at(0)->frame;
+        EXPECT_EQ(image.at({table.midX(), table.minY() + 1.5}).red, c.dark ? 140 : 191);
+        EXPECT_EQ(image.at({table.midX(), table.maxY() - 1.5}).red, c.dark ? 89 : 128);
         // The text's ink stands out from the ground: light on dark, dark on light.
         const Rect box = run(u"Plain words here.")->frame;
         int lightest = 0, darkest = 255;
@@ -96,6 +110,59 @@ TEST_F(CompositorTextTest, PagesFollowTheSystemsAppearanceUnlessTheyOrTheirWindo
             EXPECT_GE(darkest, 30);
         } else {
             EXPECT_LT(darkest, 40);
+        }
+    }
+}
+
+// A page's selection is lit where the page answers it: its own, over blocks, or the focused
+// field's inside the field's box; a caret, or no selection, lights nothing.
+TEST_F(CompositorTextTest, APagesSelectionIsLitWhereThePageAnswersIt) {
+    enum class Selection { none, page, fieldRange, fieldCaret };
+    struct Case {
+        const char* what;
+        Selection selection;
+        // The blanks after "First", "words" (the first block's), "Second", "Typed" and "words"
+        // (the field's): lit or not.
+        std::vector<bool> lit;
+    };
+    const Case cases[] = {
+        {"nothing selected", Selection::none, {false, false, false, false, false}},
+        {"the page's selection over two blocks",
+         Selection::page,
+         {false, true, false, false, false}},
+        {"the focused field's selection",
+         Selection::fieldRange,
+         {false, false, false, true, false}},
+        {"the focused field's caret", Selection::fieldCaret, {false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chrome.element->children.clear();
+        page(
+            "<p>First words here.</p><p>Second block of words.</p>"
+            "<input id='f' value='Typed words here'>",
+            Rect(100, 100, 500, 250));
+        const auto first = run(u"First words here."), second = run(u"Second block of words.");
+        const auto typed = run(u"Typed words here");
+        if (c.selection != Selection::none) {
+            // From "words" to the end of "Second", over the line between the blocks; a field
+            // focused afterwards holds the selection of its own.
+            const AXTextMarkerRange range{web->marker(*first, 6), web->marker(*second, 6)};
+            ASSERT_TRUE(web->setAttribute("AXSelectedTextMarkerRange", AXValue(range)));
+        }
+        if (c.selection == Selection::fieldRange || c.selection == Selection::fieldCaret) {
+            const auto field = web->findById("f");
+            field->selectedRange =
+                c.selection == Selection::fieldRange ? Range{0, 11} : Range{4, 0};
+            web->focus(field);
+        }
+        const auto image = compositor.drawArea(Rect(100, 100, 500, 250), 2);
+        const std::pair<std::shared_ptr<sim::SimStaticText>, std::int64_t> blanks[] = {
+            {first, 5}, {first, 11}, {second, 6}, {typed, 5}, {typed, 11}};
+        for (std::size_t i = 0; i < std::size(blanks); ++i) {
+            const Rect blank = blanks[i].first->charBox(blanks[i].second);
+            EXPECT_EQ(image.at({blank.midX(), blank.midY()}).red, c.lit[i] ? 179 : 255)
+                << toUtf8(blanks[i].first->text()) << " @" << blanks[i].second;
         }
     }
 }
