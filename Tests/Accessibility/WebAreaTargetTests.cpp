@@ -117,6 +117,10 @@ TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangl
     const char* twoLinesRightToLeft =
         "<p dir='rtl' lang='he' style='width: 300px; line-height: 18px'>משפט קצר. זהו משפט ארוך "
         "מספיק כדי לעבור אל השורה הבאה כאן בפסקה הזאת. סוף.</p>";
+    // Its Arabic falls back to a face of 19 pt lines: two of them stand exactly 38 pt high.
+    const char* twoLinesArabic =
+        "<p dir='rtl' lang='ar' style='width: 300px'>جملة قصيرة. هذه جملة طويلة بما يكفي لتنتقل "
+        "إلى السطر التالي هنا. النهاية.</p>";
     const std::u16string wrapping =
         u"This longer sentence wraps across several visual lines so that the highlight should "
         u"follow only the selected text. Another sentence follows.";
@@ -153,6 +157,12 @@ TEST_F(WebAreaTargetTest, SentencesAndParagraphsUnderThePointerWithTheirRectangl
          SelectionUnit::sentence(),
          u"זהו משפט ארוך מספיק כדי לעבור אל השורה הבאה כאן בפסקה הזאת.",
          {u"זהו משפט ארוך מספיק כדי", u"לעבור אל השורה הבאה כאן בפסקה הזאת."}},
+        {"an Arabic sentence wrapping onto a second line",
+         twoLinesArabic,
+         u"طويلة",
+         SelectionUnit::sentence(),
+         u"هذه جملة طويلة بما يكفي لتنتقل إلى السطر التالي هنا.",
+         {u"هذه جملة طويلة بما يكفي", u"لتنتقل إلى السطر التالي هنا."}},
         {"two sentences from the one under the point",
          nullptr,
          u"cute",
