@@ -198,7 +198,17 @@ private:
             else
                 runs_.push_back(Run{i, i});
         }
+        std::optional<std::size_t> lastTaken;
         for (Run& run : runs_) {
+            // A mark the Korean model read as surely as its surest syllables, right before a
+            // run in its word, opens it ("#주말", "'문서'"): where the English model doubts its
+            // word there, the Korean model's reading of the place stands.
+            while (run.first > 0 && (!lastTaken || run.first - 1 > *lastTaken) &&
+                   !glyphs[run.first].spaced &&
+                   scriptOf(glyphs[run.first - 1].text) == Script::other &&
+                   glyphs[run.first - 1].text.size() == 1 &&
+                   glyphs[run.first - 1].confidence >= tuning_.surelyHangul)
+                --run.first;
             // The marks that end a Korean word or sentence are the Korean model's to read; a
             // full stop that ends the line too, though read after a space (a monospaced face
             // draws it in a wide cell), where the English model's stop takes in the syllable
@@ -207,6 +217,7 @@ private:
                    (!glyphs[run.last + 1].spaced ||
                     (run.last + 2 == glyphs.size() && glyphs[run.last + 1].text == ".")))
                 ++run.last;
+            lastTaken = run.last;
             run.left = glyphs[run.first].box.left;
             run.right = glyphs[run.first].box.right;
             for (std::size_t i = run.first; i <= run.last; ++i) {

@@ -60,6 +60,13 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          {},
          "오류:",
          {}},
+        {"a mark the Korean model reads surely opens the syllables after it",
+         std::vector<C>{{"#", 0, 30, 99}, {"주", 34, 64, 99}, {"말", 68, 98, 99}},
+         std::vector<C>{{"H", 0, 64, 88}, {"E", 68, 98, 89}},
+         std::nullopt,
+         {},
+         "#주말",
+         {}},
         {"a space between Korean words stays, whatever the scraps over them",
          std::vector<C>{
              {"오", 0, 40}, {"늘", 42, 82}, {"날", 100, 140, 95, true}, {"씨", 142, 182}},
