@@ -63,8 +63,11 @@ TEST_F(AreaCaptureTest, TheModelsLoadOnceOffTheMainThreadFromTheStartOfACapture)
         EXPECT_EQ(loadsBefore, 0);
     }
     key(kKey2, command | shift);
-    // They load while the person drags, on a thread of their own.
-    EXPECT_EQ(sim::SimCapture::modelLoads(), std::max(loadsBefore, 1));
+    // They load while the person drags, on a thread of their own: once at most, and again
+    // only where a test before this one in the process loaded them from another folder.
+    const int loadsAfterStart = sim::SimCapture::modelLoads();
+    EXPECT_GE(loadsAfterStart, 1);
+    EXPECT_LE(loadsAfterStart, loadsBefore + 1);
     for (int capture = 0; capture < 2; ++capture) {
         if (capture > 0) key(kKey2, command | shift);
         mouse(EventType::leftMouseDown, {110, 125});
@@ -73,7 +76,7 @@ TEST_F(AreaCaptureTest, TheModelsLoadOnceOffTheMainThreadFromTheStartOfACapture)
         run();
         EXPECT_EQ(sim().pasteboardString(), "Recognise this line");
     }
-    EXPECT_EQ(sim::SimCapture::modelLoads(), std::max(loadsBefore, 1));
+    EXPECT_EQ(sim::SimCapture::modelLoads(), loadsAfterStart);
     ASSERT_TRUE(sim::SimCapture::modelLoadThread());
     EXPECT_NE(*sim::SimCapture::modelLoadThread(), std::this_thread::get_id());
 }
