@@ -120,29 +120,22 @@ ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction,
     return models;
 }
 
+ModelsPtr Engine::loadedModels() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!models_.valid() || models_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return nullptr;
+    return models_.get().models;
+}
+
 int Engine::linesReadTogether() {
-    ModelsPtr models;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!models_.valid() ||
-            models_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return 0;
-        models = models_.get().models;
-    }
+    const ModelsPtr models = loadedModels();
     if (!models) return 0;
     const std::lock_guard<std::mutex> busy(models->busy);
     return models->linesReadTogether;
 }
 
 int Engine::readingThreads() {
-    ModelsPtr models;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!models_.valid() ||
-            models_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return 0;
-        models = models_.get().models;
-    }
+    const ModelsPtr models = loadedModels();
     if (!models) return 0;
     const std::lock_guard<std::mutex> busy(models->busy);
     return int(models->readers.size());

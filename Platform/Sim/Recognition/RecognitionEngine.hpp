@@ -118,6 +118,8 @@ public:
 private:
     std::shared_future<Loaded> loading(const std::vector<std::string>& languages, bool correction,
                                        const std::string& dataFolder);
+    // The models of the last load when it has finished and succeeded; none otherwise.
+    ModelsPtr loadedModels();
 
     std::mutex mutex_;  // guards the fields below
     std::string key_;

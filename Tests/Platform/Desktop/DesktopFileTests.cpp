@@ -17,6 +17,7 @@
 #include "Platform/Sim/Apps/SimWebArea.hpp"
 #include "Platform/Sim/Desktop/InputFile.hpp"
 #include "Support/SimTest.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 namespace lv::test {
 namespace {
@@ -30,14 +31,6 @@ fs::path desktopFixture(const std::string& name) {
 
 class DesktopFileTest : public SimTest {
 protected:
-    DesktopFileTest() {
-        char tmpl[] = "/tmp/lv-desktop-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    ~DesktopFileTest() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     // Writes `text` to a file in the test's own folder.
     fs::path write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
@@ -51,7 +44,8 @@ protected:
         return Point{area.frame.origin.x + box.midX(), area.frame.origin.y + box.midY()};
     }
 
-    fs::path dir;
+    const TemporaryFolder folder{"lv-desktop"};
+    const fs::path& dir = folder.path();
 };
 
 TEST_F(DesktopFileTest, TextEditDesktopLoadsAsDescribed) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Support/SimTest.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 namespace lv::test {
 namespace {
@@ -19,15 +20,7 @@ using platform::PropertyValue;
 // relaunch of the program would.
 class SimDefaultsTest : public SimTest {
 protected:
-    SimDefaultsTest() {
-        char tmpl[] = "/tmp/lvdefaults-test-XXXXXX";
-        folder = ::mkdtemp(tmpl);
-        reopen();
-    }
-    ~SimDefaultsTest() override {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    SimDefaultsTest() { reopen(); }
 
     void reopen() {
         desktop.reset();
@@ -39,7 +32,8 @@ protected:
     }
     platform::Defaults& defaults() { return platform::defaults(); }
 
-    fs::path folder;
+    const TemporaryFolder temporary{"lvdefaults-test"};
+    const fs::path& folder = temporary.path();
 };
 
 TEST_F(SimDefaultsTest, WrittenValuesSurviveANewSession) {

@@ -4,7 +4,6 @@
 #include "Platform/Sim/Session/SessionRunner.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <variant>
 
 #include "Support/SimTest.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 namespace lv::test {
 namespace {
@@ -23,14 +23,6 @@ using sim::SessionRunner;
 
 class SessionRunnerTest : public SimTest {
 protected:
-    SessionRunnerTest() {
-        char tmpl[] = "/tmp/lv-runner-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    ~SessionRunnerTest() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     // Plays `script`; its status, the transcript in `transcript`.
     int play(const std::string& script) {
         auto parsed = sim::parseSessionScript(script);
@@ -53,7 +45,8 @@ protected:
         return {big(16), big(20)};
     }
 
-    fs::path dir;
+    const TemporaryFolder folder{"lv-runner"};
+    const fs::path& dir = folder.path();
     std::string transcript;
 };
 
