@@ -155,6 +155,7 @@ public:
         judgeRuns();
         settleNearTies();
         settleLoneRun();
+        sureMarksBesideHangul();
         dropScraps();
         findCapitals();
         return {join(), std::move(readAgain_), std::move(letters_)};
@@ -243,6 +244,23 @@ private:
                 run.rivalsTo = j + 1;
             }
         }
+    }
+
+    // Whether the Korean model read its `i`th character, a digit or a mark, at least
+    // `MergeTuning::sureMark`, where each English character centred in it is another one, read
+    // less surely than that, in a word the English model doubts.
+    bool sureMarkOverDoubt(std::size_t i) const {
+        const Glyph& g = korean_.glyphs[i];
+        const Script script = scriptOf(g.text);
+        const bool digit =
+            script == Script::latin && std::isdigit(static_cast<unsigned char>(g.text[0]));
+        if ((script != Script::other && !digit) || g.confidence < tuning_.sureMark) return false;
+        return std::none_of(english_.glyphs.begin(), english_.glyphs.end(), [&](const Glyph& e) {
+            // Read alike, there is nothing to mend.
+            return e.centre() >= g.box.left && e.centre() < g.box.right &&
+                   (e.text == g.text || e.confidence >= g.confidence ||
+                    english_.wordConfidences[e.word] >= tuning_.sureLatinWord);
+        });
     }
 
     // 2. Where the script of a run is clear: no Latin read over it makes it Hangul; Latin
@@ -491,6 +509,61 @@ private:
                       (lone->left - before.box.right) * tuning_.strayInkReachPart < lineHeight_;
         }
         if (letters) lone->verdict = -1;
+    }
+
+    // 4b. Beside syllables kept as Hangul, a digit or mark the Korean model read surely, unspaced
+    // from them, stands where the English model read it otherwise (`sureMarkOverDoubt`): the
+    // English model reads the digits and marks beside Hangul as letters of a word it doubts
+    // ("30099번" read BOOQOI번, "제5장" read AS장). Only beside a syllable the Korean model is
+    // as sure of: where it doubts the syllable, it may be reading a Latin word there.
+    void sureMarksBesideHangul() {
+        const auto& glyphs = korean_.glyphs;
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            Run& run = runs_[r];
+            if (run.verdict <= 0) continue;
+            const std::size_t from = r > 0 ? runs_[r - 1].last + 1 : 0;
+            const std::size_t to = r + 1 < runs_.size() ? runs_[r + 1].first : glyphs.size();
+            // The syllables at the run's ends, past the marks it holds already.
+            std::size_t firstSyllable = run.first, lastSyllable = run.last;
+            while (firstSyllable < run.last &&
+                   scriptOf(glyphs[firstSyllable].text) != Script::hangul)
+                ++firstSyllable;
+            while (lastSyllable > run.first &&
+                   scriptOf(glyphs[lastSyllable].text) != Script::hangul)
+                --lastSyllable;
+            const auto sureSyllable = [&](std::size_t i) {
+                return scriptOf(glyphs[i].text) == Script::hangul &&
+                       glyphs[i].confidence >= tuning_.sureMark;
+            };
+            const std::size_t first = run.first, last = run.last;
+            if (sureSyllable(firstSyllable))
+                while (run.first > from && !glyphs[run.first].spaced &&
+                       sureMarkOverDoubt(run.first - 1))
+                    --run.first;
+            if (sureSyllable(lastSyllable))
+                while (run.last + 1 < to && !glyphs[run.last + 1].spaced &&
+                       sureMarkOverDoubt(run.last + 1))
+                    ++run.last;
+            // Only whole: digits and marks that go on, unspaced, into characters that do not
+            // stand so are a word the Korean model read otherwise, a Latin one more often than
+            // not ("SSD를" read 550를, the English model sure of its S: SS0를).
+            if (run.first < first && run.first > from && !glyphs[run.first].spaced)
+                run.first = first;
+            if (run.last > last && run.last + 1 < to && !glyphs[run.last + 1].spaced)
+                run.last = last;
+            for (std::size_t i = run.first; i <= run.last; ++i) {
+                if (i >= first && i <= last) continue;
+                const Box& box = glyphs[i].box;
+                run.left = std::min(run.left, box.left);
+                run.right = std::max(run.right, box.right);
+                for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
+                    const int centre = english_.glyphs[j].centre();
+                    if (centre < box.left || centre >= box.right) continue;
+                    run.rivalsFrom = std::min(run.rivalsFrom, j);
+                    run.rivalsTo = std::max(run.rivalsTo, j + 1);
+                }
+            }
+        }
     }
 
     // 5. A Hangul run displaces the English characters read over it, and next to it those

@@ -50,6 +50,12 @@ struct MergeTuning {
     // the English model doubts (below `sureLatinWord`: "오류:" read "OF:" at 91), and a lone
     // jamo read this surely is Korean text ("ㅋㅋㅋ", read "34545" at 60).
     float surelyHangul = 99;
+    // A digit or mark the Korean model reads this surely, unspaced beside a syllable it reads as
+    // surely, stands where the English model read another character there less surely, in a word
+    // it doubts (below `sureLatinWord`): it reads the digits and marks beside Hangul that it gets
+    // right at 98 and more ("30099번", "<대상>"); beside a syllable it doubts, it may be reading
+    // a Latin word's letters as digits ("ZE와" read "26와", 와 at 91).
+    float sureMark = 98;
     // A stretch of ink no character's box reaches joins the nearest box within a quarter of
     // the line's height: strokes the engine's boxes miss at a word's edge (a comma's tail, the
     // end of a syllable's last stroke); farther ink is another piece's.
