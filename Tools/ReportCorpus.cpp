@@ -487,10 +487,11 @@ Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::
     std::set<std::string> seen;
     const auto add = [&](bool heldOut, const std::string& line, const char* source) {
         if (!seen.insert(line).second) return;
-        Pool& pool = pools[heldOut][int(groupOf(line))];
+        const int group = int(groupOf(line));
+        Pool& pool = pools[heldOut][group];
         if (pool.empty() || pool.back().first != source) pool.push_back({source, {}});
         pool.back().second.push_back(line);
-        ++corpus.pool[heldOut][int(groupOf(line))];
+        ++corpus.pool[heldOut][group];
     };
     for (std::size_t s = 0; s < kSourceCount; ++s) {
         const Source& source = kSources[s];

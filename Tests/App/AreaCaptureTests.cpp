@@ -120,10 +120,7 @@ TEST_F(AreaCaptureTest, WithoutScreenRecordingTheCaptureFindsNoTextAndBeeps) {
     // The picture then shows the desktop where the other applications' windows are.
     sim().capture().screenRecordingGranted = false;
     sim().setPasteboardString("kept");
-    key(kKey2, command | shift);
-    mouse(EventType::leftMouseDown, {110, 125});
-    mouse(EventType::leftMouseUp, {700, 215});
-    run();
+    captureTheLine();
     EXPECT_FALSE(capturing());
     EXPECT_EQ(pill(), "No Text");
     EXPECT_EQ(sim().beepCount(), 1);
@@ -201,10 +198,7 @@ TEST_F(AreaCaptureTest, AModelThatFailsToLoadReadsNothingAndTheProgramKeepsRunni
                                         folder / model);
         sim().capture().recognitionDataFolder = folder.string() + "/";
         for (int attempt = 0; attempt < 2; ++attempt) {
-            key(kKey2, command | shift);
-            mouse(EventType::leftMouseDown, {110, 125});
-            mouse(EventType::leftMouseUp, {700, 215});
-            run();
+            captureTheLine();
             EXPECT_FALSE(capturing());
             EXPECT_EQ(pill(), "No Text");
             EXPECT_EQ(sim().beepCount(), ++captures);

@@ -73,6 +73,13 @@ protected:
         sim().eventStream().setPointer(at);
         return send(Event{type});
     }
+    // Command-Shift-2, a drag over the field's first line, and the reading through to its end.
+    void captureTheLine() {
+        key(kKey2, platform::EventFlags::command | platform::EventFlags::shift);
+        mouse(EventType::leftMouseDown, {110, 125});
+        mouse(EventType::leftMouseUp, {700, 215});
+        run();
+    }
     std::optional<std::string> pill() {
         return sim::ProgramScreen::read(sim().windows(), screenSpace()).pill;
     }

@@ -33,6 +33,10 @@ protected:
         transcript = out.str();
         return status;
     }
+    // Whether the transcript holds `line` whole, after its time.
+    bool said(const std::string& line) const {
+        return transcript.find(" " + line + "\n") != std::string::npos;
+    }
     // A PNG's width and height, from its header.
     static std::pair<std::uint32_t, std::uint32_t> pngSize(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
@@ -55,8 +59,7 @@ protected:
 TEST_F(SessionRunnerTest, ARunStopsBeforeItsClockPassesAHundredYears) {
     sim().dispatch().advance(SessionRunner::kLongestRunSeconds - 86400 * 1.5);
     EXPECT_EQ(play("wait 86400\nmove 5 5\nwait 86400\nwait 1\n"), 2);
-    EXPECT_NE(transcript.find("line 3: the virtual clock would pass 100 years; the run stops\n"),
-              std::string::npos)
+    EXPECT_TRUE(said("line 3: the virtual clock would pass 100 years; the run stops"))
         << transcript;
     EXPECT_EQ(transcript.find("end: "), std::string::npos) << transcript;
     EXPECT_LE(sim().dispatch().uptime(), SessionRunner::kLongestRunSeconds);
@@ -69,21 +72,20 @@ TEST_F(SessionRunnerTest, ASnapshotIsBounded) {
                    "snapshot beside 5000 5000 10 10\n"),
               1);
     // The screen is drawn at two pixels a point.
-    EXPECT_NE(transcript.find("line 1: a snapshot draws at most 50 million pixels; this one "
-                              "would draw 64 million\n"),
-              std::string::npos)
+    EXPECT_TRUE(
+        said("line 1: a snapshot draws at most 50 million pixels; this one would draw "
+             "64 million"))
         << transcript;
     EXPECT_FALSE(fs::exists(dir / "big.png"));
     EXPECT_EQ(pngSize(dir / "part.png"), std::make_pair(800u, 800u));
     EXPECT_FALSE(fs::exists(dir / "beside.png"));
-    EXPECT_NE(transcript.find("line 3: the snapshot's area lies on no screen\n"), std::string::npos)
-        << transcript;
+    EXPECT_TRUE(said("line 3: the snapshot's area lies on no screen")) << transcript;
 
     sim().addScreen(Rect(1440, 0, 6000, 4000), std::nullopt, 2);
     EXPECT_EQ(play("snapshot all\nsnapshot corner 0 0 100 100\n"), 1);
-    EXPECT_NE(transcript.find("line 1: a snapshot draws at most 50 million pixels; this one "
-                              "would draw 120 million\n"),
-              std::string::npos)
+    EXPECT_TRUE(
+        said("line 1: a snapshot draws at most 50 million pixels; this one would draw "
+             "120 million"))
         << transcript;
     EXPECT_FALSE(fs::exists(dir / "all.png"));
     EXPECT_EQ(pngSize(dir / "corner.png"), std::make_pair(200u, 200u));
