@@ -1,6 +1,7 @@
 #include "Platform/Sim/Recognition/ScriptMerge.hpp"
 
 #include "Platform/Sim/Recognition/InkFitting.hpp"
+#include "Platform/Sim/Recognition/LatinInk.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -13,14 +14,13 @@
 
 namespace lv::sim::recognition {
 
-namespace {
-
-// Marks that end a word or a sentence.
 bool isTrailingMark(const std::string& text) {
     return text.size() == 1 && std::strchr(".,!?:;)'\"", text[0]) != nullptr;
 }
 
-}  // namespace
+bool isLetterOrDigit(const Glyph& g) {
+    return scriptOf(g.text) == Script::latin;
+}
 
 Script scriptOf(const std::string& text) {
     std::int32_t i = 0;
@@ -55,24 +55,11 @@ bool onlySyllables(const std::string& text, bool spaces, bool closingStop) {
 
 namespace {
 
-// Letters and digits whose ink ends flat on the baseline (no descender, no round foot).
-constexpr const char* kFlatBottomed = "ABDEFHIKLMNPRTXZbdfhiklmnrtxz1247";
-
-// Whether a character is a small letter whose stroke rises above the small letters' height,
-// as high as the capitals or higher.
-bool isAscender(const Glyph& g) {
-    return g.text.size() == 1 && std::strchr("bdfhkl", g.text[0]) != nullptr;
-}
-
 // A character of the merged line: which reading it came from, and where in it.
 struct Taken {
     bool korean;
     std::size_t index;
 };
-
-bool isLetterOrDigit(const Glyph& g) {
-    return scriptOf(g.text) == Script::latin;
-}
 
 // Whether a reading puts a space somewhere after its character `from` and up to `to`.
 bool spacedBetween(const Reading& reading, std::size_t from, std::size_t to) {
@@ -145,10 +132,8 @@ public:
           lineHeight_(line.lineHeight),
           settled_(line.settled),
           tuning_(tuning),
-          dropped_(english.glyphs.size(), false),
-          baseline_(findBaseline()),
-          latinTop_(findLatinTop()),
-          ascenderOutside_(findAscenderOutside()) {}
+          latinInk_(korean, english, line.stretches, line.lineHeight, tuning),
+          dropped_(english.glyphs.size(), false) {}
 
     Merged merge() {
         findRuns();
@@ -157,7 +142,7 @@ public:
         settleLoneRun();
         sureMarksBesideHangul();
         dropScraps();
-        findCapitals();
+        capitals_ = latinInk_.capitals(dropped_);
         return {join(), std::move(readAgain_), std::move(letters_)};
     }
 
@@ -190,7 +175,7 @@ private:
             const bool jamo =
                 script == Script::jamo && glyphs[i].confidence >= tuning_.surelyHangul;
             if (script != Script::hangul && !jamo) continue;
-            if (!jamo && standsOnTheBaseline(i)) {
+            if (!jamo && latinInk_.standsOnTheBaseline(i)) {
                 letters_.push_back({glyphs[i].box.left, glyphs[i].box.right});
                 continue;
             }
@@ -310,123 +295,6 @@ private:
             else if (run.e >= run.k + tuning_.nearTie)
                 run.verdict = -1;
         }
-    }
-
-    // The row Latin letters stand on: the median bottom of the ink under the flat-bottomed
-    // letters and digits the English model read outside every syllable the Korean model read;
-    // none without two of them, or without measured ink.
-    std::optional<int> findBaseline() const {
-        std::vector<int> bottoms;
-        std::size_t letters = 0;
-        for (const Glyph& g : english_.glyphs) {
-            if (g.text.size() != 1 || !std::strchr(kFlatBottomed, g.text[0])) continue;
-            if (underSyllable(g)) continue;
-            const std::size_t before = bottoms.size();
-            for (const Stretch& s : stretches_)
-                if (s.measured() && s.centredIn(g.box)) bottoms.push_back(s.bottom);
-            letters += bottoms.size() > before;
-        }
-        if (letters < 2) return std::nullopt;
-        std::sort(bottoms.begin(), bottoms.end());
-        return bottoms[bottoms.size() / 2];
-    }
-
-    // The highest row the ink of Latin letters and digits reaches, outside every syllable the
-    // Korean model read (an ascender's top, an i's dot); none without measured ink.
-    std::optional<int> findLatinTop() const {
-        std::optional<int> top;
-        for (const Glyph& g : english_.glyphs) {
-            if (!isLetterOrDigit(g) || underSyllable(g)) continue;
-            for (const Stretch& s : stretches_)
-                if (s.measured() && s.centredIn(g.box)) top = std::min(top.value_or(s.top), s.top);
-        }
-        return top;
-    }
-
-    // Whether the English model read a letter with an ascender outside every syllable the
-    // Korean model read: then the Latin top is an ascender's.
-    bool findAscenderOutside() const {
-        return std::any_of(english_.glyphs.begin(), english_.glyphs.end(),
-                           [&](const Glyph& g) { return isAscender(g) && !underSyllable(g); });
-    }
-
-    // Whether a character stands in a syllable the Korean model read, or in the gap between two
-    // syllables of one of its words (boxes fitted to the ink leave the gaps between syllables
-    // out).
-    bool underSyllable(const Glyph& g) const {
-        const auto& glyphs = korean_.glyphs;
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            if (scriptOf(glyphs[i].text) != Script::hangul) continue;
-            int right = glyphs[i].box.right;
-            if (i + 1 < glyphs.size() && !glyphs[i + 1].spaced &&
-                scriptOf(glyphs[i + 1].text) == Script::hangul)
-                right = std::max(right, glyphs[i + 1].box.left);
-            if (g.centre() >= glyphs[i].box.left && g.centre() < right) return true;
-        }
-        return false;
-    }
-
-    // Whether a syllable the Korean model read is Latin letters by the shape of its ink: the
-    // English model reads letters or digits there, and every stroke under it ends on the
-    // baseline, as flat-bottomed letters do, and reaches no higher than the line's Latin
-    // letters. A syllable's strokes end below the baseline (a vertical vowel) or above it (a
-    // horizontal vowel at its foot), and the syllables of the faces that draw Hangul stand
-    // taller than Latin capitals and ascenders: a Latin word's last letters before a particle
-    // ("API를" read "A미를"), and a letter alone or a word's last letters in an English line
-    // ("A new" read "그 new", "Apt 2F." read "Apt 2브"), are told from a syllable so.
-    bool standsOnTheBaseline(std::size_t i) const {
-        if (!baseline_ || !latinTop_) return false;
-        // The syllable's strokes: the stretches mostly under its box (the engine's box of a
-        // syllable often reaches into the next one's strokes).
-        const Box& box = korean_.glyphs[i].box;
-        int left = box.right, right = box.left;
-        for (const Stretch& s : stretches_) {
-            if (mostlyUnder(box, s)) {
-                left = std::min(left, s.first);
-                right = std::max(right, s.second);
-            }
-        }
-        if (right <= left) return false;
-        // The English model reads letters or digits there (a closing mark aside: "2F." read
-        // 브), each more surely than the Korean model reads the syllable (it reads a particle as
-        // a scrap it doubts).
-        std::optional<std::size_t> first;
-        bool ascender = false;
-        for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
-            const Glyph& g = english_.glyphs[j];
-            if (g.centre() < left || g.centre() >= right || isTrailingMark(g.text)) continue;
-            if (!isLetterOrDigit(g) || g.confidence <= korean_.glyphs[i].confidence) return false;
-            if (!first) first = j;
-            ascender = ascender || isAscender(g);
-        }
-        if (!first) return false;
-        const std::size_t word = english_.glyphs[*first].word;
-        // A word the English model is sure of is Latin to its end anyway (inSureLatinWord), with
-        // all the syllables over it.
-        if (english_.wordConfidences[word] >= tuning_.sureLatinWord) return false;
-        // And every stroke under the syllable is shaped like a letter's. Where the English
-        // model read a word of its own there ("A" in "A busy"), its strokes may end a pixel short
-        // of the baseline too: a syllable's horizontal vowel ends further up, but a particle
-        // glued to a word (도) ends there too.
-        const std::size_t last = wordEnd(english_.glyphs, *first) - 1;
-        const bool wholeWord = (*first == 0 || english_.glyphs[*first - 1].word != word) &&
-                               english_.glyphs[last].centre() < right;
-        const int above = wholeWord ? 1 : 0;
-        const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
-        // Where only capitals and digits showed the Latin letters' top, an ascender read there
-        // may reach a little higher ("Uber도" in Noto Sans CJK: b a pixel above S and D).
-        const int top =
-            *latinTop_ - (ascender && !ascenderOutside_
-                              ? std::max(1, lineHeight_ / tuning_.ascenderOverCapitalsPart)
-                              : 0);
-        int strokes = 0;
-        for (const Stretch& s : stretches_) {
-            if (!mostlyUnder(box, s) || !s.measured()) continue;
-            if (s.bottom < *baseline_ - above || s.bottom > *baseline_ + slack || s.top < top)
-                return false;
-            ++strokes;
-        }
-        return strokes > 0;
     }
 
     // Whether the English characters read over a run all belong to one word the English model
@@ -629,51 +497,6 @@ private:
         }
     }
 
-    // The top row of a character's own ink: the measured stretch centred in its box.
-    std::optional<int> inkTop(const Glyph& g) const {
-        for (const Stretch& s : stretches_)
-            if (s.measured() && s.centredIn(g.box)) return s.top;
-        return std::nullopt;
-    }
-
-    // Whether each character of an English word stood on a stretch of ink of its own as the
-    // model read it. Elsewhere a box may lag a character behind the strokes ("Monday" read
-    // with a's box over the d), letters touch ("da", "Tu") or one breaks in two (the n of
-    // "included" in small text), and no character's ink is known for sure.
-    bool onOwnStretches(std::size_t word) const {
-        return std::all_of(english_.glyphs.begin(), english_.glyphs.end(),
-                           [&](const Glyph& g) { return g.word != word || g.ownStretch; });
-    }
-
-    // The English model reads a capital now and then as its small letter where the two differ
-    // mostly in size (Liberation Mono's "CPU" read "cpu", "Wi-Fi" read "wi-Fi", "OLED" read
-    // "OLeD"). A letter read small whose own ink reaches nearer the top of the line's Latin
-    // letters than the top of its small letters (the median of those read small without an
-    // ascender) is a capital. It needs small letters enough to show where their top is, and a
-    // few pixels between the two, and only letters of words whose characters each stand on
-    // strokes of their own count.
-    void findCapitals() {
-        constexpr const char* kSmall = "acegmnopqrsuvwxyz";
-        if (!latinTop_) return;
-        std::vector<std::pair<std::size_t, int>> small;
-        for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
-            const Glyph& g = english_.glyphs[j];
-            if (dropped_[j] || g.text.size() != 1 || !std::strchr(kSmall, g.text[0]) ||
-                underSyllable(g) || !onOwnStretches(g.word))
-                continue;
-            if (const auto top = inkTop(g)) small.emplace_back(j, *top);
-        }
-        if (small.size() < std::size_t(tuning_.smallLettersForCase)) return;
-        std::vector<int> tops;
-        for (const auto& [j, top] : small)
-            tops.push_back(top);
-        std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
-        const int smallTop = tops[tops.size() / 2];
-        if (smallTop - *latinTop_ < tuning_.capitalsAboveSmall) return;
-        for (const auto& [j, top] : small)
-            if (2 * top < *latinTop_ + smallTop) capitals_.push_back(j);
-    }
-
     // 6. The kept syllables and English characters, in order, spaced: between syllables as
     // the Korean reading has them; between English characters as the English one has them,
     // or the Korean one where there is room for a space; at a join of the two, at the Korean
@@ -849,14 +672,12 @@ private:
     const int lineHeight_;
     const std::vector<SettledPlace>& settled_;
     const MergeTuning& tuning_;
+    const LatinInk latinInk_;
     std::vector<Place> readAgain_;
     std::vector<Place> letters_;
     std::vector<Run> runs_;
     std::vector<bool> dropped_;          // English characters displaced by syllables
     std::vector<std::size_t> capitals_;  // English characters read small that are capitals
-    const std::optional<int> baseline_;  // the row Latin letters stand on, in the line's pixels
-    const std::optional<int> latinTop_;  // the highest row Latin letters reach
-    const bool ascenderOutside_;         // ... and whether an ascender shows it
 };
 
 }  // namespace

@@ -29,6 +29,12 @@ void forEachCharacter(const std::string& text, Each each) {
     }
 }
 
+// Whether a text is one of the marks that end a word or a sentence.
+bool isTrailingMark(const std::string& text);
+
+// Whether a character is a Latin letter or a digit.
+bool isLetterOrDigit(const Glyph& g);
+
 // Whether a text holds a character of a script.
 bool holds(const std::string& text, Script script);
 
