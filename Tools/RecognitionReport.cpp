@@ -12,10 +12,11 @@
 //   model alone where the better of the two comes closer.
 // A line belongs to the tuning half or the held-out half by its source (whole catalogues) and
 // its face, never by itself: change the merge looking at the tuning half only, and read the
-// held-out half once, at the end.
+// held-out half once, at the end. Blocks of two to four lines, drawn in one text view as a
+// person drags over a paragraph, are read whole, apart from the lines.
 //
 //   lumivane_recognition_report [--lines N] [--seed S] [--half tuning|held-out|all]
-//                               [--misses] [--list] [--only english|korean|mixed]
+//                               [--misses] [--list] [--only english|korean|mixed|blocks]
 //                               [--line INDEX]...
 //                               [--trace INDEX]...
 //                               [--draw TEXT FAMILY SIZE SCALE]...
@@ -33,11 +34,13 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +54,7 @@
 #include "Platform/Sim/Recognition/LineImage.hpp"
 #include "Platform/Sim/Recognition/LineReading.hpp"
 #include "Platform/Sim/Recognition/RecognitionEngine.hpp"
+#include "Platform/Sim/Text/TextLayout.hpp"
 #include "ReportCorpus.hpp"
 
 namespace lv {
@@ -79,31 +83,71 @@ std::vector<Sample> generate(std::uint64_t seed, std::size_t count) {
 
 // --- Drawing and grabbing ---------------------------------------------------------------------
 
-// The line drawn alone in a window on a screen of its scale, grabbed a few points beyond its
-// ink on every side, as a person drags; on a dark ground, light on dark.
-std::optional<platform::PixelImage> draw(const Sample& s) {
-    sim::SimDesktop desktop;
-    desktop.addScreen(Rect(0, 0, 1600, 300), std::nullopt, s.scale);
-    auto& app = desktop.addApplication("com.apple.Preview", "Preview");
-    auto window = app.addWindow("Scan", Rect(0, 0, 1600, 280));
-    auto element = sim::makeTextElement("AXTextArea", Rect(30, 40, 1540, 200), toUtf16(s.text));
+// What was drawn and grabbed, and the text a person sees there: a line's own text, or a
+// block's lines as its text view lays them out, one under another.
+struct Drawn {
+    platform::PixelImage image;
+    std::string text;
+};
+
+// The text of each line of a layout, the blanks it hangs at its end and its break left out,
+// joined as the capture joins the lines it reads.
+std::string linesOf(const std::u16string& text, const sim::TextLayout& layout) {
+    std::string out;
+    for (const Range& line : layout.lines()) {
+        std::u16string part = text.substr(std::size_t(line.location), std::size_t(line.length));
+        while (!part.empty() && (part.back() == u' ' || sim::isHardLineSeparator(part.back())))
+            part.pop_back();
+        if (!out.empty()) out += '\n';
+        out += toUtf8(part);
+    }
+    return out;
+}
+
+// The sample drawn in a text view of a window on a screen of its scale, grabbed a few points
+// beyond its ink on every side, as a person drags; on a dark ground, light on dark. A line is
+// drawn alone on one line; a block's lines one under another, a wrapped paragraph in a view
+// narrow enough to wrap it into about as many lines as it was made of.
+std::optional<Drawn> draw(const Sample& s) {
+    const bool block = s.group == Group::blocks;
     sim::TextStyle style{s.family, s.size};
     style.bold = s.bold;
+    const std::u16string text = toUtf16(s.text);
+    double width = 1540;
+    if (s.wrapInto > 0) {
+        const sim::TextLayout unwrapped(text, std::numeric_limits<double>::infinity(), {style});
+        width = std::min(width, unwrapped.size().width / double(s.wrapInto) * 1.08 + s.size);
+    }
+    const double height = block ? 800 : 200;
+    sim::SimDesktop desktop;
+    desktop.addScreen(Rect(0, 0, 1600, height + 100), std::nullopt, s.scale);
+    auto& app = desktop.addApplication("com.apple.Preview", "Preview");
+    auto window = app.addWindow("Scan", Rect(0, 0, 1600, height + 80));
+    auto element = sim::makeTextElement("AXTextArea", Rect(30, 40, width, height), text);
     element->setFont(style);
     window->add(element);
     desktop.install();
     desktop.activate(app.pid);
-    if (element->layout().lines().size() != 1) return std::nullopt;
+    const std::size_t lines = element->layout().lines().size();
+    if (block ? lines < 2 || lines > 6 : lines != 1) return std::nullopt;
     const Size drawn = element->layout().size();
     desktop.dispatch().runUntilIdle();
     auto image = desktop.capture().windowListImage(
         Rect(22, 34, drawn.width + 16, drawn.height + 12), platform::WindowListOption::onScreenOnly,
         0, platform::WindowImageOption::bestResolution);
-    if (image && s.dark)
+    if (!image) return std::nullopt;
+    if (s.dark)
         for (std::size_t i = 0; i < image->rgba.size(); i += 4)
             for (std::size_t c = 0; c < 3; ++c)
                 image->rgba[i + c] = std::uint8_t(255 - image->rgba[i + c]);
-    return image;
+    return Drawn{std::move(*image), block ? linesOf(text, element->layout()) : s.text};
+}
+
+// A text of several lines on one line of the report.
+std::string oneLine(std::string text) {
+    for (std::size_t at; (at = text.find('\n')) != std::string::npos;)
+        text.replace(at, 1, " ⏎ ");
+    return text;
 }
 
 // --- Reading ----------------------------------------------------------------------------------
@@ -203,13 +247,13 @@ std::string readByCapture(const Sample& s, const platform::PixelImage& image) {
 // What each model read of each line of a sample, character by character: text, columns,
 // confidence, a space before it ("_"); the ink's stretches; and what the capture reads.
 void trace(const Sample& s, Single& korean, Single& english) {
-    const auto image = draw(s);
-    if (!image || !korean.api() || !english.api()) return;
-    auto page = rec::preparePage(*image);
+    const auto drawn = draw(s);
+    if (!drawn || !korean.api() || !english.api()) return;
+    auto page = rec::preparePage(drawn->image);
     if (!page) return;
     rec::recogniseOnThisThreadOnly();
-    std::printf("trace #%zu: %s (%s %.0f, %.0f%s)\n", s.index, s.text.c_str(), s.family.c_str(),
-                s.size, s.scale, s.dark ? ", dark" : "");
+    std::printf("trace #%zu: %s (%s %.0f, %.0f%s)\n", s.index, oneLine(drawn->text).c_str(),
+                s.family.c_str(), s.size, s.scale, s.dark ? ", dark" : "");
     for (const rec::Box& band : rec::lineBands(*korean.api(), *page)) {
         const auto alone = rec::bandAlone(page->pix.get(), band);
         for (auto* single : {&korean, &english}) {
@@ -226,7 +270,7 @@ void trace(const Sample& s, Single& korean, Single& english) {
             std::printf(" %d-%d(%d..%d)", ink.first, ink.second, ink.top, ink.bottom);
         std::printf("\n  band height %d\n", alone.band.height());
     }
-    std::printf("  read   : %s\n", readByCapture(s, *image).c_str());
+    std::printf("  read   : %s\n", oneLine(readByCapture(s, drawn->image)).c_str());
 }
 
 // Edits from one text to the other, by code point.
@@ -263,7 +307,7 @@ bool spellable(const std::string& text, Single& korean, Single& english) {
         const std::int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(text.data(), i, std::int32_t(text.size()), c);
-        if (c == ' ') continue;
+        if (c == ' ' || c == '\n') continue;
         const std::string character = text.substr(std::size_t(start), std::size_t(i - start));
         Single& model = c >= 0xAC00 && c <= 0xD7A3 ? korean : english;
         if (!model.api() || !model.api()->IsValidCharacter(character.c_str())) return false;
@@ -285,16 +329,28 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// A row of the table; the ratio is exact lines read by the capture over those read by the
+// combined mode.
 void print(const char* name, const Tally& t) {
     const auto pct = [](std::size_t a, std::size_t b) {
         return b ? 100.0 * double(a) / double(b) : 0;
     };
+    char ratio[16] = "-";
+    if (t.exactCombined)
+        std::snprintf(ratio, sizeof ratio, "%.2f", double(t.exact) / double(t.exactCombined));
     std::printf(
-        "| %-8s | %5zu | %5.1f %% | %5zu | %5.1f %% | %5.2f %% | %5.1f %% | %5.2f %% | %4zu "
+        "| %-17s | %5zu | %5.1f %% | %5zu | %5.1f %% | %5.2f %% | %5.1f %% | %5.2f %% | %5s | %4zu "
         "| %6.0f | %6.0f |\n",
         name, t.lines, pct(t.exact, t.lines), t.spellable, pct(t.exactSpellable, t.spellable),
-        pct(t.edits, t.chars), pct(t.exactCombined, t.lines), pct(t.editsCombined, t.chars),
+        pct(t.edits, t.chars), pct(t.exactCombined, t.lines), pct(t.editsCombined, t.chars), ratio,
         t.worseThanSingle, median(t.ms), median(t.msCombined));
+}
+
+// A Korean line (no Latin letter, as every line of its group) with no digit either: only
+// Hangul and marks, where the English model has nothing of its own to read.
+bool hangulAndMarksOnly(const std::string& text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 int run(int argc, char** argv) {
@@ -334,11 +390,12 @@ int run(int argc, char** argv) {
             d.bold = false;
             drawn.push_back(std::move(d));
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--lines N] [--seed S] [--half tuning|held-out|all] "
-                         "[--only english|korean|mixed] [--misses] [--list] [--line INDEX]... "
-                         "[--trace INDEX]... [--draw TEXT FAMILY SIZE SCALE]...\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--lines N] [--seed S] [--half tuning|held-out|all] "
+                "[--only english|korean|mixed|blocks] [--misses] [--list] [--line INDEX]... "
+                "[--trace INDEX]... [--draw TEXT FAMILY SIZE SCALE]...\n",
+                argv[0]);
             return 2;
         }
     }
@@ -348,7 +405,7 @@ int run(int argc, char** argv) {
                 (only.empty() || only == nameOf(s.group)))
                 std::printf("#%zu %s %s | %s%s %.0f, %.0f%s | %s\n", s.index, nameOf(s.group),
                             s.source.c_str(), s.family.c_str(), s.bold ? " bold" : "", s.size,
-                            s.scale, s.dark ? ", dark" : "", s.text.c_str());
+                            s.scale, s.dark ? ", dark" : "", oneLine(s.text).c_str());
         return 0;
     }
     const auto request = AreaCaptureManager::recognitionRequest();
@@ -360,11 +417,12 @@ int run(int argc, char** argv) {
     if (!traces.empty()) {
         const auto samples = generate(seed, count);
         for (const std::size_t t : traces)
-            if (t < samples.size()) trace(samples[t], korean, english);
+            for (const Sample& s : samples)
+                if (s.index == t) trace(s, korean, english);
         return 0;
     }
     std::map<Group, Tally> tallies;
-    Tally total;
+    Tally total, hangulOnly;  // total: the lines of the three groups of lines, blocks apart
     std::size_t skipped = 0;
     bool warm = false;
     for (const Sample& s : generate(seed, count)) {
@@ -373,11 +431,13 @@ int run(int argc, char** argv) {
         if (!only.empty() && only != nameOf(s.group)) continue;
         if (!lines.empty() && std::find(lines.begin(), lines.end(), s.index) == lines.end())
             continue;
-        const auto image = draw(s);
-        if (!image) {
+        const auto drawn = draw(s);
+        if (!drawn) {
             ++skipped;
             continue;
         }
+        const platform::PixelImage* image = &drawn->image;
+        const std::string& text = drawn->text;
         CaptureDesktop reader(s.scale);  // the capture's own recognition
         auto& capture = reader.desktop.capture();
         if (!warm) {  // the first recognition loads the models; it is not timed
@@ -392,43 +452,53 @@ int run(int argc, char** argv) {
         start = std::chrono::steady_clock::now();
         const std::string theirs = combined.read(*image);
         const double msCombined = msSince(start);
-        const std::u32string want = codePoints(s.text);
+        const std::u32string want = codePoints(text);
         const std::size_t edits = distance(want, codePoints(ours));
         // The better of the two models alone, whatever the line's script.
         const std::size_t singleEdits = std::min(distance(want, codePoints(english.read(*image))),
                                                  distance(want, codePoints(korean.read(*image))));
-        const bool canSpell = spellable(s.text, korean, english);
-        for (Tally* t : {&tallies[s.group], &total}) {
+        const bool canSpell = spellable(text, korean, english);
+        std::vector<Tally*> counted{&tallies[s.group]};
+        if (s.group != Group::blocks) counted.push_back(&total);
+        if (s.group == Group::korean && hangulAndMarksOnly(text)) counted.push_back(&hangulOnly);
+        for (Tally* t : counted) {
             ++t->lines;
-            t->exact += ours == s.text;
+            t->exact += ours == text;
             t->spellable += canSpell;
-            t->exactSpellable += canSpell && ours == s.text;
+            t->exactSpellable += canSpell && ours == text;
             t->edits += edits;
             t->chars += want.size();
-            t->exactCombined += theirs == s.text;
+            t->exactCombined += theirs == text;
             t->editsCombined += distance(want, codePoints(theirs));
             t->worseThanSingle += edits > singleEdits;
             t->ms.push_back(ms);
             t->msCombined.push_back(msCombined);
         }
-        if (misses && ours != s.text)
+        if (misses && ours != text)
             std::printf("miss #%zu %s %s | %s%s %.0f, %.0f%s | %s | ours: %s | combined: %s%s\n",
                         s.index, nameOf(s.group), s.source.c_str(), s.family.c_str(),
                         s.bold ? " bold" : "", s.size, s.scale, s.dark ? ", dark" : "",
-                        s.text.c_str(), ours.c_str(), theirs.c_str(),
+                        oneLine(text).c_str(), oneLine(ours).c_str(), oneLine(theirs).c_str(),
                         edits > singleEdits ? " | WORSE than the single model" : "");
         std::fflush(stdout);
     }
-    std::printf("\nseed %llu, %zu lines generated, half: %s%s%s; %zu not drawn on one line\n\n",
-                static_cast<unsigned long long>(seed), count, half.c_str(),
-                only.empty() ? "" : ", only ", only.c_str(), skipped);
     std::printf(
-        "| group    | lines | exact    | spellable | exact of those | CER     | combined "
-        "exact | combined CER | worse than one model | ms/line | combined ms/line |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const auto& [group, tally] : tallies)
+        "\nseed %llu, %zu lines generated, half: %s%s%s; %zu not drawn (a line wrapped, a block on "
+        "one line or more than six)\n\n",
+        static_cast<unsigned long long>(seed), count, half.c_str(), only.empty() ? "" : ", only ",
+        only.c_str(), skipped);
+    std::printf(
+        "| group             | lines | exact    | spellable | exact of those | CER     | "
+        "combined exact | combined CER | exact / combined | worse than one model | ms/line | "
+        "combined ms/line |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const auto& [group, tally] : tallies) {
+        if (group == Group::blocks) continue;
         print(nameOf(group), tally);
-    print("total", total);
+        if (group == Group::korean && hangulOnly.lines) print("korean, no digit", hangulOnly);
+    }
+    if (total.lines) print("total", total);
+    if (tallies.count(Group::blocks)) print("blocks", tallies[Group::blocks]);
     return 0;
 }
 

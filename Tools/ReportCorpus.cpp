@@ -13,7 +13,17 @@
 namespace lv::report {
 
 const char* nameOf(Group g) {
-    return g == Group::english ? "english" : g == Group::korean ? "korean" : "mixed";
+    switch (g) {
+        case Group::english:
+            return "english";
+        case Group::korean:
+            return "korean";
+        case Group::mixed:
+            return "mixed";
+        case Group::blocks:
+            break;
+    }
+    return "blocks";
 }
 
 std::uint64_t Random::next() {
@@ -481,7 +491,8 @@ using Pool = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 }  // namespace
 
-Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::path& localeDir) {
+Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::path& localeDir,
+                  std::size_t blocks) {
     Corpus corpus;
     Pool pools[2][3];
     std::set<std::string> seen;
@@ -544,6 +555,41 @@ Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::
         drawn.insert(candidates[at]);
         s.text = candidates[at];
         s.source = name;
+        const std::size_t face = r.below(faces[s.heldOut].size());
+        s.family = faces[s.heldOut][face]->family;
+        s.bold = faces[s.heldOut][face]->bold;
+        const std::size_t size = r.below(26);
+        s.size = double(11 + size);
+        const bool retina = r.chance(50);
+        s.scale = retina ? 2 : 1;
+        s.dark = r.chance(25);
+        corpus.samples.push_back(std::move(s));
+    }
+
+    if (blocks == kBlocksByLines) blocks = count / 9;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        Random r{(seed ^ 0xB10C5u) * 1000003u + b};
+        Sample s;
+        s.index = count + b;
+        s.group = Group::blocks;
+        s.heldOut = b % 2 == 1;
+        const std::size_t extra = r.below(3);
+        const std::size_t lines = 2 + extra;
+        const bool wrapped = r.chance(50);
+        for (std::size_t l = 0; l < lines; ++l) {
+            const std::size_t group = r.below(3);
+            const Pool& pool = pools[s.heldOut][group];
+            if (pool.empty()) continue;
+            const std::size_t source = r.below(pool.size());
+            const auto& [name, candidates] = pool[source];
+            const std::size_t at = r.below(candidates.size());
+            if (!s.text.empty()) s.text += wrapped ? ' ' : '\n';
+            s.text += candidates[at];
+            if (!s.source.empty()) s.source += '+';
+            s.source += name;
+        }
+        if (s.text.empty()) continue;
+        s.wrapInto = wrapped ? lines : 0;
         const std::size_t face = r.below(faces[s.heldOut].size());
         s.family = faces[s.heldOut][face]->family;
         s.bold = faces[s.heldOut][face]->bold;

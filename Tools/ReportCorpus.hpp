@@ -14,7 +14,8 @@
 
 namespace lv::report {
 
-enum class Group { english, korean, mixed };
+// A block is a paragraph of a few lines dragged over at once: lines of either script, read whole.
+enum class Group { english, korean, mixed, blocks };
 const char* nameOf(Group g);
 
 // A small, fully specified generator, so a seed draws the same corpus with any compiler and
@@ -76,6 +77,10 @@ struct Sample {
     double size;
     double scale;
     bool dark;
+    // A block's text is its corpus lines, one after another: broken where they end (each line
+    // on a line of its own), or, where this is more than zero, joined by spaces into one
+    // paragraph that a text view as narrow as this many lines of it wraps.
+    std::size_t wrapInto = 0;
 };
 
 // What the corpus was drawn from: the lines of each half and group, and the sources that could
@@ -89,8 +94,14 @@ struct Corpus {
 // `count` lines from `seed`: line i is of group i % 3 and of the tuning half where (i / 3) is
 // even, else held out; its text is drawn from its half's sources, its face from its half's
 // faces, its size from 11 to 36 pt, its backing scale 1 or 2, one in four light on dark.
+// Then `blocks` blocks (by default one for every nine lines), indexed after the lines, from a
+// stream of their own so the lines stay what the seed drew before there were blocks: block b
+// belongs to the tuning half where b is even; it holds two to four lines of that half's
+// sources, any group each, and is drawn in one face, size, scale and ground like a line.
 // Catalogues are read from `localeDir` (/usr/share/locale/ko/LC_MESSAGES) with msgunfmt.
+inline constexpr std::size_t kBlocksByLines = std::size_t(-1);
 Corpus drawCorpus(std::uint64_t seed, std::size_t count,
-                  const std::filesystem::path& localeDir = "/usr/share/locale/ko/LC_MESSAGES");
+                  const std::filesystem::path& localeDir = "/usr/share/locale/ko/LC_MESSAGES",
+                  std::size_t blocks = kBlocksByLines);
 
 }  // namespace lv::report

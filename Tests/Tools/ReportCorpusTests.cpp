@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,22 @@ TEST(ReportCorpus, AMessageBecomesTheLinesAPersonSees) {
     }
 }
 
+// The sources a sample's lines come from: one for a line, one for each line of a block.
+std::vector<std::string> sourcesOf(const report::Sample& s) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0, end; at <= s.source.size(); at = end + 1) {
+        end = std::min(s.source.find('+', at), s.source.size());
+        names.push_back(s.source.substr(at, end - at));
+    }
+    return names;
+}
+
+bool sourceInHalf(const std::string& name, bool heldOut) {
+    for (std::size_t i = 0; i < report::kSourceCount; ++i)
+        if (name == report::kSources[i].name && report::kSources[i].heldOut == heldOut) return true;
+    return false;
+}
+
 // One seed draws one corpus, whatever the build: each line of a half from that half's sources
 // and faces.
 TEST(ReportCorpus, ASeedDrawsOneCorpusHeldOutBySourceAndFace) {
@@ -106,16 +123,54 @@ TEST(ReportCorpus, ASeedDrawsOneCorpusHeldOutBySourceAndFace) {
         EXPECT_EQ(a.samples[i].size, b.samples[i].size);
     }
     for (const auto& s : a.samples) {
-        bool sourceInHalf = false, faceInHalf = false;
-        for (std::size_t i = 0; i < report::kSourceCount; ++i)
-            sourceInHalf = sourceInHalf || (s.source == report::kSources[i].name &&
-                                            report::kSources[i].heldOut == s.heldOut);
+        bool faceInHalf = false;
         for (std::size_t i = 0; i < report::kFaceCount; ++i)
             faceInHalf = faceInHalf || (s.family == report::kFaces[i].family &&
                                         s.bold == report::kFaces[i].bold &&
                                         report::kFaces[i].heldOut == s.heldOut);
-        EXPECT_TRUE(sourceInHalf) << s.text << " from " << s.source;
+        for (const std::string& source : sourcesOf(s))
+            EXPECT_TRUE(sourceInHalf(source, s.heldOut)) << s.text << " from " << s.source;
         EXPECT_TRUE(faceInHalf) << s.family;
+    }
+}
+
+// Blocks come after the lines from a stream of their own: the lines a seed draws stay the same
+// with or without them, and a block holds two to four lines of its own half's sources.
+TEST(ReportCorpus, BlocksLeaveTheLinesAsTheyWereAndStayInTheirHalf) {
+    const auto without = report::drawCorpus(28, 90, "/usr/share/locale/ko/LC_MESSAGES", 0);
+    const auto with = report::drawCorpus(28, 90);
+    std::vector<const report::Sample*> blocks;
+    std::size_t lines = 0;
+    for (const auto& s : with.samples) {
+        if (s.group == report::Group::blocks) {
+            blocks.push_back(&s);
+            continue;
+        }
+        ASSERT_LT(lines, without.samples.size());
+        EXPECT_EQ(s.text, without.samples[lines].text);
+        EXPECT_EQ(s.family, without.samples[lines].family);
+        ++lines;
+    }
+    EXPECT_EQ(lines, without.samples.size());
+    ASSERT_EQ(blocks.size(), 10u);
+    const auto again = report::drawCorpus(28, 90);
+    for (const report::Sample* block : blocks) {
+        SCOPED_TRACE(block->text);
+        EXPECT_GE(block->index, 90u);
+        EXPECT_EQ(block->heldOut, (block->index - 90) % 2 == 1);
+        EXPECT_EQ(again.samples.at(lines + block->index - 90).text, block->text);
+        const auto sources = sourcesOf(*block);
+        EXPECT_GE(sources.size(), 2u);
+        EXPECT_LE(sources.size(), 4u);
+        for (const std::string& source : sources)
+            EXPECT_TRUE(sourceInHalf(source, block->heldOut)) << source;
+        // Separate lines stand one under another, one a source; a paragraph is wrapped as
+        // a view draws it, into about as many lines as it was made of.
+        const auto breaks = std::size_t(std::count(block->text.begin(), block->text.end(), '\n'));
+        EXPECT_EQ(breaks, block->wrapInto ? 0 : sources.size() - 1);
+        if (block->wrapInto) {
+            EXPECT_EQ(block->wrapInto, sources.size());
+        }
     }
 }
 
