@@ -149,10 +149,16 @@ bool LatinInk::standsOnTheBaseline(std::size_t i) const {
     return strokes > 0;
 }
 
-// The top row of a character's own ink: the measured stretch centred in its box.
-std::optional<int> LatinInk::inkTop(const Glyph& g) const {
+// The measured stretch of ink centred in a character's box.
+std::optional<Stretch> LatinInk::ownInk(const Glyph& g) const {
     for (const Stretch& s : stretches_)
-        if (s.measured() && s.centredIn(g.box)) return s.top;
+        if (s.measured() && s.centredIn(g.box)) return s;
+    return std::nullopt;
+}
+
+// The top row of a character's own ink.
+std::optional<int> LatinInk::inkTop(const Glyph& g) const {
+    if (const auto ink = ownInk(g)) return ink->top;
     return std::nullopt;
 }
 
@@ -193,6 +199,49 @@ std::vector<std::size_t> LatinInk::capitals(const std::vector<bool>& dropped) co
     std::vector<std::size_t> found;
     for (const auto& [j, top] : small)
         if (2 * top < *latinTop_ + smallTop) found.push_back(j);
+    return found;
+}
+
+// Whether the line's face is proportional, by the pitch of its letters: the distance from one
+// letter's ink to the next one's in a word. A monospaced face draws each letter in a cell of its
+// own, so the pitch stays within a few pixels however wide the letters are (Liberation Mono:
+// 1.3 times at most from the narrowest pitch to the widest, at 11 points); a proportional one
+// puts a narrow letter closer to its neighbours than a wide one. Too few letters tell nothing.
+bool LatinInk::proportional() const {
+    const auto& glyphs = english_.glyphs;
+    std::optional<int> least, most;  // twice the pitch
+    for (std::size_t j = 0; j + 1 < glyphs.size(); ++j) {
+        const Glyph& a = glyphs[j];
+        const Glyph& b = glyphs[j + 1];
+        if (b.word != a.word || !isLetterOrDigit(a) || !isLetterOrDigit(b)) continue;
+        const auto inkA = ownInk(a), inkB = ownInk(b);
+        if (!inkA || !inkB) continue;
+        const int pitch = inkB->first + inkB->second - inkA->first - inkA->second;
+        least = std::min(least.value_or(pitch), pitch);
+        most = std::max(most.value_or(pitch), pitch);
+    }
+    return least && *least > 0 && float(*most) >= tuning_.proportionalPitch * float(*least);
+}
+
+// The English model reads a zero between letters or digits as the capital O now and then
+// ("eth0" read ethO, "0x1f" read Ox1f). In a proportional face the digit is drawn narrower for
+// its height than the letter, which is about as wide as it is high (`MergeTuning::zeroAcross`);
+// a monospaced face draws both in a cell of one width, and there the ink cannot tell them.
+std::vector<std::size_t> LatinInk::zeros(const std::vector<bool>& dropped) const {
+    std::vector<std::size_t> found;
+    if (!proportional()) return found;
+    for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
+        const Glyph& g = english_.glyphs[j];
+        if (dropped[j] || g.text != "O" || underSyllable(g)) continue;
+        // A ring broken in two by small text's blur shows halves narrower than a zero.
+        const auto under = std::count_if(stretches_.begin(), stretches_.end(), [&](const Stretch& s) {
+            return mostlyUnder(g.box, s);
+        });
+        const auto ink = ownInk(g);
+        if (!ink || under != 1) continue;
+        if (float(ink->second - ink->first) < tuning_.zeroAcross * float(ink->bottom - ink->top))
+            found.push_back(j);
+    }
     return found;
 }
 

@@ -25,11 +25,17 @@ public:
     // not `dropped`.
     std::vector<std::size_t> capitals(const std::vector<bool>& dropped) const;
 
+    // The English characters read as the capital O whose ink is a zero's, of those not
+    // `dropped`.
+    std::vector<std::size_t> zeros(const std::vector<bool>& dropped) const;
+
 private:
+    bool proportional() const;
     std::optional<int> findBaseline() const;
     std::optional<int> findLatinTop() const;
     bool findAscenderOutside() const;
     bool underSyllable(const Glyph& g) const;
+    std::optional<Stretch> ownInk(const Glyph& g) const;
     std::optional<int> inkTop(const Glyph& g) const;
     bool onOwnStretches(std::size_t word) const;
 

@@ -143,6 +143,7 @@ public:
         sureMarksBesideHangul();
         dropScraps();
         capitals_ = latinInk_.capitals(dropped_);
+        zeros_ = latinInk_.zeros(dropped_);
         return {join(), std::move(readAgain_), std::move(letters_)};
     }
 
@@ -629,17 +630,22 @@ private:
                    float(after) >=
                        tuning_.spaceAfterALetterOverLetters * float(gaps[gaps.size() / 2]);
         };
-        std::vector<Glyph> capitals;
-        capitals.reserve(capitals_.size());
+        // The English characters the ink reads otherwise: capitals read small, zeros read O.
+        const auto among = [](const std::vector<std::size_t>& list, std::size_t j) {
+            return std::find(list.begin(), list.end(), j) != list.end();
+        };
+        std::vector<Glyph> respelled;
+        respelled.reserve(capitals_.size() + zeros_.size());
         std::vector<const Glyph*> glyphs;
         for (const Taken& t : taken) {
             glyphs.push_back(&glyphOf(t));
-            if (!t.korean &&
-                std::find(capitals_.begin(), capitals_.end(), t.index) != capitals_.end()) {
-                capitals.push_back(glyphOf(t));
-                capitals.back().text[0] =
-                    char(std::toupper(static_cast<unsigned char>(capitals.back().text[0])));
-                glyphs.back() = &capitals.back();
+            const bool capital = !t.korean && among(capitals_, t.index);
+            const bool zero = !t.korean && among(zeros_, t.index);
+            if (capital || zero) {
+                respelled.push_back(glyphOf(t));
+                char& c = respelled.back().text[0];
+                c = zero ? '0' : char(std::toupper(static_cast<unsigned char>(c)));
+                glyphs.back() = &respelled.back();
             }
         }
         return joined(glyphs, [&](std::size_t at, std::size_t next) {
@@ -678,6 +684,7 @@ private:
     std::vector<Run> runs_;
     std::vector<bool> dropped_;          // English characters displaced by syllables
     std::vector<std::size_t> capitals_;  // English characters read small that are capitals
+    std::vector<std::size_t> zeros_;     // ... and read O that are zeros
 };
 
 }  // namespace

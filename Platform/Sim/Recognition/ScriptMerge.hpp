@@ -184,6 +184,15 @@ struct MergeTuning {
     // a serif stops at this share or less (E and F, I and L told apart by `Arms`).
     float armAcross = 0.8f;
     float armShort = 0.65f;
+    // A capital O is about as wide as it is high (0.81 to 1.05 of its height in the faces the
+    // report draws, 11 to 36 points at both scales), a zero in a proportional face narrower
+    // (0.60 to 0.75): an O read over narrower ink than this share of its height is a zero.
+    float zeroAcross = 0.78f;
+    // A line's face is proportional where the widest pitch between the letters of its words
+    // is at least this many times the narrowest: a monospaced face's reach 1.32 at most
+    // (Liberation Mono at 11 points, backing scale 1), a proportional face's line of a few
+    // words 1.4 and far more.
+    float proportionalPitch = 1.4f;
 
     // Syllables held against their ink (SyllableShapes.hpp): a confusable syllable replaces the
     // one read when its drawing is unlike the ink by less than this share of the read one's.
