@@ -11,6 +11,7 @@
 
 #include "Platform/Sim/Recognition/GluedWords.hpp"
 #include "Platform/Sim/Recognition/KoreanSpaces.hpp"
+#include "Platform/Sim/Recognition/QuoteMarks.hpp"
 #include "Platform/Sim/Recognition/ScriptMerge.hpp"
 #include "Platform/Sim/Recognition/SyllableShapes.hpp"
 
@@ -300,6 +301,10 @@ void gluedWords(LineWork& w) {
                                           w.merged.letters, w.readings, w.line, w.band);
 }
 
+void quoteMarks(LineWork& w) {
+    quoteMarksByInk(w.merged.words, w.line, w.band, w.readings.stretches, w.page.upscale);
+}
+
 struct Stage {
     const char* name;
     void (*run)(LineWork&);
@@ -316,6 +321,7 @@ constexpr Stage kLineStages[] = {
     {"boxes fitted to ink, merged by script", merge},
     {"near ties read alone", settleNearTies},
     {"Latin words glued to particles", gluedWords},
+    {"quote marks told by their ink", quoteMarks},
 };
 
 }  // namespace

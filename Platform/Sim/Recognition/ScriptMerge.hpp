@@ -235,6 +235,28 @@ struct MergeTuning {
     float syllableSide = 0.6f;
     // The syllable each side of a wide one's cut is taken to be is at most this unlike its ink.
     float alikeShape = 0.3f;
+
+    // Quote marks told by their ink (QuoteMarks.hpp), set on each mark drawn in the tuning
+    // half's faces, plain and bold, 11 to 30 pt at both scales: a stroke leaning down to the
+    // right by this share of its height or more is a backtick (they lean 0.2 to 0.9 where drawn
+    // at least two rows high; straight strokes 0.03 at most, curly ones -0.11 at least) ...
+    float markGrave = 0.15f;
+    // ... one no more than this many of the screen's pixels high shows too little to tell a
+    // straight mark from a curly one: below 18 pt at backing scale 1 a curly mark is drawn as a
+    // little upright block, as a straight one is (4 pixels and less) ...
+    float markLeastRows = 4.f;
+    // ... one whose rows' middles lie within this share of its height of each other and of its
+    // lean is upright, a straight mark (straight strokes 0.03 at most; curly ones taller than
+    // `markLeastRows` 0.04 and more, most of them 0.1 and more) ...
+    float markUpright = 0.035f;
+    // ... one that sways at least this much, or leans up to the right at least `markCurlyLean`,
+    // is a curly mark's ...
+    float markSways = 0.05f;
+    float markCurlyLean = 0.08f;
+    // ... an opening one where its bottom half holds at least this share of its ink more than
+    // its top half, a closing one the other way round (0.1 to 0.46 either way, where the faces
+    // draw a head and a tail; the strokes of DejaVu's are about even, and stay as read).
+    float markHeavy = 0.1f;
 };
 
 // Columns of a line.

@@ -127,6 +127,12 @@ const Row kCorpus[] = {
     {"DejaVu Serif", 20, 2, u"ㅠㅠ 오늘도 야근이야"},
     {"Inter", 33, 1, u"ㅋㅋㅋ 그게 말이 돼?"},
     {"Inter", 33, 2, u"ㅋㅋㅋ 그게 말이 돼?"},
+    // Quote marks both models read as another mark (a straight one or a backtick as curly) or
+    // drop, told by their strokes
+    {"Inter", 24, 1, u"`report.pdf' 필드의 값"},
+    {"DejaVu Serif", 24, 1, u"unexpected token `bg' here"},
+    {"Liberation Sans", 22, 2, u"Error deleting file 'hosts'"},
+    {"Liberation Sans", 19, 2, u"빈 'msgstr' 항목은 무시됨"},
     // Korean
     {"Noto Sans CJK KR", 13, 1, u"오늘은 날씨가 맑고 바람이 시원합니다."},
     {"Noto Sans CJK KR", 24, 2, u"봄은 따뜻하고 여름은 덥습니다."},
