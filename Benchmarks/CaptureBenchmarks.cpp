@@ -11,6 +11,8 @@
 #include "Features/AreaCapture/AreaCaptureManager.hpp"
 #include "Platform/Sim/Apps/SimElement.hpp"
 #include "Platform/Sim/Desktop/SimDesktop.hpp"
+#include "Platform/Sim/Recognition/LineImage.hpp"
+#include "Platform/Sim/Recognition/QuoteMarks.hpp"
 
 // Recognitions of one line of screen text with the request the capture makes, run as a person
 // runs the program: no OMP_THREAD_LIMIT. The two models read every line at once, each on its
@@ -127,6 +129,39 @@ void BM_RecognizeKoreanAndEnglishLinesByTurns(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecognizeKoreanAndEnglishLinesByTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The quote marks of one line told by their ink, alone: what that stage adds to a line's reading,
+// over a line of six marks (one of them double) read as others.
+void BM_QuoteMarksOfALine(benchmark::State& state) {
+    using namespace sim::recognition;
+    Line line(u"'wordlist' 함수의 `admin' 인자 “문서”에서 'no char' 찾기");
+    auto page = preparePage(*line.image);
+    if (!page) {
+        state.SkipWithError("no page");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    Pix* pix = page->pix.get();
+    Box band{0, pixGetHeight(pix), pixGetWidth(pix), 0};
+    for (const Stretch& s : inkStretches(pix, Box{0, 0, pixGetWidth(pix), pixGetHeight(pix)})) {
+        band.top = std::min(band.top, s.top);
+        band.bottom = std::max(band.bottom, s.bottom);
+    }
+    const Stretches stretches = inkStretches(pix, band);
+    const std::vector<Word> read{
+        {"\u2018wordlist\u2019 함수의 \u2018admin' 인자 \"문서\"에서 \u2018no char\u2019 찾기",
+         Box{0, band.top, pixGetWidth(pix), band.bottom}}};
+    std::string text;
+    for (auto _ : state) {
+        std::vector<Word> words = read;
+        quoteMarksByInk(words, pix, band, stretches, page->upscale);
+        text = words.front().text;
+        benchmark::DoNotOptimize(words);
+    }
+    state.SetLabel(text);
+}
+BENCHMARK(BM_QuoteMarksOfALine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lv
