@@ -54,6 +54,7 @@
 #include "Platform/Sim/Recognition/LineImage.hpp"
 #include "Platform/Sim/Recognition/LineReading.hpp"
 #include "Platform/Sim/Recognition/RecognitionEngine.hpp"
+#include "Platform/Sim/Recognition/ScriptMerge.hpp"
 #include "Platform/Sim/Text/TextLayout.hpp"
 #include "ReportCorpus.hpp"
 
@@ -359,7 +360,8 @@ int run(int argc, char** argv) {
     std::string half = "held-out", only;
     bool misses = false, list = false;
     std::vector<std::size_t> traces, lines;
-    std::vector<Sample> drawn;  // lines given on the command line, traced
+    std::vector<Sample> drawn;         // lines given on the command line, traced
+    std::vector<std::string> without;  // line stages left out
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -379,6 +381,8 @@ int run(int argc, char** argv) {
             traces.push_back(std::size_t(std::atol(value().c_str())));
         else if (a == "--line")
             lines.push_back(std::size_t(std::atol(value().c_str())));
+        else if (a == "--without" && i + 1 < argc)
+            without.push_back(value());
         else if (a == "--draw" && i + 4 < argc) {
             Sample d;
             d.index = drawn.size();
@@ -394,7 +398,7 @@ int run(int argc, char** argv) {
                 stderr,
                 "usage: %s [--lines N] [--seed S] [--half tuning|held-out|all] "
                 "[--only english|korean|mixed|blocks] [--misses] [--list] [--line INDEX]... "
-                "[--trace INDEX]... [--draw TEXT FAMILY SIZE SCALE]...\n",
+                "[--trace INDEX]... [--draw TEXT FAMILY SIZE SCALE]... [--without STAGE]...\n",
                 argv[0]);
             return 2;
         }
@@ -408,6 +412,18 @@ int run(int argc, char** argv) {
                             s.scale, s.dark ? ", dark" : "", oneLine(s.text).c_str());
         return 0;
     }
+    for (const std::string& stage : without)
+        if (!rec::leaveOut(stage)) {
+            std::fprintf(stderr,
+                         "no stage or rule \"%s\" a line can be read without; the stages:\n",
+                         stage.c_str());
+            for (const std::string& name : rec::lineStages())
+                std::fprintf(stderr, "  %s\n", name.c_str());
+            std::fprintf(stderr, "and the merge's rules:\n");
+            for (const std::string& name : rec::mergeRules())
+                std::fprintf(stderr, "  %s\n", name.c_str());
+            return 2;
+        }
     const auto request = AreaCaptureManager::recognitionRequest();
     Combined combined;
     Single english("eng"), korean("kor");
@@ -454,9 +470,19 @@ int run(int argc, char** argv) {
         const double msCombined = msSince(start);
         const std::u32string want = codePoints(text);
         const std::size_t edits = distance(want, codePoints(ours));
-        // The better of the two models alone, whatever the line's script.
-        const std::size_t singleEdits = std::min(distance(want, codePoints(english.read(*image))),
-                                                 distance(want, codePoints(korean.read(*image))));
+        // The better of the two models alone, whatever the line's script, through every stage
+        // that reads with one model: a stage left out is measured against them as they are.
+        const auto alone = [&](Single& model) {
+            auto& leftOut = rec::Engine::shared().lineStagesLeftOut;
+            auto& rulesLeftOut = rec::Engine::shared().mergeRulesLeftOut;
+            const std::uint32_t kept = leftOut.exchange(0), keptRules = rulesLeftOut.exchange(0);
+            const std::string text = model.read(*image);
+            leftOut = kept;
+            rulesLeftOut = keptRules;
+            return codePoints(text);
+        };
+        const std::size_t singleEdits =
+            std::min(distance(want, alone(english)), distance(want, alone(korean)));
         const bool canSpell = spellable(text, korean, english);
         std::vector<Tally*> counted{&tallies[s.group]};
         if (s.group != Group::blocks) counted.push_back(&total);
@@ -487,6 +513,8 @@ int run(int argc, char** argv) {
         "one line or more than six)\n\n",
         static_cast<unsigned long long>(seed), count, half.c_str(), only.empty() ? "" : ", only ",
         only.c_str(), skipped);
+    for (const std::string& stage : without)
+        std::printf("without \"%s\"\n\n", stage.c_str());
     std::printf(
         "| group             | lines | exact    | spellable | exact of those | CER     | "
         "combined exact | combined CER | exact / combined | worse than one model | ms/line | "

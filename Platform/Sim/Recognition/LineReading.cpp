@@ -279,10 +279,17 @@ void koreanSpaces(LineWork& w) {
                          w.readings.stretches);
 }
 
+// The merge's thresholds, with the rules the report leaves out.
+MergeTuning lineTuning() {
+    MergeTuning tuning;
+    tuning.rulesLeftOut = Engine::shared().mergeRulesLeftOut.load();
+    return tuning;
+}
+
 // The readings' boxes fitted to the ink (a copy: the later stages look at the readings as read)
 // and merged by script.
 void merge(LineWork& w) {
-    w.merged = mergeByScript(w.readings);
+    w.merged = mergeByScript(w.readings, lineTuning());
 }
 
 // The places the merge found too close to tell, each read alone by both models, and the merge
@@ -292,7 +299,7 @@ void settleNearTies(LineWork& w) {
     for (const Place& place : w.merged.readAgain)
         w.readings.settled.push_back({place, readsHangulAlone(*w.korean(), *w.english(), w.line,
                                                               w.band, place.left, place.right)});
-    w.merged = mergeByScript(w.readings);
+    w.merged = mergeByScript(w.readings, lineTuning());
 }
 
 void gluedWords(LineWork& w) {
@@ -333,14 +340,31 @@ std::vector<std::string> lineStages() {
     return names;
 }
 
+bool leaveOut(const std::string& name) {
+    static_assert(std::size(kLineStages) <= 32, "one bit a stage in lineStagesLeftOut");
+    for (std::size_t i = 0; i < std::size(kLineStages); ++i) {
+        const Stage& stage = kLineStages[i];
+        if (name != stage.name) continue;
+        if (stage.run == readWithBothModels || stage.run == merge) return false;
+        Engine::shared().lineStagesLeftOut |= std::uint32_t(1) << i;
+        return true;
+    }
+    const auto rules = mergeRules();
+    const auto rule = std::find(rules.begin(), rules.end(), name);
+    if (rule == rules.end()) return false;
+    Engine::shared().mergeRulesLeftOut |= std::uint32_t(1) << (rule - rules.begin());
+    return true;
+}
+
 std::vector<Word> readBand(Models& models, const Page& page, const Box& pageBand,
                            std::optional<std::size_t> hangulModel,
                            std::optional<std::size_t> latinModel) {
     const BandImage alone = bandAlone(page.pix.get(), pageBand);
     if (!alone.pix) return {};
     LineWork work{models, page, alone.pix.get(), alone.band, hangulModel, latinModel, {}, {}};
-    for (const Stage& stage : kLineStages)
-        stage.run(work);
+    const std::uint32_t leftOut = Engine::shared().lineStagesLeftOut.load();
+    for (std::size_t i = 0; i < std::size(kLineStages); ++i)
+        if (!(leftOut >> i & 1)) kLineStages[i].run(work);
     // Back in the page's rows.
     for (Word& word : work.merged.words) {
         word.box.top += alone.top;

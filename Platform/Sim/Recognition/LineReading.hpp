@@ -34,6 +34,11 @@ std::optional<bool> readsHangulAlone(tesseract::TessBaseAPI& korean,
 // The names of the stages a line passes through, in their order (README.md in this folder).
 std::vector<std::string> lineStages();
 
+// For the recognition report: every line read after this skips the line stage or the merge's
+// rule (`mergeRules()`) of that name, to measure what it earns. False where there is none, or
+// it is one no line is read without (the reading, the merge).
+bool leaveOut(const std::string& name);
+
 // Reads one band of the page with the Korean and the English model at once, each on its own
 // thread, and merges them; the places the merge finds too close to tell are read again by each
 // model alone, and Latin words glued to particles are cut at the join and each side read again

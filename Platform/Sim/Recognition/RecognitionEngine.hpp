@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -114,6 +115,11 @@ public:
     // For tests: the two readers of a line wait for each other before reading (for a while at
     // most), so a line they meet at is one both were reading at once.
     std::atomic<bool> readersMeet{false};
+    // For the recognition report: the line stages each line skips, by their place in
+    // `lineStages()` (LineReading.hpp, `leaveOut`), to measure what each earns...
+    std::atomic<std::uint32_t> lineStagesLeftOut{0};
+    // ... and the merge's rules (`MergeTuning::rulesLeftOut`).
+    std::atomic<std::uint32_t> mergeRulesLeftOut{0};
 
 private:
     std::shared_future<Loaded> loading(const std::vector<std::string>& languages, bool correction,

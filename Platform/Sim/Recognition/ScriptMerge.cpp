@@ -55,6 +55,21 @@ bool onlySyllables(const std::string& text, bool spaces, bool closingStop) {
 
 namespace {
 
+// The rules a line can be merged without, in `mergeRules()` and `MergeTuning::rulesLeftOut`.
+enum MergeRule : unsigned { readOnce, strokesOfTheirOwn, loneRun, sureMarks, barsAsI, closingStop };
+const char* const kMergeRules[] = {
+    "syllables read once",
+    "syllables need strokes of their own",
+    "a lone run over sure letters",
+    "sure marks beside Hangul",
+    "bars as capital I",
+    "a closing stop joins its word",
+};
+
+bool applies(const MergeTuning& tuning, MergeRule rule) {
+    return !(tuning.rulesLeftOut >> rule & 1);
+}
+
 // A character of the merged line: which reading it came from, and where in it.
 struct Taken {
     bool korean;
@@ -139,8 +154,8 @@ public:
         findRuns();
         judgeRuns();
         settleNearTies();
-        settleLoneRun();
-        sureMarksBesideHangul();
+        if (applies(tuning_, loneRun)) settleLoneRun();
+        if (applies(tuning_, sureMarks)) sureMarksBesideHangul();
         dropScraps();
         capitals_ = latinInk_.capitals(dropped_);
         zeros_ = latinInk_.zeros(dropped_);
@@ -768,10 +783,15 @@ void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
     }
 }
 
+std::vector<std::string> mergeRules() {
+    return {std::begin(kMergeRules), std::end(kMergeRules)};
+}
+
 Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
     fitReadingsToInk(line, tuning);
-    if (line.korean) syllablesReadOnce(*line.korean, line.lineHeight, tuning);
-    if (line.korean && line.english)
+    if (line.korean && applies(tuning, readOnce))
+        syllablesReadOnce(*line.korean, line.lineHeight, tuning);
+    if (line.korean && line.english && applies(tuning, strokesOfTheirOwn))
         syllablesNeedStrokesOfTheirOwn(*line.korean, *line.english, line.stretches, line.lineHeight,
                                        tuning);
     Merged merged;
@@ -781,8 +801,8 @@ Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
         merged.words = wordsOf(*line.korean);
     else if (line.english)
         merged.words = wordsOf(*line.english);
-    barsAsCapitalI(merged.words);
-    closingStopJoinsItsWord(merged.words);
+    if (applies(tuning, barsAsI)) barsAsCapitalI(merged.words);
+    if (applies(tuning, closingStop)) closingStopJoinsItsWord(merged.words);
     return merged;
 }
 

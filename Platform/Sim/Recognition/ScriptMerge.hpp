@@ -257,7 +257,13 @@ struct MergeTuning {
     // its top half, a closing one the other way round (0.1 to 0.46 either way, where the faces
     // draw a head and a tail; the strokes of DejaVu's are about even, and stay as read).
     float markHeavy = 0.1f;
+    // For the recognition report: the rules of `mergeRules()` left out, a bit each by its place
+    // there, to measure what each earns; none in the program.
+    std::uint32_t rulesLeftOut = 0;
 };
+
+// The merge's rules a line can be merged without, in the order they apply.
+std::vector<std::string> mergeRules();
 
 // Columns of a line.
 struct Place {
