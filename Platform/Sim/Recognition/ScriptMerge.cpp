@@ -244,6 +244,34 @@ private:
                 run.rivalsFrom = std::min(run.rivalsFrom, j);
                 run.rivalsTo = j + 1;
             }
+            leaveMarkBothRead(run);
+        }
+    }
+
+    // The Korean model's boxes lag behind the syllables now and then, a syllable's box over the
+    // strokes of the next and the last one's over a mark after them ("폴더(backup" read with
+    // 더's box over the parenthesis). Where the Korean model read a mark right after the run,
+    // unspaced and surely (`MergeTuning::sureMark`), and the English model read the same mark
+    // as the run's last rival over the run's last stroke, both models read that mark there: its
+    // stroke is the mark's, not the run's, and it stands.
+    void leaveMarkBothRead(Run& run) const {
+        const auto& glyphs = korean_.glyphs;
+        const std::size_t next = run.last + 1;
+        if (next >= glyphs.size() || glyphs[next].spaced || !run.hasRivals() ||
+            glyphs[next].confidence < tuning_.sureMark || glyphs[next].text.size() != 1 ||
+            scriptOf(glyphs[next].text) != Script::other)
+            return;
+        const Glyph& mark = english_.glyphs[run.rivalsTo - 1];
+        if (mark.text != glyphs[next].text) return;
+        // The mark's stroke ends the run's ink, narrower than a syllable's (`syllableSide`): one
+        // amid the run, or as wide as a syllable, is a syllable the English model misread.
+        for (const Stretch& s : stretches_) {
+            if (!s.centredIn(mark.box) || s.first <= run.left || s.second < run.right ||
+                float(s.second - s.first) >= tuning_.syllableSide * float(lineHeight_))
+                continue;
+            run.right = s.first;
+            --run.rivalsTo;
+            return;
         }
     }
 
