@@ -213,14 +213,32 @@ bool LatinInk::proportional() const {
     for (std::size_t j = 0; j + 1 < glyphs.size(); ++j) {
         const Glyph& a = glyphs[j];
         const Glyph& b = glyphs[j + 1];
-        if (b.word != a.word || !isLetterOrDigit(a) || !isLetterOrDigit(b)) continue;
+        // Scraps the English model read over syllables stand at the syllables' pitch.
+        if (b.word != a.word || !isLetterOrDigit(a) || !isLetterOrDigit(b) || underSyllable(a) ||
+            underSyllable(b))
+            continue;
         const auto inkA = ownInk(a), inkB = ownInk(b);
-        if (!inkA || !inkB) continue;
+        if (!inkA || !inkB || inkA->first == inkB->first) continue;
         const int pitch = inkB->first + inkB->second - inkA->first - inkA->second;
         least = std::min(least.value_or(pitch), pitch);
         most = std::max(most.value_or(pitch), pitch);
     }
     return least && *least > 0 && float(*most) >= tuning_.proportionalPitch * float(*least);
+}
+
+// A character's ink where it is one stretch of its own: centred in its box, the only stretch
+// mostly under it (a ring broken in two by small text's blur shows halves narrower than the
+// letter), and no other English character centred in it (two letters touching).
+std::optional<Stretch> LatinInk::soleInk(const Glyph& g) const {
+    const auto ink = ownInk(g);
+    if (!ink) return std::nullopt;
+    const auto under = std::count_if(stretches_.begin(), stretches_.end(),
+                                     [&](const Stretch& s) { return mostlyUnder(g.box, s); });
+    const auto sharing = std::count_if(
+        english_.glyphs.begin(), english_.glyphs.end(),
+        [&](const Glyph& other) { return other.centre() >= ink->first && other.centre() < ink->second; });
+    if (under != 1 || sharing != 1) return std::nullopt;
+    return ink;
 }
 
 // The English model reads a zero between letters or digits as the capital O now and then
@@ -233,13 +251,9 @@ std::vector<std::size_t> LatinInk::zeros(const std::vector<bool>& dropped) const
     for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
         const Glyph& g = english_.glyphs[j];
         if (dropped[j] || g.text != "O" || underSyllable(g)) continue;
-        // A ring broken in two by small text's blur shows halves narrower than a zero.
-        const auto under = std::count_if(stretches_.begin(), stretches_.end(), [&](const Stretch& s) {
-            return mostlyUnder(g.box, s);
-        });
-        const auto ink = ownInk(g);
-        if (!ink || under != 1) continue;
-        if (float(ink->second - ink->first) < tuning_.zeroAcross * float(ink->bottom - ink->top))
+        const auto ink = soleInk(g);
+        if (ink &&
+            float(ink->second - ink->first) < tuning_.zeroAcross * float(ink->bottom - ink->top))
             found.push_back(j);
     }
     return found;

@@ -36,6 +36,7 @@ private:
     bool findAscenderOutside() const;
     bool underSyllable(const Glyph& g) const;
     std::optional<Stretch> ownInk(const Glyph& g) const;
+    std::optional<Stretch> soleInk(const Glyph& g) const;
     std::optional<int> inkTop(const Glyph& g) const;
     bool onOwnStretches(std::size_t word) const;
 

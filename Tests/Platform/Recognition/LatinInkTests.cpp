@@ -68,5 +68,27 @@ TEST(LatinInk, AnOReadOverInkNarrowerThanItsHeightIsAZeroInAProportionalFace) {
         EXPECT_EQ(merged(c.letters), c.merged) << c.what;
 }
 
+// Scraps the English model read over syllables stand at the syllables' pitch, not the face's: in
+// a monospaced face they must not make the line look proportional.
+TEST(LatinInk, ScrapsReadOverSyllablesTellNothingOfTheFace) {
+    LineReadings line;
+    line.korean = reading({{"작", 0, 30, 99},
+                           {"업", 34, 64, 99},
+                           {"J", 80, 94, 95, true},
+                           {"O", 99, 121},
+                           {"B", 124, 142}});
+    line.english = reading({{"A", 0, 10, 60},
+                            {"b", 14, 30, 60},
+                            {"c", 34, 64, 60},
+                            {"J", 80, 94, 95, true},
+                            {"O", 99, 121},
+                            {"B", 124, 142}});
+    // Letters in cells of 24 columns, the O's ink 20 columns wide for 30 rows.
+    line.stretches = {{0, 30, 5, 40}, {34, 64, 5, 40}, {80, 94, 10, 40}, {100, 120, 10, 40},
+                      {124, 142, 10, 40}};
+    line.lineHeight = kHeight;
+    EXPECT_EQ(textOf(mergeByScript(line).words), "작업 JOB");
+}
+
 }  // namespace
 }  // namespace lv::sim::recognition
