@@ -24,6 +24,7 @@ MarkInk markInk(Pix* line, const Stretch& stroke) {
     const int third = std::max(1, rows / 3);
     double topInk = 0, topX = 0, bottomInk = 0, bottomX = 0, upper = 0, lower = 0;
     std::vector<double> rowInk, rowX;
+    int twoRuns = 0;
     for (int y = top; y < bottom; ++y) {
         const l_uint32* row = data + std::ptrdiff_t(y) * wpl;
         double ink = 0, x = 0;
@@ -32,6 +33,12 @@ MarkInk markInk(Pix* line, const Stretch& stroke) {
             ink += cover;
             x += cover * (c + 0.5);
         }
+        // Two runs of ink in one row: two strokes side by side, their columns overlapping.
+        int runs = 0;
+        for (int c = first; c < second; ++c)
+            if (GET_DATA_BYTE(row, c) < kInkLevel && (c == first || GET_DATA_BYTE(row, c - 1) >= kInkLevel))
+                ++runs;
+        twoRuns += runs >= 2;
         rowInk.push_back(ink);
         rowX.push_back(ink > 0 ? x / ink : 0);
         if (y < top + third) topInk += ink, topX += x;
@@ -55,6 +62,7 @@ MarkInk markInk(Pix* line, const Stretch& stroke) {
             rightmost = std::max(rightmost, rowX[r]);
         }
     out.sway = float(std::max(0.0, rightmost - leftmost) / rows);
+    out.strokes = twoRuns >= std::max(1, rows / 3) ? 2 : 1;
     return out;
 }
 
@@ -159,8 +167,10 @@ void quoteMarksByInk(std::vector<Word>& words, Pix* line, const Box& band,
     const auto shapeOf = [&](const InkRun& run) -> std::optional<MarkShape> {
         std::optional<MarkShape> shape;
         for (const Stretch* stroke : run.stretches) {
-            const auto one = shapeOfMark(markInk(line, *stroke),
-                                         (stroke->bottom - stroke->top) / upscale, tuning);
+            const MarkInk ink = markInk(line, *stroke);
+            if (ink.strokes > 1) return std::nullopt;  // two strokes as one stretch
+            const auto one =
+                shapeOfMark(ink, (stroke->bottom - stroke->top) / upscale, tuning);
             if (!one || (shape && one != shape)) return std::nullopt;
             shape = one;
         }
@@ -231,8 +241,13 @@ void quoteMarksByInk(std::vector<Word>& words, Pix* line, const Box& band,
                     const char* mark = markOf(*shape, strokesOf(c.second));
                     out += mark ? std::string(mark) : c.first;
                 }
-            } else if (const char* mark = shape ? markOf(*shape, n) : nullptr) {
-                out += mark;  // one mark of as many strokes as the ink shows
+            } else if (const char* mark = shape == MarkShape::straight || shape == MarkShape::grave
+                                              ? markOf(*shape, n)
+                                              : nullptr) {
+                // One mark of as many strokes as the ink shows: a backtick read as a double
+                // mark, a straight one read twice or as another character. A curly mark is not
+                // taken so: a double one's other stroke may have run into a letter's ink.
+                out += mark;
             } else {
                 for (const auto& c : run.characters)
                     out += c.first;  // as read (nothing, where the reading dropped it)

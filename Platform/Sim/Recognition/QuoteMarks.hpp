@@ -19,10 +19,13 @@ namespace lv::sim::recognition {
 // bottom rows (a third of its height each), in its heights; and how much more of its ink lies in
 // its top half than in its bottom half, as a share of all of it; and how far apart the middles
 // of its rows lie at most, in its heights (a curly mark's tail sways off its head).
+// Two strokes whose columns overlap, a double mark drawn close, are one stretch of ink: its rows
+// show two runs of ink, a third of them at least (`strokes`).
 struct MarkInk {
     float lean = 0;
     float head = 0;
     float sway = 0;
+    int strokes = 1;
 };
 MarkInk markInk(Pix* line, const Stretch& stroke);
 
@@ -36,9 +39,13 @@ std::optional<MarkShape> shapeOfMark(const MarkInk& ink, double rows,
 
 // Each quote mark of the merged words (' ` ‘ ’ " “ ” and the like) whose strokes the word's ink
 // shows, each a stretch of its own high in the line (`band`), becomes the mark its strokes'
-// shape says: the word's quote marks take its marks of ink in order, where the two agree in
-// number. A mark whose strokes say nothing clearly stays as read. `upscale`: how many of the
-// line's pixels stand for one of the screen's, each way.
+// shape says: the word's runs of quote marks take its runs of such strokes in order. Where a
+// run holds more or fewer marks than strokes, it becomes one straight mark or backtick of as
+// many strokes, or stays as read. A mark the ink shows at the word's start or end that the
+// reading lacks (read as "!", "|" or a character of the other script beside its neighbour, or
+// dropped where the word then stands between marks) is taken so too. A mark whose strokes say
+// nothing clearly stays as read. `upscale`: how many of the line's pixels stand for one of the
+// screen's, each way.
 void quoteMarksByInk(std::vector<Word>& words, Pix* line, const Box& band,
                      const Stretches& stretches, double upscale, const MergeTuning& tuning = {});
 

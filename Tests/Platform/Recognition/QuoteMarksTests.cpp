@@ -158,6 +158,10 @@ TEST(QuoteMarks, MarksTooSmallToTellAndOtherHighStrokesStayAsRead) {
         {u"'x'", "Inter", 13, 1, "\u2018x\u2019"},
         // Dropped before a word with no mark at its other end: as a degree sign can be
         {u"'x", "Noto Sans CJK KR", 24, 1, "x"},
+        // A monospaced face draws a double mark's two strokes close enough to be one stretch of
+        // ink, which shows no one stroke's shape
+        {u"\u201Cx\u201D", "Liberation Mono", 20, 2, "\u201Cx\u201D"},
+        {u"\u201Cx\u201D", "Liberation Mono", 20, 2, "\"x\""},
         // A degree sign is no quote mark, though drawn as high
         {u"5\u00B0", "DejaVu Sans", 24, 2, "5\u00B0"},
         {u"'5\u00B0'", "DejaVu Sans", 24, 2, "'5\u00B0"},
