@@ -56,12 +56,23 @@ bool onlySyllables(const std::string& text, bool spaces, bool closingStop) {
 namespace {
 
 // The rules a line can be merged without, in `mergeRules()` and `MergeTuning::rulesLeftOut`.
-enum MergeRule : unsigned { readOnce, strokesOfTheirOwn, loneRun, sureMarks, barsAsI, closingStop };
+enum MergeRule : unsigned {
+    readOnce,
+    strokesOfTheirOwn,
+    markBothRead,
+    loneRun,
+    sureMarks,
+    zeros,
+    barsAsI,
+    closingStop
+};
 const char* const kMergeRules[] = {
     "syllables read once",
     "syllables need strokes of their own",
+    "a mark both models read after a run",
     "a lone run over sure letters",
     "sure marks beside Hangul",
+    "zeros by their ink",
     "bars as capital I",
     "a closing stop joins its word",
 };
@@ -158,7 +169,7 @@ public:
         if (applies(tuning_, sureMarks)) sureMarksBesideHangul();
         dropScraps();
         capitals_ = latinInk_.capitals(dropped_);
-        zeros_ = latinInk_.zeros(dropped_);
+        if (applies(tuning_, zeros)) zeros_ = latinInk_.zeros(dropped_);
         return {join(), std::move(readAgain_), std::move(letters_)};
     }
 
@@ -244,7 +255,7 @@ private:
                 run.rivalsFrom = std::min(run.rivalsFrom, j);
                 run.rivalsTo = j + 1;
             }
-            leaveMarkBothRead(run);
+            if (applies(tuning_, markBothRead)) leaveMarkBothRead(run);
         }
     }
 
