@@ -154,7 +154,6 @@ void drawAhead(const std::vector<std::string>& syllables) {
 
 namespace {
 
-
 // A syllable drawn large, as sums of its ink's coverage: `sums` at (x, y) is the coverage of the
 // drawing's ink box from its corner to that point, so any rectangle's coverage, to a fraction of
 // a pixel, is four looks.
@@ -613,12 +612,23 @@ std::optional<int> cutOf(const Stretch& ink, const Stretches& stretches,
 std::vector<WideSyllable> wideSyllables(const Reading& korean, const Stretches& stretches,
                                         const MergeTuning& tuning) {
     std::vector<WideSyllable> out;
+    // A word's gaps are weighed against the line's syllables' height, not the wide one's: a
+    // flat syllable (고 is three quarters as high as 가) took the narrow gap before a
+    // neighbour's vertical vowel for a space, and that neighbour's consonant for a syllable
+    // the model dropped ("출고가" read 출고꿋가).
+    int syllableHeight = 0;
+    for (const Glyph& g : korean.glyphs)
+        if (scriptOf(g.text) == Script::hangul)
+            if (const auto ink = inkOf(g, stretches); ink && ink->measured())
+                syllableHeight = std::max(syllableHeight, ink->bottom - ink->top);
     for (std::size_t k = 0; k < korean.glyphs.size(); ++k) {
         const Glyph& g = korean.glyphs[k];
         if (scriptOf(g.text) != Script::hangul) continue;
         const auto ink = wideInk(g, stretches, tuning);
         if (!ink) continue;
-        if (!dropsASyllable(korean, g, ink->bottom - ink->top, stretches, tuning)) continue;
+        if (!dropsASyllable(korean, g, std::max(syllableHeight, ink->bottom - ink->top), stretches,
+                            tuning))
+            continue;
         // Ink another character of the reading stands in is that one's, whatever this box
         // reaches over.
         const bool shared =

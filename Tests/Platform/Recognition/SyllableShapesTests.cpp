@@ -87,6 +87,12 @@ TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
          {{"g", 0, 20, 80}, {"바", 33, 99}, {"습", 99, 131}},
          {{0, 20, 5, 45}, {33, 63, 5, 35}, {67, 97, 5, 35}, {101, 131, 5, 35}},
          {{1, 33, 65, 97}}},
+        {"출고가 read with 고's box over 가's ㄱ and 가's over its ㅏ alone: 고 is flat (24 rows "
+         "of "
+         "the line's 32), and the gap before the ㅏ is no space",
+         {{"출", 0, 29}, {"고", 47, 82}, {"가", 88, 96}},
+         {{0, 29, 0, 32}, {33, 62, 4, 28}, {66, 82, 4, 26}, {88, 96, 0, 33}},
+         {}},
     };
     for (const auto& c : cases) {
         const auto wide = wideSyllables(reading(c.korean), c.stretches);
