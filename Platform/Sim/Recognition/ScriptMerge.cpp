@@ -2,6 +2,7 @@
 
 #include "Platform/Sim/Recognition/InkFitting.hpp"
 #include "Platform/Sim/Recognition/LatinInk.hpp"
+#include "Platform/Sim/Recognition/MergeEdges.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -742,85 +743,6 @@ private:
 };
 
 }  // namespace
-
-namespace {
-
-// In the sans faces a capital I is a bare upright stroke, which the English model reads as a
-// vertical bar. A bar that begins a line before a word in lower case, or stands before a full
-// stop as an initial does, is the pronoun or an initial; a bar between words (a menu's
-// "Home | Help") stays.
-void barsAsCapitalI(std::vector<Word>& words) {
-    for (std::size_t w = 0; w < words.size(); ++w) {
-        std::string& text = words[w].text;
-        const bool beginsLine = w == 0 && text == "|" && w + 1 < words.size() &&
-                                std::islower(static_cast<unsigned char>(words[1].text[0]));
-        const bool initial = text == "|." && w > 0 && w + 1 < words.size();
-        if (beginsLine || initial) text[0] = 'I';
-    }
-}
-
-// A full stop drawn in a wide cell (a monospaced face gives it a whole letter's width) leaves
-// a gap before it that the models read as a space. A full stop standing alone at a line's end
-// closes the word before it: no sentence ends with " .".
-void closingStopJoinsItsWord(std::vector<Word>& words) {
-    if (words.size() < 2 || words.back().text != "." || !words.back().spaced) return;
-    Word& before = words[words.size() - 2];
-    before.text += ".";
-    before.box.unite(words.back().box);
-    words.pop_back();
-}
-
-}  // namespace
-
-// Before either reading's places are weighed: a syllable read twice, the second time over ink
-// narrower than any syllable's strokes (`MergeTuning::syllableInk`), is read once.
-void syllablesReadOnce(Reading& korean, int lineHeight, const MergeTuning& tuning) {
-    auto& glyphs = korean.glyphs;
-    for (std::size_t i = glyphs.size(); i-- > 1;) {
-        const Glyph& g = glyphs[i];
-        if (scriptOf(g.text) != Script::hangul || g.spaced || g.text != glyphs[i - 1].text)
-            continue;
-        if (float(g.box.right - g.box.left) >= tuning.syllableInk * float(lineHeight)) continue;
-        glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
-    }
-}
-
-// Before either reading's places are weighed: a syllable needs strokes of its own. One the Korean
-// model doubts (`MergeTuning::sureSyllable`), narrower than a syllable
-// (`MergeTuning::syllableSide` of the line's height), that no English character is centred in,
-// is none where its box reaches only a gap or strokes the English model read surely as
-// characters centred elsewhere, in words it is sure of (`MergeTuning::sureLetter`,
-// `MergeTuning::sureLatinWord`): the Korean model read a letter's tail and the space after it
-// ("cannot read" read cannot티read). A syllable it is sure of may stand over no ink of its own: its
-// box is pushed off its strokes by a neighbour's, put back later.
-void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
-                                    const Stretches& stretches, int lineHeight,
-                                    const MergeTuning& tuning) {
-    const auto heldByEnglish = [&](const Stretch& s) {
-        return std::any_of(english.glyphs.begin(), english.glyphs.end(), [&](const Glyph& e) {
-            return e.confidence >= tuning.sureLetter &&
-                   english.wordConfidences[e.word] >= tuning.sureLatinWord && mostlyUnder(e.box, s);
-        });
-    };
-    auto& glyphs = korean.glyphs;
-    for (std::size_t i = glyphs.size(); i-- > 0;) {
-        const Glyph& g = glyphs[i];
-        if (scriptOf(g.text) != Script::hangul) continue;
-        const bool rivalled = std::any_of(
-            english.glyphs.begin(), english.glyphs.end(),
-            [&](const Glyph& e) { return e.centre() >= g.box.left && e.centre() < g.box.right; });
-        const bool narrow =
-            float(g.box.right - g.box.left) < tuning.syllableSide * float(lineHeight);
-        if (rivalled || !narrow) continue;
-        if (g.confidence >= tuning.sureSyllable) continue;
-        const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
-            return s.first < g.box.right && g.box.left < s.second && !heldByEnglish(s);
-        });
-        if (own) continue;
-        if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
-        glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
-    }
-}
 
 std::vector<std::string> mergeRules() {
     return {std::begin(kMergeRules), std::end(kMergeRules)};
