@@ -36,7 +36,8 @@ MarkInk markInk(Pix* line, const Stretch& stroke) {
         // Two runs of ink in one row: two strokes side by side, their columns overlapping.
         int runs = 0;
         for (int c = first; c < second; ++c)
-            if (GET_DATA_BYTE(row, c) < kInkLevel && (c == first || GET_DATA_BYTE(row, c - 1) >= kInkLevel))
+            if (GET_DATA_BYTE(row, c) < kInkLevel &&
+                (c == first || GET_DATA_BYTE(row, c - 1) >= kInkLevel))
                 ++runs;
         twoRuns += runs >= 2;
         rowInk.push_back(ink);
@@ -45,13 +46,15 @@ MarkInk markInk(Pix* line, const Stretch& stroke) {
         if (y >= bottom - third) bottomInk += ink, bottomX += x;
         // The middle row of an odd height is half in each half.
         const double fromTop = (y - top) + 0.5, middle = rows / 2.0;
-        if (fromTop < middle - 0.25) upper += ink;
-        else if (fromTop > middle + 0.25) lower += ink;
-        else upper += ink / 2, lower += ink / 2;
+        if (fromTop < middle - 0.25)
+            upper += ink;
+        else if (fromTop > middle + 0.25)
+            lower += ink;
+        else
+            upper += ink / 2, lower += ink / 2;
     }
     MarkInk out;
-    if (topInk > 0 && bottomInk > 0)
-        out.lean = float((topX / topInk - bottomX / bottomInk) / rows);
+    if (topInk > 0 && bottomInk > 0) out.lean = float((topX / topInk - bottomX / bottomInk) / rows);
     if (upper + lower > 0) out.head = float((upper - lower) / (upper + lower));
     // The rows that hold much of the stroke's ink, not the faint edges its smoothing leaves.
     const double most = *std::max_element(rowInk.begin(), rowInk.end());
@@ -66,8 +69,7 @@ MarkInk markInk(Pix* line, const Stretch& stroke) {
     return out;
 }
 
-std::optional<MarkShape> shapeOfMark(const MarkInk& ink, double rows,
-                                     const MergeTuning& tuning) {
+std::optional<MarkShape> shapeOfMark(const MarkInk& ink, double rows, const MergeTuning& tuning) {
     if (rows >= 2 && ink.lean <= -tuning.markGrave) return MarkShape::grave;
     if (rows <= tuning.markLeastRows) return std::nullopt;
     if (std::abs(ink.lean) <= tuning.markUpright && ink.sway <= tuning.markUpright)
@@ -85,23 +87,38 @@ namespace {
 // How many strokes a quote mark is drawn with: one, two, or none for any other character.
 int strokesOf(UChar32 c) {
     switch (c) {
-    case 0x27: case 0x60: case 0xB4: case 0x2018: case 0x2019: case 0x201B: case 0x2032:
-        return 1;
-    case 0x22: case 0x201C: case 0x201D: case 0x201F: case 0x2033:
-        return 2;
-    default:
-        return 0;
+        case 0x27:
+        case 0x60:
+        case 0xB4:
+        case 0x2018:
+        case 0x2019:
+        case 0x201B:
+        case 0x2032:
+            return 1;
+        case 0x22:
+        case 0x201C:
+        case 0x201D:
+        case 0x201F:
+        case 0x2033:
+            return 2;
+        default:
+            return 0;
     }
 }
 
 // The mark a shape is, drawn with one or two strokes; none for a backtick of two.
 const char* markOf(MarkShape shape, int strokes) {
     switch (shape) {
-    case MarkShape::straight: return strokes == 1 ? "'" : "\"";
-    case MarkShape::grave: return strokes == 1 ? "`" : nullptr;
-    case MarkShape::opening: return strokes == 1 ? "\u2018" : "\u201C";
-    case MarkShape::closing: return strokes == 1 ? "\u2019" : "\u201D";
-    case MarkShape::curly: return nullptr;
+        case MarkShape::straight:
+            return strokes == 1 ? "'" : "\"";
+        case MarkShape::grave:
+            return strokes == 1 ? "`" : nullptr;
+        case MarkShape::opening:
+            return strokes == 1 ? "\u2018" : "\u201C";
+        case MarkShape::closing:
+            return strokes == 1 ? "\u2019" : "\u201D";
+        case MarkShape::curly:
+            return nullptr;
     }
     return nullptr;
 }
@@ -112,10 +129,6 @@ bool highMark(const Stretch& s, const Box& band) {
     return s.measured() && s.bottom <= band.top + band.height() / 2 &&
            s.top <= band.top + band.height() / 3;
 }
-
-}  // namespace
-
-namespace {
 
 // A word's text as runs of quote marks and of other characters, each with its characters.
 struct TextRun {
@@ -169,8 +182,7 @@ void quoteMarksByInk(std::vector<Word>& words, Pix* line, const Box& band,
         for (const Stretch* stroke : run.stretches) {
             const MarkInk ink = markInk(line, *stroke);
             if (ink.strokes > 1) return std::nullopt;  // two strokes as one stretch
-            const auto one =
-                shapeOfMark(ink, (stroke->bottom - stroke->top) / upscale, tuning);
+            const auto one = shapeOfMark(ink, (stroke->bottom - stroke->top) / upscale, tuning);
             if (!one || (shape && one != shape)) return std::nullopt;
             shape = one;
         }
@@ -183,7 +195,8 @@ void quoteMarksByInk(std::vector<Word>& words, Pix* line, const Box& band,
             if (ink.empty() || ink.back().marks != mark) ink.push_back({mark, {}});
             ink.back().stretches.push_back(s);
         }
-        const auto inkMarks = std::count_if(ink.begin(), ink.end(), [](const InkRun& r) { return r.marks; });
+        const auto inkMarks =
+            std::count_if(ink.begin(), ink.end(), [](const InkRun& r) { return r.marks; });
         if (inkMarks == 0) continue;
         std::vector<TextRun> text = textRuns(word.text);
         if (text.empty()) continue;
@@ -195,19 +208,24 @@ void quoteMarksByInk(std::vector<Word>& words, Pix* line, const Box& band,
         const auto lacking = [&](bool atEnd) {
             TextRun& beside = atEnd ? text.back() : text.front();
             TextRun mark{true, {}};
+            auto& characters = beside.characters;
+            if (characters.empty()) return false;
             if (misreadMark(beside, atEnd)) {
-                auto& characters = beside.characters;
                 mark.characters.push_back(atEnd ? characters.back() : characters.front());
-                if (atEnd) characters.pop_back();
-                else characters.erase(characters.begin());
+                if (atEnd)
+                    characters.pop_back();
+                else
+                    characters.erase(characters.begin());
+                if (characters.empty()) text.erase(atEnd ? text.end() - 1 : text.begin());
             } else {
-                const UChar32 c = atEnd ? beside.characters.back().second
-                                        : beside.characters.front().second;
-                if (!u_isalnum(c)) return false;
+                if (!u_isalnum(atEnd ? characters.back().second : characters.front().second))
+                    return false;
                 dropped = true;
             }
-            if (atEnd) text.push_back(std::move(mark));
-            else text.insert(text.begin(), std::move(mark));
+            if (atEnd)
+                text.push_back(std::move(mark));
+            else
+                text.insert(text.begin(), std::move(mark));
             return true;
         };
         if (ink.front().marks && !text.front().marks && !lacking(false)) continue;
@@ -229,7 +247,8 @@ void quoteMarksByInk(std::vector<Word>& words, Pix* line, const Box& band,
             while (!ink[next].marks)
                 ++next;
             const InkRun& strokes = ink[next++];
-            std::optional<MarkShape> shape = strokes.stretches.size() <= 2 ? shapeOf(strokes) : std::nullopt;
+            std::optional<MarkShape> shape =
+                strokes.stretches.size() <= 2 ? shapeOf(strokes) : std::nullopt;
             // A curly mark even at both ends opens its word where it comes first in it, and
             // closes it (or stands inside it, an apostrophe) anywhere else.
             if (shape == MarkShape::curly)

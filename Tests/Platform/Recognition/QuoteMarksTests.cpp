@@ -51,7 +51,8 @@ DrawnLine drawnLine(const std::u16string& text, const std::string& family, doubl
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
-                const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+                const auto pixel =
+                    *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
                 image.rgba.push_back(std::uint8_t(pixel >> 16));
                 image.rgba.push_back(std::uint8_t(pixel >> 8));
                 image.rgba.push_back(std::uint8_t(pixel));
@@ -89,12 +90,9 @@ TEST(QuoteMarks, EachMarkIsTheOneItsStrokesShow) {
         const char* read;
         bool byWeightAlone;  // only where the mark is heavier at one end does its ink tell
     } marks[] = {
-        {u"'x'", "\u2018x\u2019", false},
-        {u"`x'", "\u2018x'", false},
-        {u"\u2018x\u2019", "'x'", false},
-        {u"\u2019x\u2018", "\u2018x\u2019", true},
-        {u"\"x\"", "\u201Cx\u201D", false},
-        {u"\u201Cx\u201D", "\"x\"", false},
+        {u"'x'", "\u2018x\u2019", false},   {u"`x'", "\u2018x'", false},
+        {u"\u2018x\u2019", "'x'", false},   {u"\u2019x\u2018", "\u2018x\u2019", true},
+        {u"\"x\"", "\u201Cx\u201D", false}, {u"\u201Cx\u201D", "\"x\"", false},
         {u"x\u2019x", "x'x", false},  // an apostrophe
     };
     // Serif and sans faces at each backing scale; DejaVu's and Inter's curly marks are about as
@@ -104,11 +102,16 @@ TEST(QuoteMarks, EachMarkIsTheOneItsStrokesShow) {
         double size, scale;
         bool headAndTail;
     } faces[] = {
-        {"Noto Serif CJK KR", 24, 1, true}, {"Noto Serif CJK KR", 16, 2, true},
-        {"DejaVu Serif", 24, 1, false},     {"DejaVu Serif", 16, 2, false},
-        {"Noto Sans CJK KR", 24, 1, true},  {"Noto Sans CJK KR", 16, 2, true},
-        {"Liberation Sans", 24, 1, true},   {"Liberation Sans", 16, 2, true},
-        {"Inter", 24, 1, false},            {"Inter", 16, 2, false},
+        {"Noto Serif CJK KR", 24, 1, true},
+        {"Noto Serif CJK KR", 16, 2, true},
+        {"DejaVu Serif", 24, 1, false},
+        {"DejaVu Serif", 16, 2, false},
+        {"Noto Sans CJK KR", 24, 1, true},
+        {"Noto Sans CJK KR", 16, 2, true},
+        {"Liberation Sans", 24, 1, true},
+        {"Liberation Sans", 16, 2, true},
+        {"Inter", 24, 1, false},
+        {"Inter", 16, 2, false},
     };
     for (const auto& f : faces)
         for (const auto& m : marks) {
