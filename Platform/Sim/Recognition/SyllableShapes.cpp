@@ -569,15 +569,20 @@ bool dropsASyllable(const Reading& korean, const Glyph& syllable, int height,
     };
     const auto at = wordOf(syllable);
     if (!at) return false;
-    int syllables = 0;
+    // A mark is no syllable, and its ink no syllable's width: "뭐예요?" is three syllables wide
+    // and a question mark, not four syllables.
+    int syllables = 0, marks = 0;
     for (const Glyph& g : korean.glyphs) {
         if (wordOf(g) != at) continue;
-        if (scriptOf(g.text) == Script::other && g.text.size() == 1) continue;  // a mark
+        if (scriptOf(g.text) == Script::other && g.text.size() == 1) {
+            if (const auto ink = inkOf(g, stretches)) marks += ink->second - ink->first;
+            continue;
+        }
         if (scriptOf(g.text) != Script::hangul) return false;
         ++syllables;
     }
     const Stretch& word = words[*at];
-    return float(word.second - word.first) >=
+    return float(word.second - word.first - marks) >=
            (float(syllables) + tuning.droppedSyllable) * float(word.bottom - word.top);
 }
 

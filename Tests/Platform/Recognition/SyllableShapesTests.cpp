@@ -93,6 +93,10 @@ TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
          {{"출", 0, 29}, {"고", 47, 82}, {"가", 88, 96}},
          {{0, 29, 0, 32}, {33, 62, 4, 28}, {66, 82, 4, 26}, {88, 96, 0, 33}},
          {}},
+        {"뭐예요? with 뭐 wide over its compound vowel: the question mark's ink is no syllable's",
+         {{"뭐", 0, 66}, {"예", 70, 100}, {"요", 100, 121}, {"?", 121, 142}},
+         {{0, 33, 0, 39}, {41, 66, 0, 37}, {71, 74, 0, 39}, {81, 117, 2, 34}, {121, 142, 7, 36}},
+         {}},
     };
     for (const auto& c : cases) {
         const auto wide = wideSyllables(reading(c.korean), c.stretches);
