@@ -229,8 +229,9 @@ struct MergeTuning {
     float droppedSyllable = 0.5f;
     // A gap of this share of a syllable's height or more ends a word of ink: a space between
     // Korean words is 0.3 of it and more ("가 샀어요" in Liberation Sans 33 pt: 19 pixels of 60),
-    // syllables and their strokes stand closer (0.13 to 0.22 there).
-    int wordGapPart = 4;
+    // syllables and their strokes stand closer (0.13 to 0.22 there, 0.25 in Liberation Mono's
+    // cells: "배터리" at 35 pt, 16 pixels of 64).
+    float wordGap = 0.28f;
     // Each side of a wide syllable's cut is at least this share of its height wide.
     float syllableSide = 0.6f;
     // The syllable each side of a wide one's cut is taken to be is at most this unlike its ink.

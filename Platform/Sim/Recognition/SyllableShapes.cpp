@@ -546,7 +546,7 @@ bool dropsASyllable(const Reading& korean, const Glyph& syllable, int height,
     for (const Stretch& s : stretches) {
         if (!s.measured()) continue;
         Stretch* word = words.empty() ? nullptr : &words.back();
-        if (word && tuning.wordGapPart * (s.first - word->second) < height) {
+        if (word && float(s.first - word->second) < tuning.wordGap * float(height)) {
             word->second = s.second;
             word->top = std::min(word->top, s.top);
             word->bottom = std::max(word->bottom, s.bottom);

@@ -97,6 +97,15 @@ TEST(SyllableShapes, ASyllableReadOverTheInkOfTwoIsCutBetweenThem) {
          {{"뭐", 0, 66}, {"예", 70, 100}, {"요", 100, 121}, {"?", 121, 142}},
          {{0, 33, 0, 39}, {41, 66, 0, 37}, {71, 74, 0, 39}, {81, 117, 2, 34}, {121, 142, 7, 36}},
          {}},
+        {"배터리 in Liberation Mono's cells, each box lagging behind its syllable: a quarter of "
+         "the syllables' height between them is no space",
+         {{"배", 0, 95}, {"터", 95, 167}, {"리", 173, 178}},
+         {{0, 24, 20, 62},
+          {32, 51, 14, 77},
+          {64, 114, 14, 78},
+          {130, 167, 20, 62},
+          {173, 178, 14, 78}},
+         {}},
     };
     for (const auto& c : cases) {
         const auto wide = wideSyllables(reading(c.korean), c.stretches);
