@@ -20,11 +20,13 @@
 //                               [--line INDEX]...
 //                               [--trace INDEX]...
 //                               [--draw TEXT FAMILY SIZE SCALE]...
+//                               [--without STAGE]...
 //
 // --list prints the lines of the half without reading them; --misses prints every line not
 // read exactly; --line reads only the lines given; --trace
 // prints what each model read of a line, character by character (a tuning line only, when
-// tuning); --draw does so for a line of one's own.
+// tuning); --draw does so for a line of one's own; --without reads every line without a line
+// stage or one of the merge's rules, by its name, to measure what it earns.
 //
 // "spellable" lines are those whose every character the models can write: neither has 꿨 or
 // 샀 in its alphabet, and a line holding one comes back exact only where its ink puts it right.
