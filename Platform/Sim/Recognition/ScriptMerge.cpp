@@ -420,6 +420,19 @@ private:
             syllables += scriptOf(korean_.glyphs[i].text) == Script::hangul;
         if (syllables > tuning_.loneSyllables) return;
         const auto& glyphs = english_.glyphs;
+        // Syllables read as surely as the Korean model reads its surest stand against a word the
+        // English model doubts, here as everywhere: "JPEG 그림" read "JPEG 13", 그림 at 99 and
+        // 100, "13" a word read at 72.
+        bool surest = true, doubted = true, words = false;
+        for (std::size_t i = lone->first; i <= lone->last; ++i)
+            if (scriptOf(korean_.glyphs[i].text) == Script::hangul)
+                surest = surest && korean_.glyphs[i].confidence >= tuning_.surelyHangul;
+        for (std::size_t j = lone->rivalsFrom; j < lone->rivalsTo; ++j) {
+            if (isTrailingMark(glyphs[j].text)) continue;
+            words = true;
+            doubted = doubted && english_.wordConfidences[glyphs[j].word] < tuning_.sureLatinWord;
+        }
+        if (surest && words && doubted) return;
         bool letters = false;
         for (std::size_t j = lone->rivalsFrom; j < lone->rivalsTo; ++j) {
             if (isTrailingMark(glyphs[j].text)) continue;

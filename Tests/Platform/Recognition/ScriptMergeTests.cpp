@@ -545,6 +545,31 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
     }
 }
 
+// A lone word of Hangul in a Latin line, its syllables read as surely as the Korean model reads
+// its surest: it stands where the English model doubts its word there, as a syllable does
+// anywhere ("JPEG 그림" read "JPEG 13", the English word at 72), and gives way to a word it is
+// sure of.
+TEST(ScriptMerge, ALoneWordReadSurestStandsAgainstAWordTheEnglishModelDoubts) {
+    const std::vector<C> korean{
+        {"1", 0, 20, 99}, {"0", 24, 80, 92}, {"그", 96, 146, 99, true}, {"림", 152, 191, 100}};
+    const std::vector<C> english{{"J", 0, 20, 100}, {"P", 24, 40, 100},       {"E", 44, 60, 100},
+                                 {"G", 64, 80, 99}, {"1", 96, 146, 97, true}, {"3", 152, 191, 96}};
+    const struct {
+        float englishWord;
+        const char* merged;
+    } cases[] = {{72, "JPEG 그림"}, {96, "JPEG 13"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.englishWord);
+        LineReadings line;
+        line.korean = reading(korean);
+        line.english = reading(english);
+        line.english->wordConfidences[1] = c.englishWord;
+        line.stretches = inkOf(english);
+        line.lineHeight = kHeight;
+        EXPECT_EQ(textOf(mergeByScript(line).words), c.merged);
+    }
+}
+
 // A space comes back where a reading puts one and the ink leaves room for it; between a Latin
 // word and a particle glued to it, none.
 // The merged text of a line only the English model read, its ink under its characters.
