@@ -59,6 +59,62 @@ void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
     }
 }
 
+// Before either reading's places are weighed: in a Latin stretch of the line, the Korean model
+// reads a hyphen, a letter's tail or the space between two words as a syllable now and then
+// ("-t" read -은, "git blame" read git티blame), less surely than it reads its own script
+// (`MergeTuning::doubtedSyllable`). Such a syllable is narrower than a syllable
+// (`MergeTuning::syllableSide` of the line's height) and no other syllable stands unspaced
+// beside it. It is none where every stroke its box reaches is held by a character the English
+// model read surely (`MergeTuning::sureLetter`), centred in the syllable or not, in a word it
+// reads whole (`MergeTuning::sureEnglishWord`), and the English words on either side of it are
+// read so too: there the English model's reading of the place stands as it is.
+void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
+                                   const Stretches& stretches, int lineHeight,
+                                   const MergeTuning& tuning) {
+    const auto sureWord = [&](const Glyph& e) {
+        return english.wordConfidences[e.word] >= tuning.sureEnglishWord;
+    };
+    // A letter's or a mark's strokes: narrower than a syllable's, under a character the English
+    // model read surely.
+    const auto heldByEnglish = [&](const Stretch& s) {
+        return float(s.second - s.first) < tuning.syllableSide * float(lineHeight) &&
+               std::any_of(english.glyphs.begin(), english.glyphs.end(), [&](const Glyph& e) {
+                   return e.confidence >= tuning.sureLetter && sureWord(e) && mostlyUnder(e.box, s);
+               });
+    };
+    auto& glyphs = korean.glyphs;
+    for (std::size_t i = glyphs.size(); i-- > 0;) {
+        const Glyph& g = glyphs[i];
+        if (scriptOf(g.text) != Script::hangul || g.confidence >= tuning.doubtedSyllable) continue;
+        const bool besideSyllable =
+            (i > 0 && !g.spaced && scriptOf(glyphs[i - 1].text) == Script::hangul) ||
+            (i + 1 < glyphs.size() && !glyphs[i + 1].spaced &&
+             scriptOf(glyphs[i + 1].text) == Script::hangul);
+        if (besideSyllable) continue;
+        // The English characters centred in it, and the nearest on either side: all sure.
+        bool before = false, after = false, sure = true;
+        for (std::size_t j = 0; j < english.glyphs.size(); ++j) {
+            const Glyph& e = english.glyphs[j];
+            const bool in = e.centre() >= g.box.left && e.centre() < g.box.right;
+            const bool last = e.centre() < g.box.left &&
+                              (j + 1 == english.glyphs.size() ||
+                               english.glyphs[j + 1].centre() >= g.box.left);
+            const bool first = e.centre() >= g.box.right &&
+                               (j == 0 || english.glyphs[j - 1].centre() < g.box.right);
+            if (in) sure = sure && e.confidence >= tuning.sureLetter && sureWord(e);
+            if (last || first) sure = sure && sureWord(e);
+            before = before || last;
+            after = after || first;
+        }
+        if (!sure || !(before || after)) continue;
+        const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
+            return s.first < g.box.right && g.box.left < s.second && !heldByEnglish(s);
+        });
+        if (own) continue;
+        if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
+        glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
+    }
+}
 
 // In the sans faces a capital I is a bare upright stroke, which the English model reads as a
 // vertical bar. A bar that begins a line before a word in lower case, or stands before a full

@@ -19,6 +19,13 @@ void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
                                     const Stretches& stretches, int lineHeight,
                                     const MergeTuning& tuning);
 
+// A narrow syllable the Korean model doubts, alone among characters of other scripts, over only
+// gaps or strokes the English model read surely as characters of words it reads whole, between
+// such words, is none.
+void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
+                                   const Stretches& stretches, int lineHeight,
+                                   const MergeTuning& tuning);
+
 // A bar that can only be the capital I (beginning a line before a word in lower case, or an
 // initial before a full stop) is that letter.
 void barsAsCapitalI(std::vector<Word>& words);

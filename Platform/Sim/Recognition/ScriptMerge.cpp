@@ -60,6 +60,7 @@ namespace {
 enum MergeRule : unsigned {
     readOnce,
     strokesOfTheirOwn,
+    loneOverLatin,
     markBothRead,
     loneRun,
     sureMarks,
@@ -70,6 +71,7 @@ enum MergeRule : unsigned {
 const char* const kMergeRules[] = {
     "syllables read once",
     "syllables need strokes of their own",
+    "a lone syllable over sure Latin",
     "a mark both models read after a run",
     "a lone run over sure letters",
     "sure marks beside Hangul",
@@ -768,6 +770,9 @@ Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
     if (line.korean && line.english && applies(tuning, strokesOfTheirOwn))
         syllablesNeedStrokesOfTheirOwn(*line.korean, *line.english, line.stretches, line.lineHeight,
                                        tuning);
+    if (line.korean && line.english && applies(tuning, loneOverLatin))
+        loneSyllablesOverLatinAreNone(*line.korean, *line.english, line.stretches,
+                                      line.lineHeight, tuning);
     Merged merged;
     if (line.korean && line.english)
         merged = ScriptMerge(*line.korean, *line.english, line, tuning).merge();
