@@ -63,6 +63,7 @@ enum MergeRule : unsigned {
     loneOverLatin,
     markBothRead,
     loneRun,
+    sureOverDigits,
     sureMarks,
     zeros,
     barsAsI,
@@ -74,6 +75,7 @@ const char* const kMergeRules[] = {
     "a lone syllable over sure Latin",
     "a mark both models read after a run",
     "a lone run over sure letters",
+    "sure syllables over doubted digits and marks",
     "sure marks beside Hangul",
     "zeros by their ink",
     "bars as capital I",
@@ -355,6 +357,14 @@ private:
         }
     }
 
+    bool lettersOver(const Run& run) const {  // a Latin letter (not a digit) over a run
+        for (std::size_t j = run.rivalsFrom; j < run.rivalsTo; ++j)
+            if (isLetterOrDigit(english_.glyphs[j]) &&
+                !std::isdigit(static_cast<unsigned char>(english_.glyphs[j].text[0])))
+                return true;
+        return false;
+    }
+
     // Whether the English characters read over a run all belong to one word the English model
     // is sure of as a whole, with letters of it before the run: the Korean model reads a Latin
     // word's last letters and its full stop as a syllable ("Friday." as "Frida도"), and the
@@ -421,6 +431,14 @@ private:
         for (std::size_t i = lone->first; i <= lone->last; ++i)
             syllables += scriptOf(korean_.glyphs[i].text) == Script::hangul;
         if (syllables > tuning_.loneSyllables) return;
+        // Over digits and marks alone, syllables read as surely as the sure marks beside them
+        // and clearly surer than the English model's word stand ("오류:8" read "2:8" at 61, 오
+        // at 98.99: just short of the surest, below).
+        if (applies(tuning_, sureOverDigits) && !lettersOver(*lone)) {
+            const float k = medianConfidence(korean_, lone->first, lone->last + 1);
+            const float e = wordConfidence(english_, lone->rivalsFrom, lone->rivalsTo);
+            if (k >= tuning_.sureMark && k >= e + tuning_.nearTie) return;
+        }
         const auto& glyphs = english_.glyphs;
         // Syllables read as surely as the Korean model reads its surest stand against a word the
         // English model doubts, here as everywhere: "JPEG 그림" read "JPEG 13", 그림 at 99 and

@@ -60,7 +60,9 @@ struct MergeTuning {
     // surely, stands where the English model read another character there less surely, in a word
     // it doubts (below `sureLatinWord`): it reads the digits and marks beside Hangul that it gets
     // right at 98 and more ("30099번", "<대상>"); beside a syllable it doubts, it may be reading
-    // a Latin word's letters as digits ("ZE와" read "26와", 와 at 91).
+    // a Latin word's letters as digits ("ZE와" read "26와", 와 at 91). A syllable or two read
+    // this surely in a line of Latin stand over digits and marks the English model read in a
+    // word it is `nearTie` less sure of ("오류:8" read "2:8", the word at 61).
     float sureMark = 98;
     // A stretch of ink no character's box reaches joins the nearest box within a quarter of
     // the line's height: strokes the engine's boxes miss at a word's edge (a comma's tail, the

@@ -43,6 +43,10 @@ const std::vector<C> kAp2F = {{"A", 0, 20, 99},
                               {".", 100, 104, 99}};
 const std::vector<C> kAp2FSyllable = {{"4", 0, 20}, {"4", 24, 44}, {"가", 64, 104, 99, true}};
 
+// "오류:8" in Liberation Sans 11 at backing scale 2, as read: the Korean model's boxes lag behind
+// the syllables' strokes, its colon's box over the 8's.
+const Stretches kColonEight = {{34, 70}, {74, 110}, {116, 120}, {128, 148}};
+
 TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
     const Case cases[] = {
         {"syllables under symbol scraps are Hangul",
@@ -78,8 +82,11 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          {}},
         {"a mark both models read after the syllables stands where the Korean boxes lag behind "
          "them, the last one's over the mark",
-         std::vector<C>{
-             {"폴", 0, 46, 99}, {"더", 46, 72, 99}, {"(", 72, 80, 99}, {"6", 80, 92}, {"8", 94, 108}},
+         std::vector<C>{{"폴", 0, 46, 99},
+                        {"더", 46, 72, 99},
+                        {"(", 72, 80, 99},
+                        {"6", 80, 92},
+                        {"8", 94, 108}},
          std::vector<C>{{"S", 0, 30, 60},
                         {"C", 34, 64, 60},
                         {"(", 68, 74, 95},
@@ -501,6 +508,46 @@ TEST(ScriptMerge, TakesHangulFromTheKoreanModelAndLatinFromTheEnglishOne) {
          std::nullopt,
          {{{64, 103}, true}},
          "Ap 가 오",
+         {}},
+        {"... nor over digits and marks where the Korean model is sure of the syllables, though "
+         "short "
+         "of its surest, and clearly surer than the English one of its word there",
+         std::vector<C>{{"오", 34, 88, 98.5f},
+                        {"류", 88, 118, 98.5f},
+                        {":", 118, 138, 99},
+                        {"8", 138, 154, 99}},
+         std::vector<C>{{"2", 34, 70, 99}, {":", 74, 110, 61}, {"8", 116, 148, 99}},
+         kColonEight,
+         {},
+         "오류:8",
+         {}},
+        {"... but the English word stands where the Korean model is not clearly surer of them",
+         std::vector<C>{{"오", 34, 88, 98.5f},
+                        {"류", 88, 118, 98.5f},
+                        {":", 118, 138, 99},
+                        {"8", 138, 154, 99}},
+         std::vector<C>{{"2", 34, 70, 99}, {":", 74, 110, 90}, {"8", 116, 148, 99}},
+         kColonEight,
+         {},
+         "2:8",
+         {{34, 148}}},  // a near tie, read again alone
+        {"... or not surest of them",
+         std::vector<C>{
+             {"오", 34, 88, 97}, {"류", 88, 118, 97}, {":", 118, 138, 99}, {"8", 138, 154, 99}},
+         std::vector<C>{{"2", 34, 70, 99}, {":", 74, 110, 61}, {"8", 116, 148, 99}},
+         kColonEight,
+         {},
+         "2:8",
+         {}},
+        {"... or where the English model read a letter over them: a Latin word misread",
+         std::vector<C>{{"오", 34, 88, 98.5f},
+                        {"류", 88, 118, 98.5f},
+                        {":", 118, 138, 99},
+                        {"8", 138, 154, 99}},
+         std::vector<C>{{"Z", 34, 70, 99}, {":", 74, 110, 61}, {"8", 116, 148, 99}},
+         kColonEight,
+         {},
+         "Z:8",
          {}},
         {"a near tie is handed back to be read again; until then the line's script decides",
          kNetfliSyllable,
