@@ -96,9 +96,9 @@ void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
         for (std::size_t j = 0; j < english.glyphs.size(); ++j) {
             const Glyph& e = english.glyphs[j];
             const bool in = e.centre() >= g.box.left && e.centre() < g.box.right;
-            const bool last = e.centre() < g.box.left &&
-                              (j + 1 == english.glyphs.size() ||
-                               english.glyphs[j + 1].centre() >= g.box.left);
+            const bool last =
+                e.centre() < g.box.left &&
+                (j + 1 == english.glyphs.size() || english.glyphs[j + 1].centre() >= g.box.left);
             const bool first = e.centre() >= g.box.right &&
                                (j == 0 || english.glyphs[j - 1].centre() < g.box.right);
             if (in) sure = sure && e.confidence >= tuning.sureLetter && sureWord(e);
@@ -114,6 +114,18 @@ void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
         if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
         glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
     }
+}
+// While the words are joined: the Korean model's space before a character marks the gap after
+// the one it read before it. Where it passed over a mark in that gap (the backtick of "token
+// `k'"), the space may lie on either side of the mark, and tells nothing of the gap between the
+// mark and the letter after it.
+bool spaceAfterRead(const Reading& korean, const Glyph& a, const Glyph& b) {
+    const auto& glyphs = korean.glyphs;
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+        if (glyphs[i].spaced && glyphs[i].box.left > a.centre() &&
+            glyphs[i].box.left <= b.centre() && glyphs[i - 1].box.right > a.box.left)
+            return true;
+    return false;
 }
 
 // In the sans faces a capital I is a bare upright stroke, which the English model reads as a

@@ -26,6 +26,10 @@ void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
                                    const Stretches& stretches, int lineHeight,
                                    const MergeTuning& tuning);
 
+// Whether the Korean reading puts a space between two English characters `a` and `b` where it
+// read something over `a`'s columns before that space.
+bool spaceAfterRead(const Reading& korean, const Glyph& a, const Glyph& b);
+
 // A bar that can only be the capital I (beginning a line before a word in lower case, or an
 // initial before a full stop) is that letter.
 void barsAsCapitalI(std::vector<Word>& words);

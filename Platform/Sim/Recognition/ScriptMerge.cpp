@@ -66,6 +66,7 @@ enum MergeRule : unsigned {
     sureOverDigits,
     sureMarks,
     zeros,
+    unreadMark,
     barsAsI,
     closingStop
 };
@@ -78,6 +79,7 @@ const char* const kMergeRules[] = {
     "sure syllables over doubted digits and marks",
     "sure marks beside Hangul",
     "zeros by their ink",
+    "a Korean space beside a mark it passed over",
     "bars as capital I",
     "a closing stop joins its word",
 };
@@ -750,6 +752,7 @@ private:
                         (b.index != a.index + 1 || !before.inked || !after.inked ||
                          koreanSpaceBetween(before, after) || englishSpaceStands(a.index))) ||
                        (koreanSpaceBetween(before, after) && roomForSpace(before, after) &&
+                        (!applies(tuning_, unreadMark) || spaceAfterRead(korean_, before, after)) &&
                         !sureMarkBeside(before, after) &&
                         (b.index != a.index + 1 || koreanSpaceInWord(a.index)));
             const bool englishEdge = !a.korean ? a.index + 1 >= english_.glyphs.size() ||
@@ -789,8 +792,8 @@ Merged mergeByScript(LineReadings line, const MergeTuning& tuning) {
         syllablesNeedStrokesOfTheirOwn(*line.korean, *line.english, line.stretches, line.lineHeight,
                                        tuning);
     if (line.korean && line.english && applies(tuning, loneOverLatin))
-        loneSyllablesOverLatinAreNone(*line.korean, *line.english, line.stretches,
-                                      line.lineHeight, tuning);
+        loneSyllablesOverLatinAreNone(*line.korean, *line.english, line.stretches, line.lineHeight,
+                                      tuning);
     Merged merged;
     if (line.korean && line.english)
         merged = ScriptMerge(*line.korean, *line.english, line, tuning).merge();
