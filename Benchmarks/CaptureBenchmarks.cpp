@@ -86,8 +86,9 @@ void measure(benchmark::State& state, Line& line) {
     state.SetLabel(text);
 }
 
-// The first recognition of the process: the models load, then the line is read. It must run
-// before anything else in the process has recognised text.
+// The first recognition of the process: the models load, then the line is read (English,
+// Korean, and Korean with Latin words inside, at scale 2). It must run before anything else in
+// the process has recognised text: run one at a time (--benchmark_filter='Cold/.*:0$').
 void BM_RecognizeLine1100x60AtScale2Cold(benchmark::State& state) {
     if (sim::SimCapture::modelLoads() > 0) {
         state.SkipWithError("the models are loaded already; run this benchmark first");
@@ -95,10 +96,13 @@ void BM_RecognizeLine1100x60AtScale2Cold(benchmark::State& state) {
         }
         return;
     }
-    Line line;
+    const std::u16string* texts[] = {&kEnglish, &kKorean, &kMixed};
+    Line line(*texts[state.range(0)]);
     measure(state, line);
 }
 BENCHMARK(BM_RecognizeLine1100x60AtScale2Cold)
+    ->ArgName("english0_korean1_mixed2")
+    ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

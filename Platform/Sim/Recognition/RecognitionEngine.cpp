@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 
 #include "Platform/Sim/Recognition/SyllableShapes.hpp"
 
@@ -70,13 +72,26 @@ std::shared_future<Loaded> Engine::loading(const std::vector<std::string>& langu
 ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction,
                      const std::string& dataFolder, std::string* error) {
     auto models = std::make_shared<Models>();
+    // The Korean model loads first: the syllables it cannot write are drawn on a thread of their
+    // own while the others load, not after them. The models stay in the request's order.
+    std::vector<std::size_t> order(languages.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return languages[i] == "kor"; });
+    std::vector<EnginePtr> apis(languages.size());
+    std::future<void> drawing;
     // Ending a model takes the parameters' lock itself (EngineDeleter): one that failed to load
     // is ended after the lock below is let go, as are the models loaded before it.
     EnginePtr failed;
+    std::optional<std::size_t> failedAt;  // the first in the request's order that failed
     {
         const std::unique_lock<std::shared_mutex> lock(parametersMutex());
         recogniseOnThisThreadOnly();
-        for (const auto& language : languages) {
+        for (const std::size_t at : order) {
+            // After a failure only a model the request names earlier is tried, so the one
+            // named is the first of the request that cannot be loaded.
+            if (failedAt && at > *failedAt) continue;
+            const std::string& language = languages[at];
             EnginePtr api(new tesseract::TessBaseAPI);
             std::vector<std::string> names{"debug_file", "preserve_interword_spaces",
                                            "tessedit_do_invert"};
@@ -97,26 +112,35 @@ ModelsPtr loadModels(const std::vector<std::string>& languages, bool correction,
                     *error = "the text recognition model \"" + language + "\" could not be loaded" +
                              (dataFolder.empty() ? "" : " from " + dataFolder);
                 failed = std::move(api);
-                break;
+                failedAt = at;
+                continue;
             }
-            if (language == "kor")
+            if (language == "kor" && !drawing.valid()) {
                 for (const std::string& syllable : commonSyllables())
                     if (!api->IsValidCharacter(syllable.c_str()))
                         models->unwritable.push_back(syllable);
-            models->languages.push_back(language);
-            models->apis.push_back(std::move(api));
+                // Drawn ahead, while the person still drags, not at the first capture; the
+                // drawing takes Pango's lock only, never the parameters'.
+                drawing = std::async(std::launch::async,
+                                     [unwritable = &models->unwritable] { drawAhead(*unwritable); });
+            }
+            apis[at] = std::move(api);
         }
-        // The engine's printing opens its debug file (named above) the first time it prints,
-        // with no lock of its own: two models warning at once would both open it. It opens
-        // here instead, under this lock, and later prints only write to it.
-        if (!failed)
+        if (!failed) {
+            for (std::size_t at = 0; at < languages.size(); ++at) {
+                models->languages.push_back(languages[at]);
+                models->apis.push_back(std::move(apis[at]));
+            }
+            // The engine's printing opens its debug file (named above) the first time it prints,
+            // with no lock of its own: two models warning at once would both open it. It opens
+            // here instead, under this lock, and later prints only write to it.
             if (auto print = reinterpret_cast<void (*)(const char*, ...)>(
                     dlsym(RTLD_DEFAULT, "_ZN9tesseract7tprintfEPKcz")))
                 print("%s", "");
+        }
     }
+    if (drawing.valid()) drawing.wait();
     if (failed) return nullptr;
-    // Drawn here, on the loading thread while the person still drags, not at the first capture.
-    drawAhead(models->unwritable);
     return models;
 }
 
