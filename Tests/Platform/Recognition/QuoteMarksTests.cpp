@@ -45,7 +45,7 @@ DrawnLine drawnLine(const std::u16string& text, const std::string& family, doubl
         cairo_paint(cr);
         cairo_scale(cr, scale, scale);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        layout.draw(cr, Point(8, 6));
+        layout.draw(cr, Point{8, 6});
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
