@@ -1,7 +1,10 @@
 #include "Platform/Sim/Recognition/KoreanSpaces.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Sim/Recognition/ScriptMerge.hpp"
 
@@ -95,6 +98,70 @@ void spaceAfterClosingParticles(Reading& korean, const Reading& english) {
                 return e.spaced && e.centre() >= after.left && e.centre() < after.right;
             });
         if (englishBegins) glyphs[i + 1].spaced = true;
+    }
+}
+
+void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeight,
+                      double upscale, const MergeTuning& tuning) {
+    auto& glyphs = korean.glyphs;
+    for (std::size_t first = 0; first < glyphs.size(); ++first) {
+        if (!isSyllable(glyphs[first])) continue;
+        const std::size_t last = wordEndOf(glyphs, first);
+        const std::size_t from = first;
+        first = last;
+        if (last == from) continue;
+        int left = glyphs[from].box.left, right = glyphs[from].box.right;
+        for (std::size_t i = from; i <= last; ++i) {
+            left = std::min(left, glyphs[i].box.left);
+            right = std::max(right, glyphs[i].box.right);
+        }
+        // The ink under the word, and its gaps.
+        std::vector<const Stretch*> ink;
+        for (const Stretch& s : stretches)
+            if (s.centre() >= left && s.centre() < right) ink.push_back(&s);
+        if (ink.size() < 4) continue;
+        std::vector<int> gaps;
+        for (std::size_t k = 0; k + 1 < ink.size(); ++k)
+            gaps.push_back(ink[k + 1]->first - ink[k]->second);
+        std::vector<int> sorted = gaps;
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                         sorted.end());
+        const float usual = float(sorted[sorted.size() / 2]);
+        // Where each syllable's strokes begin: a Hangul face draws every syllable in a square
+        // of one width, so from one syllable's first consonant to the next is about the same
+        // pitch across a word, however wide the gap after a narrow vowel. A space adds to it.
+        std::vector<const Stretch*> starts;
+        for (const Stretch* s : ink)
+            if ((s->second - s->first) * tuning.partSyllablePart >= lineHeight) starts.push_back(s);
+        if (starts.size() < 3) continue;
+        std::vector<int> pitches;
+        for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+            pitches.push_back(starts[k + 1]->first - starts[k]->first);
+        std::sort(pitches.begin(), pitches.end());
+        const int pitch = pitches[(pitches.size() - 1) / 2];
+        const auto pitchBefore = [&](const Stretch* s) {
+            const auto at = std::find(starts.begin(), starts.end(), s);
+            return at == starts.begin() || at == starts.end() ? 0 : s->first - (*(at - 1))->first;
+        };
+        // The syllable of the word whose box holds a stretch's middle.
+        const auto syllableOver = [&](const Stretch& s) -> std::optional<std::size_t> {
+            for (std::size_t i = from; i <= last; ++i)
+                if (s.centredIn(glyphs[i].box)) return i;
+            return std::nullopt;
+        };
+        for (std::size_t k = 0; k < gaps.size(); ++k) {
+            const Stretch& after = *ink[k + 1];
+            if (float(gaps[k]) < tuning.wideGap * float(lineHeight) ||
+                float(gaps[k]) < tuning.wideGapOverGaps * usual ||
+                (after.second - after.first) * tuning.partSyllablePart < lineHeight ||
+                float(pitchBefore(&after) - pitch) < tuning.spacePitch * float(lineHeight) ||
+                double(pitchBefore(&after) - pitch) < tuning.spacePitchPixels * upscale ||
+                float(pitchBefore(&after) - pitch) > tuning.unseenStart * float(lineHeight))
+                continue;
+            const auto next = syllableOver(after);
+            if (!next || *next == from || syllableOver(*ink[k]) == next) continue;
+            glyphs[*next].spaced = true;
+        }
     }
 }
 

@@ -39,4 +39,18 @@ bool spacedAlone(const Reading& alone, const UnreadSpace& space);
 // words.
 void spaceAfterClosingParticles(Reading& korean, const Reading& english);
 
+// A space between two syllables the Korean model read unspaced, where the ink shows one: the gap
+// before the next syllable's strokes is clearly wider than the usual gaps in the ink under the
+// word as read (`MergeTuning::wideGapOverGaps`) and wide for the line's height
+// (`MergeTuning::wideGap`). In a monospaced face every syllable stands in a cell of its own,
+// and the Korean model takes the space between two words for one more gap between cells
+// ("파일을지우는중"). The ink after the gap must begin a syllable (a third of the line's height
+// wide or more, under that syllable's box): a narrow vowel's stroke or a mark after a syllable is
+// no new word. And that syllable must begin clearly further from the one before than the word's
+// syllables do from each other (`MergeTuning::spacePitch`): after a syllable whose vowel is a
+// narrow stroke at the right of its square (니, 키), the gap alone looks like a space.
+// `upscale`: how many of the line's pixels stand for one of the screen's.
+void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeight,
+                      double upscale = 1, const MergeTuning& tuning = {});
+
 }  // namespace lv::sim::recognition

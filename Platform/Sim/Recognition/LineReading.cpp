@@ -279,6 +279,12 @@ void koreanSpaces(LineWork& w) {
                          w.readings.stretches);
 }
 
+void spacesAtGaps(LineWork& w) {
+    if (w.readings.korean)
+        spacesAtWideGaps(*w.readings.korean, w.readings.stretches, w.readings.lineHeight,
+                         w.page.upscale);
+}
+
 // The merge's thresholds, with the rules the report leaves out.
 MergeTuning lineTuning() {
     MergeTuning tuning;
@@ -325,6 +331,7 @@ constexpr Stage kLineStages[] = {
     {"syllables read over two read again", readDropped},
     {"syllables held against their ink", syllablesByShape},
     {"Korean spaces", koreanSpaces},
+    {"Korean spaces at wide gaps", spacesAtGaps},
     {"boxes fitted to ink, merged by script", merge},
     {"near ties read alone", settleNearTies},
     {"Latin words glued to particles", gluedWords},

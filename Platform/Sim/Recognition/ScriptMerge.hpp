@@ -115,6 +115,27 @@ struct MergeTuning {
     // number stands 0.21 to 0.24 of it away ("Excel이", "55분에"), the next word after a space
     // 0.30 and more ("켜고 YouTube" in DejaVu Serif, "Slack 회의가").
     float joinSpaceGap = 0.27f;
+    // A gap in the ink under a Korean word as read, between two of its syllables, is a space
+    // where it is at least this many times the median gap there and at least this share of the
+    // line's height: in Liberation Mono's cells syllables stand 3 to 7 pixels apart at 20 pt
+    // (41 pixels high), the spaces 12 and 13 (0.29 of it, twice the median); the gap after a
+    // syllable's vertical vowel (니 before 다, 티 before 티) is up to 0.27 of the height in
+    // Noto Sans CJK KR and Liberation Mono, and 0.30 but 1.6 times the median in Noto Serif CJK
+    // KR at 13 pt.
+    float wideGapOverGaps = 2.f;
+    float wideGap = 0.28f;
+    // ... and where the pitch from the syllable before to it, first stroke to first stroke, is
+    // this share of the line's height more than the word's usual pitch: a space adds 0.16 to 0.21
+    // of it (Liberation Mono 20 and 26 pt, Noto Sans CJK KR bold 13), the gap after a vertical
+    // vowel nothing (0.09 at most, at 11 to 17 pt at backing scale 1).
+    float spacePitch = 0.12f;
+    // ... and at least this many of the screen's pixels: small text puts each syllable's first
+    // stroke on the nearest pixel, so its pitch varies by a pixel or two each way ("오늘의" in
+    // Noto Serif CJK KR 12 at backing scale 1: 9 to 13 screen pixels; spaces add 5 to 8).
+    double spacePitchPixels = 4;
+    // More than this share of it, a syllable's start went unseen (a first stroke narrower than
+    // `partSyllablePart`) and the pitch spans two syllables.
+    float unseenStart = 0.5f;
     // The Korean reading's space between two characters of an English word stands only where
     // the gap is at least this many times the widest other gap between the word's characters:
     // in DejaVu Sans Condensed, "Slack" has 7 pixels between l and a against 5 elsewhere.

@@ -104,5 +104,82 @@ TEST(KoreanSpaces, ASyllableAfterAParticleThatEndsItsWordBeginsTheNextWhereTheEn
     EXPECT_FALSE(spacedAfter("부", "도", true));  // a Korean word, spaced by the model itself
 }
 
+// A Korean word as read and the ink under it: `syllables` drawn in cells `pitch` pixels apart,
+// each syllable's ink `width` pixels wide (one stretch, a pixel narrower than its box), `extra`
+// pixels more of gap before the ones listed.
+struct DrawnWord {
+    std::vector<const char*> syllables;
+    std::vector<std::pair<std::size_t, int>> extra;
+    int width = 30, pitch = 34;
+};
+
+std::string spacedAtWideGaps(const DrawnWord& word, Stretches ink = {}, double upscale = 1) {
+    std::vector<C> chars;
+    int left = 0;
+    for (std::size_t k = 0; k < word.syllables.size(); ++k) {
+        for (const auto& [at, more] : word.extra)
+            if (at == k) left += more;
+        chars.push_back({word.syllables[k], left, left + word.width, 99});
+        left += word.pitch;
+    }
+    if (ink.empty()) ink = inkOf(chars);
+    Reading korean = reading(chars);
+    spacesAtWideGaps(korean, ink, kHeight, upscale);
+    std::string text;
+    for (const Glyph& g : korean.glyphs)
+        text += (g.spaced ? " " : "") + g.text;
+    return text;
+}
+
+TEST(KoreanSpaces, AGapClearlyWiderThanTheWordsOthersIsASpace) {
+    const std::vector<const char*> read = {"파", "일", "을", "지", "우", "는", "중"};
+    const struct {
+        const char* what;
+        DrawnWord word;
+        const char* spaced;
+    } cases[] = {
+        {"cells 4 pixels apart, two spaces of 12 and 13",
+         {read, {{3, 8}, {6, 9}}},
+         "파일을 지우는 중"},
+        {"one space among gaps that vary", {read, {{1, 2}, {3, 9}, {5, 3}}}, "파일을 지우는중"},
+        {"a gap as wide as the others is none", {read, {}, 30, 42}, "파일을지우는중"},
+        {"nor one less than twice as wide as the others",
+         {read, {{3, 3}}, 30, 38},
+         "파일을지우는중"},
+        {"nor one under 0.28 of the line's height, though far wider than the others",
+         {read, {{3, 6}}, 30, 32},
+         "파일을지우는중"},
+        {"nor a gap in a word of two syllables' ink", {{"검", "증"}, {{1, 10}}}, "검증"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(spacedAtWideGaps(c.word), c.spaced);
+    }
+}
+
+TEST(KoreanSpaces, TheInkAfterTheGapMustBeginASyllable) {
+    // A proportional face: the syllables' gaps vary, a space among them.
+    EXPECT_EQ(spacedAtWideGaps({{"검", "증", "할", "수"}, {{3, 14}}}), "검증할 수");
+    // Small text: after 니's vowel, drawn narrow at the right of its square, the gap before 다
+    // is as wide as a space, but 다 begins a square's width after 니 begins, as every syllable.
+    EXPECT_EQ(spacedAtWideGaps({{"없", "습", "니", "다"}},
+                               Stretches{{0, 29}, {34, 63}, {68, 82}, {85, 88}, {102, 131}}),
+              "없습니다");
+    // Where a syllable's start went unseen (its first stroke too narrow), the pitch over it is
+    // two syllables', and tells nothing.
+    EXPECT_EQ(spacedAtWideGaps({{"없", "습", "니", "다"}},
+                               Stretches{{0, 29}, {34, 63}, {68, 80}, {84, 87}, {102, 131}}),
+              "없습니다");
+    // A pitch 7 pixels over the usual is a space at backing scale 2; in a screen image at scale 1
+    // scaled up twice it is 3.5 of the screen's pixels, as far as small text's syllables stray.
+    const DrawnWord small{{"파", "일", "을", "지", "우"}, {{3, 7}}};
+    EXPECT_EQ(spacedAtWideGaps(small), "파일을 지우");
+    EXPECT_EQ(spacedAtWideGaps(small, {}, 2), "파일을지우");
+    // 이's vowel stands apart from its ㅇ as far as a space, but its stroke is no syllable's start.
+    EXPECT_EQ(spacedAtWideGaps({{"검", "증", "이", "다"}},
+                               Stretches{{0, 29}, {34, 63}, {68, 80}, {92, 96}, {102, 131}}),
+              "검증이다");
+}
+
 }  // namespace
 }  // namespace lv::sim::recognition
