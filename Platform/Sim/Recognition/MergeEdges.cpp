@@ -127,6 +127,12 @@ bool spaceAfterRead(const Reading& korean, const Glyph& a, const Glyph& b) {
             return true;
     return false;
 }
+bool readAlike(const Reading& korean, std::size_t i, const Reading& english) {
+    const Glyph& g = korean.glyphs[i];
+    return std::any_of(english.glyphs.begin(), english.glyphs.end(), [&](const Glyph& e) {
+        return e.text == g.text && e.centre() >= g.box.left && e.centre() < g.box.right;
+    });
+}
 
 // In the sans faces a capital I is a bare upright stroke, which the English model reads as a
 // vertical bar. A bar that begins a line before a word in lower case, or stands before a full

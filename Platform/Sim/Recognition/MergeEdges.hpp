@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "Platform/Sim/Recognition/ScriptMerge.hpp"
@@ -29,6 +30,9 @@ void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
 // Whether the Korean reading puts a space between two English characters `a` and `b` where it
 // read something over `a`'s columns before that space.
 bool spaceAfterRead(const Reading& korean, const Glyph& a, const Glyph& b);
+
+// Whether the English model read the Korean reading's `i`th character alike, over its columns.
+bool readAlike(const Reading& korean, std::size_t i, const Reading& english);
 
 // A bar that can only be the capital I (beginning a line before a word in lower case, or an
 // initial before a full stop) is that letter.

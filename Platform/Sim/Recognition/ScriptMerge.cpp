@@ -65,6 +65,7 @@ enum MergeRule : unsigned {
     loneRun,
     sureOverDigits,
     sureMarks,
+    marksReadAlike,
     zeros,
     unreadMark,
     barsAsI,
@@ -78,6 +79,7 @@ const char* const kMergeRules[] = {
     "a lone run over sure letters",
     "sure syllables over doubted digits and marks",
     "sure marks beside Hangul",
+    "sure marks beside Hangul go on over marks read alike",
     "zeros by their ink",
     "a Korean space beside a mark it passed over",
     "bars as capital I",
@@ -294,8 +296,8 @@ private:
     }
 
     // Whether the Korean model read its `i`th character, a digit or a mark, at least
-    // `MergeTuning::sureMark`, where each English character centred in it is another one, read
-    // less surely than that, in a word the English model doubts.
+    // `MergeTuning::sureMark`, where each English character centred in it is the same one, or
+    // another read less surely than that, in a word the English model doubts.
     bool sureMarkOverDoubt(std::size_t i) const {
         const Glyph& g = korean_.glyphs[i];
         const Script script = scriptOf(g.text);
@@ -303,10 +305,12 @@ private:
             script == Script::latin && std::isdigit(static_cast<unsigned char>(g.text[0]));
         if ((script != Script::other && !digit) || g.confidence < tuning_.sureMark) return false;
         return std::none_of(english_.glyphs.begin(), english_.glyphs.end(), [&](const Glyph& e) {
-            // Read alike, there is nothing to mend.
+            // Read alike, there is nothing to mend, and nothing against the characters beside.
             return e.centre() >= g.box.left && e.centre() < g.box.right &&
-                   (e.text == g.text || e.confidence >= g.confidence ||
-                    english_.wordConfidences[e.word] >= tuning_.sureLatinWord);
+                   (e.text == g.text
+                        ? !applies(tuning_, marksReadAlike)
+                        : e.confidence >= g.confidence ||
+                              english_.wordConfidences[e.word] >= tuning_.sureLatinWord);
         });
     }
 
@@ -510,6 +514,11 @@ private:
                 run.first = first;
             if (run.last > last && run.last + 1 < to && !glyphs[run.last + 1].spaced)
                 run.last = last;
+            // Taken whole, the characters both read alike at its ends stay the English model's.
+            while (run.first < first && readAlike(korean_, run.first, english_))
+                ++run.first;
+            while (run.last > last && readAlike(korean_, run.last, english_))
+                --run.last;
             for (std::size_t i = run.first; i <= run.last; ++i) {
                 if (i >= first && i <= last) continue;
                 const Box& box = glyphs[i].box;
