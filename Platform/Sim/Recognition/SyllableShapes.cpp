@@ -67,10 +67,18 @@ std::optional<Shape> shapeOf(int left, int top, int right, int bottom, Level lev
     std::array<float, kGrid * kGrid> area{};
     const double sx = double(kGrid) / (inkRight - inkLeft),
                  sy = double(kGrid) / (inkBottom - inkTop);
+    // Each column's and row's cell, worked out once rather than at every pixel.
+    thread_local std::vector<int> columnCells, rowCells;
+    columnCells.resize(std::size_t(inkRight - inkLeft));
+    rowCells.resize(std::size_t(inkBottom - inkTop));
+    for (int x = inkLeft; x < inkRight; ++x)
+        columnCells[std::size_t(x - inkLeft)] = std::min(kGrid - 1, int((x - inkLeft) * sx));
+    for (int y = inkTop; y < inkBottom; ++y)
+        rowCells[std::size_t(y - inkTop)] = std::min(kGrid - 1, int((y - inkTop) * sy));
     for (int y = inkTop; y < inkBottom; ++y) {
+        const int gy = rowCells[std::size_t(y - inkTop)];
         for (int x = inkLeft; x < inkRight; ++x) {
-            const int gx = std::min(kGrid - 1, int((x - inkLeft) * sx));
-            const int gy = std::min(kGrid - 1, int((y - inkTop) * sy));
+            const int gx = columnCells[std::size_t(x - inkLeft)];
             const std::size_t cell = std::size_t(gy * kGrid + gx);
             area[cell] += 1;
             shape[cell] += float(255 - level(x, y)) / 255.f;
@@ -81,8 +89,8 @@ std::optional<Shape> shapeOf(int left, int top, int right, int bottom, Level lev
     return shape;
 }
 
-// Draws a syllable `pixels` high in a face and hands `use` the square's size and its coverage (0
-// paper, 1 ink) at each pixel; under the lock every call into Pango holds: recognition runs off the
+// Draws a syllable `pixels` high in a face and hands `use` the square's size and its grey (255
+// paper, 0 ink) at each pixel; under the lock every call into Pango holds: recognition runs off the
 // main thread while the compositor draws.
 template <typename Use>
 void drawLarge(const std::string& syllable, const char* family, int pixels, Use use) {
@@ -105,12 +113,29 @@ void drawLarge(const std::string& syllable, const char* family, int pixels, Use 
     const int stride = cairo_image_surface_get_stride(surface);
     use(size, [&](int x, int y) {
         const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-        return double(255 - int(pixel & 0xFF)) / 255.0;  // grey: any channel
+        return int(pixel & 0xFF);  // grey: any channel
     });
     pango_font_description_free(font);
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+// A drawing's coverage (0 paper, 1 ink) by its grey.
+double coverOfGrey(int grey) {
+    return double(255 - grey) / 255.0;
+}
+
+// A drawing's level (0 ink, 255 paper) by its grey, worked out once for each of the 256 greys:
+// a grid is 16,384 pixels and 2,548 grids are drawn as the models load.
+int levelOfGrey(int grey) {
+    static const std::array<int, 256> levels = [] {
+        std::array<int, 256> out{};
+        for (int g = 0; g < 256; ++g)
+            out[std::size_t(g)] = int(std::lround(255 * (1 - coverOfGrey(g))));
+        return out;
+    }();
+    return levels[std::size_t(grey)];
 }
 
 // How many drawings are kept, in all faces: a grid is 2 KB, a large drawing's sums about 250 KB.
@@ -127,9 +152,9 @@ std::optional<Shape> drawnShape(const std::string& syllable, const char* family)
     if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
     if (drawn.size() >= kDrawnShapesKept) drawn.clear();  // a drawing is the same drawn again
     std::optional<Shape> shape;
-    drawLarge(syllable, family, 96, [&](int size, auto cover) {
+    drawLarge(syllable, family, 96, [&](int size, auto grey) {
         shape = shapeOf(0, 0, size, size,
-                        [&](int x, int y) { return int(std::lround(255 * (1 - cover(x, y)))); });
+                        [&](int x, int y) { return levelOfGrey(grey(x, y)); });
     });
     drawn.emplace(key, shape);
     return shape;
@@ -182,7 +207,8 @@ std::shared_ptr<const DrawnInk> drawnInk(const std::string& syllable, const char
     if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
     if (drawn.size() >= kDrawnInksKept) drawn.clear();
     std::shared_ptr<DrawnInk> out;
-    drawLarge(syllable, family, 192, [&](int size, auto cover) {
+    drawLarge(syllable, family, 192, [&](int size, auto grey) {
+        const auto cover = [&](int x, int y) { return coverOfGrey(grey(x, y)); };
         const auto box = inkBox(0, 0, size, size, [&](int x, int y) { return cover(x, y) > 0.5; });
         if (!box) return;
         const int left = box->left, top = box->top;
