@@ -64,6 +64,7 @@ enum MergeRule : unsigned {
     markBothRead,
     loneRun,
     sureOverDigits,
+    scrapsAround,
     sureMarks,
     marksReadAlike,
     zeros,
@@ -78,6 +79,7 @@ const char* const kMergeRules[] = {
     "a mark both models read after a run",
     "a lone run over sure letters",
     "sure syllables over doubted digits and marks",
+    "sure syllables amid a word hardly read",
     "sure marks beside Hangul",
     "sure marks beside Hangul go on over marks read alike",
     "zeros by their ink",
@@ -339,6 +341,16 @@ private:
                 run.verdict = 1;
                 continue;
             }
+            run.k = medianConfidence(korean_, run.first, run.last + 1);
+            run.e = wordConfidence(english_, run.rivalsFrom, run.rivalsTo);
+            // A word the English model hardly read says nothing of where a Latin word goes: over
+            // sure syllables it is scraps of them, whatever it holds on either side ("파일을 지우는
+            // 중" in Liberation Mono read as one word at 0, its letters around 지우는).
+            if (applies(tuning_, scrapsAround) && run.k >= tuning_.sureMark &&
+                run.e < tuning_.scrapsWord) {
+                run.verdict = 1;
+                continue;
+            }
             const bool lettersAfter = letterOfSameWord(run.rivalsTo - 1, run.rivalsTo);
             const bool lettersBefore =
                 run.rivalsFrom > 0 && letterOfSameWord(run.rivalsFrom, run.rivalsFrom - 1);
@@ -350,8 +362,6 @@ private:
                 run.verdict = -1;
                 continue;
             }
-            run.k = medianConfidence(korean_, run.first, run.last + 1);
-            run.e = wordConfidence(english_, run.rivalsFrom, run.rivalsTo);
             // Syllables read as surely as the Korean model reads anything stand against letters
             // of a word the English model doubts.
             if (run.k >= tuning_.surelyHangul && run.e < tuning_.sureLatinWord)

@@ -88,6 +88,10 @@ struct MergeTuning {
     // the word (the 40s to the low 90s on the tuning half), a word it reads whole and right
     // scores 95 and more.
     float sureLatinWord = 95;
+    // An English word read less surely than this is scraps: over syllables read `sureMark`,
+    // its letters on either side of them do not make them a Latin word misread (it reads a
+    // Latin word glued to a particle in the 40s and more).
+    float scrapsWord = 30;
     // A Korean word's widest gap, where the English model begins a word, is read again alone
     // only where it is at least a quarter of the line's height: the spaces the Korean model
     // misses beside wide Latin text stand 0.3 to 0.4 of it apart, syllables inside a word up to

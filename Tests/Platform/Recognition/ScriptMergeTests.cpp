@@ -632,6 +632,36 @@ TEST(ScriptMerge, ALoneWordReadSurestStandsAgainstAWordTheEnglishModelDoubts) {
     }
 }
 
+// Letters of one English word on both sides of a run make it a Latin word misread, unless the
+// English model hardly read that word: then they are scraps of the syllables around.
+TEST(ScriptMerge, SureSyllablesAmidAWordTheEnglishModelHardlyReadStand) {
+    // "을 지우는 중" in Liberation Mono, the English model reading one word over all of it.
+    const std::vector<C> korean{{"을", 0, 30, 99},
+                                {"지", 42, 72, 98.8f, true},
+                                {"우", 76, 106, 98.8f},
+                                {"는", 110, 140, 98.8f},
+                                {"중", 152, 182, 99, true}};
+    const std::vector<C> english{{"S", 0, 30, 98},
+                                 {"A", 42, 72, 96},
+                                 {"S", 76, 106, 91},
+                                 {"E", 110, 140, 88},
+                                 {"S", 152, 182, 94}};
+    const struct {
+        float englishWord;
+        const char* merged;
+    } cases[] = {{0, "을 지우는 중"}, {60, "을 ASE 중"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.englishWord);
+        LineReadings line;
+        line.korean = reading(korean);
+        line.english = reading(english);
+        line.english->wordConfidences[0] = c.englishWord;
+        line.stretches = inkOf(korean);
+        line.lineHeight = kHeight;
+        EXPECT_EQ(textOf(mergeByScript(line).words), c.merged);
+    }
+}
+
 // A space comes back where a reading puts one and the ink leaves room for it; between a Latin
 // word and a particle glued to it, none.
 // The merged text of a line only the English model read, its ink under its characters.
