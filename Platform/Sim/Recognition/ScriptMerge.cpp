@@ -16,7 +16,7 @@
 namespace lv::sim::recognition {
 
 bool isTrailingMark(const std::string& text) {
-    return text.size() == 1 && std::strchr(".,!?:;)'\"", text[0]) != nullptr;
+    return text == "…" || (text.size() == 1 && std::strchr(".,!?:;)'\"", text[0]) != nullptr);
 }
 
 bool isLetterOrDigit(const Glyph& g) {
