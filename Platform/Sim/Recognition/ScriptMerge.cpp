@@ -3,6 +3,7 @@
 #include "Platform/Sim/Recognition/InkFitting.hpp"
 #include "Platform/Sim/Recognition/LatinInk.hpp"
 #include "Platform/Sim/Recognition/MergeEdges.hpp"
+#include "Platform/Sim/Recognition/MergedSpaces.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -90,19 +91,6 @@ const char* const kMergeRules[] = {
 
 bool applies(const MergeTuning& tuning, MergeRule rule) {
     return !(tuning.rulesLeftOut >> rule & 1);
-}
-
-// A character of the merged line: which reading it came from, and where in it.
-struct Taken {
-    bool korean;
-    std::size_t index;
-};
-
-// Whether a reading puts a space somewhere after its character `from` and up to `to`.
-bool spacedBetween(const Reading& reading, std::size_t from, std::size_t to) {
-    for (std::size_t i = from + 1; i <= to && i < reading.glyphs.size(); ++i)
-        if (reading.glyphs[i].spaced) return true;
-    return false;
 }
 
 // The median confidence of some characters of a reading.
@@ -607,11 +595,8 @@ private:
         }
     }
 
-    // 6. The kept syllables and English characters, in order, spaced: between syllables as
-    // the Korean reading has them; between English characters as the English one has them,
-    // or the Korean one where there is room for a space; at a join of the two, at the Korean
-    // reading's space with room for it, or at the English word's edge with more room
-    // (`MergeTuning::joinSpaceGap`).
+    // 6. The kept syllables and English characters, in order, spaced as `MergedSpaces` weighs
+    // the two readings' spaces against the ink.
     std::vector<Word> join() {
         std::vector<Taken> taken;
         for (const Run& run : runs_)
@@ -626,119 +611,8 @@ private:
         std::stable_sort(taken.begin(), taken.end(), [&](const Taken& a, const Taken& b) {
             return glyphOf(a).centre() < glyphOf(b).centre();
         });
-        const auto koreanSpaceBetween = [&](const Glyph& a, const Glyph& b) {
-            return std::any_of(korean_.glyphs.begin(), korean_.glyphs.end(), [&](const Glyph& g) {
-                return g.spaced && g.box.left > a.centre() && g.box.left <= b.centre();
-            });
-        };
-        // The gap between two characters' ink: a box may reach back over the ink before it (the
-        // English model's "5" over 총 and the 5 in "총 574"), so the later one's ink is what lies
-        // past the earlier box.
-        const auto gap = [&](const Glyph& a, const Glyph& b) {
-            int left = b.box.left;
-            for (const Stretch& s : stretches_) {
-                if (s.centredIn(b.box) && s.centre() > a.box.right) {
-                    left = std::max(left, s.first);
-                    break;
-                }
-            }
-            return left - a.box.right;
-        };
-        // A monospaced face draws a hyphen or a colon in a whole letter's cell, so the gap beside
-        // it looks like a space to the Korean model ("Wi -Fi", "12: 42"): where the English
-        // model read the mark and the letter beside it surely in one word, the gap is the mark's.
-        const auto sureMarkBeside = [&](const Glyph& a, const Glyph& b) {
-            const auto mark = [](const Glyph& g) {
-                return g.text.size() == 1 && std::ispunct(static_cast<unsigned char>(g.text[0]));
-            };
-            return (mark(a) || mark(b)) &&
-                   std::min(a.confidence, b.confidence) >= tuning_.sureLatinWord;
-        };
-        const auto roomForSpace = [&](const Glyph& a, const Glyph& b) {
-            return gap(a, b) * tuning_.spaceGapPart >= lineHeight_;
-        };
-        const auto roomForJoinSpace = [&](const Glyph& a, const Glyph& b) {
-            return gap(a, b) >= lineHeight_ * tuning_.joinSpaceGap;
-        };
-        const auto& english = english_.glyphs;
-        // The widest gap between two unspaced English characters, the one after the `j`th aside,
-        // of the pairs whose first character `counts` takes; none without such a pair.
-        const auto widestGapBut = [&](std::size_t j, auto counts) {
-            std::optional<int> widest;
-            for (std::size_t k = 0; k + 1 < english.size(); ++k)
-                if (k != j && !english[k + 1].spaced && counts(k))
-                    widest = std::max(widest.value_or(0), gap(english[k], english[k + 1]));
-            return widest;
-        };
-        // ... of the English word after its `j`th character; none in a word of two.
-        const auto widestOtherGap = [&](std::size_t j) {
-            return widestGapBut(j, [&](std::size_t k) {
-                return english[k].word == english[j].word && english[k + 1].word == english[j].word;
-            });
-        };
-        // The Korean reading's space inside an English word is one where the gap is wider than
-        // the word's others (`MergeTuning::koreanSpaceOverLetters`): the Korean model spaces
-        // Latin words where their letters stand apart ("sm all", its m and a 10 pixels apart, its
-        // a and l 11).
-        const auto koreanSpaceInWord = [&](std::size_t j) {
-            const auto widest = widestOtherGap(j);
-            return !widest || gap(english[j], english[j + 1]) >=
-                                  tuning_.koreanSpaceOverLetters * float(*widest);
-        };
-        // The English reading's space where the Korean one has none stands where its gap is
-        // wider than the others between the characters of the words on either side
-        // (`MergeTuning::englishSpaceOverLetters`): in a monospaced face the English model spaces
-        // a Latin word where a narrow letter stands apart ("Net flix", its t and f 7 pixels apart,
-        // its N and e 6), and doubts both words. Only between characters with strokes of their
-        // own: a box that lags behind its letter tells nothing of the gap.
-        const auto englishSpaceStands = [&](std::size_t j) {
-            const auto& sure = english_.wordConfidences;
-            if (std::max(sure[english[j].word], sure[english[j + 1].word]) >= tuning_.sureLatinWord)
-                return true;
-            const auto widest = widestGapBut(j, [&](std::size_t k) {
-                return english[k].word == english[j].word || english[k].word == english[j + 1].word;
-            });
-            return !widest ||
-                   gap(english[j], english[j + 1]) >= tuning_.englishSpaceOverLetters * *widest;
-        };
-        // A and I are words of their own, and neither model always sees the space after them
-        // ("A new" read "Anew", "A long" read "Along"). A word that begins with one of them,
-        // a small letter next, is two where the gap after it is about as wide as the line's
-        // spaces (`MergeTuning::spaceAfterALetter`, of the median gap at the English reading's
-        // spaces) and wider than the rest of the word's gaps (`spaceAfterALetterOverLetters`, of
-        // their median).
-        std::vector<int> spaces;
-        for (std::size_t k = 0; k + 1 < english.size(); ++k)
-            if (english[k + 1].spaced && english[k].inked && english[k + 1].inked)
-                spaces.push_back(gap(english[k], english[k + 1]));
-        std::sort(spaces.begin(), spaces.end());
-        const auto letterWordBefore = [&](std::size_t j) {
-            const Glyph& g = english[j];
-            if (spaces.size() < 2 || (g.text != "A" && g.text != "I") ||
-                (j > 0 && english[j - 1].word == g.word) || english[j + 1].word != g.word ||
-                english[j + 1].text.size() != 1 ||
-                !std::islower(static_cast<unsigned char>(english[j + 1].text[0])))
-                return false;
-            // The word's ink, not its boxes: they lag behind the letters now and then.
-            const std::size_t last = wordEnd(english, j) - 1;
-            int letterEnd = g.box.left;  // where the letter's strokes end
-            std::vector<const Stretch*> rest;
-            for (const Stretch& s : stretches_) {
-                if (s.centredIn(g.box))
-                    letterEnd = std::max(letterEnd, s.second);
-                else if (s.first >= g.box.left && s.centre() < english[last].box.right)
-                    rest.push_back(&s);
-            }
-            if (rest.size() < 2 || rest.front()->first < letterEnd) return false;
-            const int after = rest.front()->first - letterEnd;
-            std::vector<int> gaps;
-            for (std::size_t k = 0; k + 1 < rest.size(); ++k)
-                gaps.push_back(rest[k + 1]->first - rest[k]->second);
-            std::sort(gaps.begin(), gaps.end());
-            return float(after) >= tuning_.spaceAfterALetter * float(spaces[spaces.size() / 2]) &&
-                   float(after) >=
-                       tuning_.spaceAfterALetterOverLetters * float(gaps[gaps.size() / 2]);
-        };
+        const MergedSpaces spaces(korean_, english_, stretches_, lineHeight_, tuning_,
+                                  applies(tuning_, unreadMark));
         // The English characters the ink reads otherwise: capitals read small, zeros read O.
         const auto among = [](const std::vector<std::size_t>& list, std::size_t j) {
             return std::find(list.begin(), list.end(), j) != list.end();
@@ -758,27 +632,7 @@ private:
             }
         }
         return joined(glyphs, [&](std::size_t at, std::size_t next) {
-            const Taken& a = taken[at];
-            const Taken& b = taken[next];
-            const Glyph& before = glyphOf(a);
-            const Glyph& after = glyphOf(b);
-            if (a.korean && b.korean)
-                return a.index < b.index ? spacedBetween(korean_, a.index, b.index)
-                                         : koreanSpaceBetween(before, after);
-            if (!a.korean && !b.korean)
-                return (b.index == a.index + 1 && letterWordBefore(a.index)) ||
-                       (spacedBetween(english_, a.index, b.index) &&
-                        (b.index != a.index + 1 || !before.inked || !after.inked ||
-                         koreanSpaceBetween(before, after) || englishSpaceStands(a.index))) ||
-                       (koreanSpaceBetween(before, after) && roomForSpace(before, after) &&
-                        (!applies(tuning_, unreadMark) || spaceAfterRead(korean_, before, after)) &&
-                        !sureMarkBeside(before, after) &&
-                        (b.index != a.index + 1 || koreanSpaceInWord(a.index)));
-            const bool englishEdge = !a.korean ? a.index + 1 >= english_.glyphs.size() ||
-                                                     english_.glyphs[a.index + 1].spaced
-                                               : b.index == 0 || english_.glyphs[b.index].spaced;
-            if (koreanSpaceBetween(before, after)) return roomForSpace(before, after);
-            return englishEdge && roomForJoinSpace(before, after);
+            return spaces.between(taken[at], taken[next]);
         });
     }
 
