@@ -167,9 +167,9 @@ bool MergedSpaces::between(const Taken& a, const Taken& b) const {
                 (!askWhatWasRead_ || spaceAfterRead(korean_, before, after)) &&
                 !sureMarkBeside(before, after) &&
                 (b.index != a.index + 1 || koreanSpaceInWord(a.index)));
-    const bool englishEdge = !a.korean ? a.index + 1 >= english_.glyphs.size() ||
-                                             english_.glyphs[a.index + 1].spaced
-                                       : b.index == 0 || english_.glyphs[b.index].spaced;
+    const bool englishEdge =
+        !a.korean ? a.index + 1 >= english_.glyphs.size() || english_.glyphs[a.index + 1].spaced
+                  : b.index == 0 || english_.glyphs[b.index].spaced;
     if (koreanSpaceBetween(before, after)) return roomForSpace(before, after);
     return englishEdge && roomForJoinSpace(before, after);
 }
