@@ -489,6 +489,19 @@ Group groupOf(const std::string& line) {
 // large catalogue does not crowd out the rest.
 using Pool = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
+// A sample's face, size, screen and ground, from its half's faces. Each draw is a statement of
+// its own, so the order of the draws is the same under any compiler.
+void drawLook(Random& r, const std::vector<const Face*>& faces, Sample& s) {
+    const std::size_t face = r.below(faces.size());
+    s.family = faces[face]->family;
+    s.bold = faces[face]->bold;
+    const std::size_t size = r.below(26);
+    s.size = double(11 + size);
+    const bool retina = r.chance(50);
+    s.scale = retina ? 2 : 1;
+    s.dark = r.chance(25);
+}
+
 }  // namespace
 
 Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::path& localeDir,
@@ -555,14 +568,7 @@ Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::
         drawn.insert(candidates[at]);
         s.text = candidates[at];
         s.source = name;
-        const std::size_t face = r.below(faces[s.heldOut].size());
-        s.family = faces[s.heldOut][face]->family;
-        s.bold = faces[s.heldOut][face]->bold;
-        const std::size_t size = r.below(26);
-        s.size = double(11 + size);
-        const bool retina = r.chance(50);
-        s.scale = retina ? 2 : 1;
-        s.dark = r.chance(25);
+        drawLook(r, faces[s.heldOut], s);
         corpus.samples.push_back(std::move(s));
     }
 
@@ -590,14 +596,7 @@ Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::
         }
         if (s.text.empty()) continue;
         s.wrapInto = wrapped ? lines : 0;
-        const std::size_t face = r.below(faces[s.heldOut].size());
-        s.family = faces[s.heldOut][face]->family;
-        s.bold = faces[s.heldOut][face]->bold;
-        const std::size_t size = r.below(26);
-        s.size = double(11 + size);
-        const bool retina = r.chance(50);
-        s.scale = retina ? 2 : 1;
-        s.dark = r.chance(25);
+        drawLook(r, faces[s.heldOut], s);
         corpus.samples.push_back(std::move(s));
     }
     return corpus;
