@@ -101,8 +101,8 @@ void spaceAfterClosingParticles(Reading& korean, const Reading& english) {
     }
 }
 
-void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeight,
-                      double upscale, const MergeTuning& tuning) {
+void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeight, double upscale,
+                      const MergeTuning& tuning) {
     auto& glyphs = korean.glyphs;
     for (std::size_t first = 0; first < glyphs.size(); ++first) {
         if (!isSyllable(glyphs[first])) continue;
@@ -110,15 +110,11 @@ void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeigh
         const std::size_t from = first;
         first = last;
         if (last == from) continue;
-        int left = glyphs[from].box.left, right = glyphs[from].box.right;
-        for (std::size_t i = from; i <= last; ++i) {
-            left = std::min(left, glyphs[i].box.left);
-            right = std::max(right, glyphs[i].box.right);
-        }
+        Box word = glyphs[from].box;
+        for (std::size_t i = from; i <= last; ++i)
+            word.unite(glyphs[i].box);
         // The ink under the word, and its gaps.
-        std::vector<const Stretch*> ink;
-        for (const Stretch& s : stretches)
-            if (s.centre() >= left && s.centre() < right) ink.push_back(&s);
+        const std::vector<const Stretch*> ink = stretchesCentredIn(word, stretches);
         if (ink.size() < 4) continue;
         std::vector<int> gaps;
         for (std::size_t k = 0; k + 1 < ink.size(); ++k)
@@ -153,10 +149,12 @@ void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeigh
             const Stretch& after = *ink[k + 1];
             if (float(gaps[k]) < tuning.wideGap * float(lineHeight) ||
                 float(gaps[k]) < tuning.wideGapOverGaps * usual ||
-                (after.second - after.first) * tuning.partSyllablePart < lineHeight ||
-                float(pitchBefore(&after) - pitch) < tuning.spacePitch * float(lineHeight) ||
-                double(pitchBefore(&after) - pitch) < tuning.spacePitchPixels * upscale ||
-                float(pitchBefore(&after) - pitch) > tuning.unseenStart * float(lineHeight))
+                (after.second - after.first) * tuning.partSyllablePart < lineHeight)
+                continue;
+            const int longer = pitchBefore(&after) - pitch;  // than the word's usual pitch
+            if (float(longer) < tuning.spacePitch * float(lineHeight) ||
+                double(longer) < tuning.spacePitchPixels * upscale ||
+                float(longer) > tuning.unseenStart * float(lineHeight))
                 continue;
             const auto next = syllableOver(after);
             if (!next || *next == from || syllableOver(*ink[k]) == next) continue;

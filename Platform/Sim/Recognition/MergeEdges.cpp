@@ -6,8 +6,27 @@
 #include <cctype>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace lv::sim::recognition {
+
+namespace {
+
+// Takes the `i`th character out where every stroke its box reaches is one `held` gives to
+// another character; a space before it goes to the character after it.
+template <typename Held>
+void dropWithoutInkOfItsOwn(std::vector<Glyph>& glyphs, std::size_t i, const Stretches& stretches,
+                            Held held) {
+    const Box& box = glyphs[i].box;
+    const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
+        return s.first < box.right && box.left < s.second && !held(s);
+    });
+    if (own) return;
+    if (i + 1 < glyphs.size() && glyphs[i].spaced) glyphs[i + 1].spaced = true;
+    glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
+}
+
+}  // namespace
 
 // Before either reading's places are weighed: a syllable read twice, the second time over ink
 // narrower than any syllable's strokes (`MergeTuning::syllableInk`), is read once.
@@ -43,19 +62,13 @@ void syllablesNeedStrokesOfTheirOwn(Reading& korean, const Reading& english,
     for (std::size_t i = glyphs.size(); i-- > 0;) {
         const Glyph& g = glyphs[i];
         if (scriptOf(g.text) != Script::hangul) continue;
-        const bool rivalled = std::any_of(
-            english.glyphs.begin(), english.glyphs.end(),
-            [&](const Glyph& e) { return e.centre() >= g.box.left && e.centre() < g.box.right; });
+        const bool rivalled = std::any_of(english.glyphs.begin(), english.glyphs.end(),
+                                          [&](const Glyph& e) { return e.centredIn(g.box); });
         const bool narrow =
             float(g.box.right - g.box.left) < tuning.syllableSide * float(lineHeight);
         if (rivalled || !narrow) continue;
         if (g.confidence >= tuning.sureSyllable) continue;
-        const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
-            return s.first < g.box.right && g.box.left < s.second && !heldByEnglish(s);
-        });
-        if (own) continue;
-        if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
-        glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
+        dropWithoutInkOfItsOwn(glyphs, i, stretches, heldByEnglish);
     }
 }
 
@@ -95,7 +108,7 @@ void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
         bool before = false, after = false, sure = true;
         for (std::size_t j = 0; j < english.glyphs.size(); ++j) {
             const Glyph& e = english.glyphs[j];
-            const bool in = e.centre() >= g.box.left && e.centre() < g.box.right;
+            const bool in = e.centredIn(g.box);
             const bool last =
                 e.centre() < g.box.left &&
                 (j + 1 == english.glyphs.size() || english.glyphs[j + 1].centre() >= g.box.left);
@@ -107,31 +120,13 @@ void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
             after = after || first;
         }
         if (!sure || !(before || after)) continue;
-        const bool own = std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
-            return s.first < g.box.right && g.box.left < s.second && !heldByEnglish(s);
-        });
-        if (own) continue;
-        if (i + 1 < glyphs.size() && g.spaced) glyphs[i + 1].spaced = true;
-        glyphs.erase(glyphs.begin() + std::ptrdiff_t(i));
+        dropWithoutInkOfItsOwn(glyphs, i, stretches, heldByEnglish);
     }
-}
-// While the words are joined: the Korean model's space before a character marks the gap after
-// the one it read before it. Where it passed over a mark in that gap (the backtick of "token
-// `k'"), the space may lie on either side of the mark, and tells nothing of the gap between the
-// mark and the letter after it.
-bool spaceAfterRead(const Reading& korean, const Glyph& a, const Glyph& b) {
-    const auto& glyphs = korean.glyphs;
-    for (std::size_t i = 1; i < glyphs.size(); ++i)
-        if (glyphs[i].spaced && glyphs[i].box.left > a.centre() &&
-            glyphs[i].box.left <= b.centre() && glyphs[i - 1].box.right > a.box.left)
-            return true;
-    return false;
 }
 bool readAlike(const Reading& korean, std::size_t i, const Reading& english) {
     const Glyph& g = korean.glyphs[i];
-    return std::any_of(english.glyphs.begin(), english.glyphs.end(), [&](const Glyph& e) {
-        return e.text == g.text && e.centre() >= g.box.left && e.centre() < g.box.right;
-    });
+    return std::any_of(english.glyphs.begin(), english.glyphs.end(),
+                       [&](const Glyph& e) { return e.text == g.text && e.centredIn(g.box); });
 }
 
 // In the sans faces a capital I is a bare upright stroke, which the English model reads as a

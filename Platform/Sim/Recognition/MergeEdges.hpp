@@ -27,10 +27,6 @@ void loneSyllablesOverLatinAreNone(Reading& korean, const Reading& english,
                                    const Stretches& stretches, int lineHeight,
                                    const MergeTuning& tuning);
 
-// Whether the Korean reading puts a space between two English characters `a` and `b` where it
-// read something over `a`'s columns before that space.
-bool spaceAfterRead(const Reading& korean, const Glyph& a, const Glyph& b);
-
 // Whether the English model read the Korean reading's `i`th character alike, over its columns.
 bool readAlike(const Reading& korean, std::size_t i, const Reading& english);
 

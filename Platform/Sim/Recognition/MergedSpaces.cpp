@@ -40,6 +40,19 @@ bool MergedSpaces::koreanSpaceBetween(const Glyph& a, const Glyph& b) const {
     });
 }
 
+// The Korean model's space before a character marks the gap after the one it read before it.
+// Where it passed over a mark in that gap (the backtick of "token `k'"), the space may lie on
+// either side of the mark, and tells nothing of the gap between the mark and the letter after
+// it: the space between two English characters counts where it read something over the first.
+bool MergedSpaces::koreanSpaceAfterRead(const Glyph& a, const Glyph& b) const {
+    const auto& glyphs = korean_.glyphs;
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+        if (glyphs[i].spaced && glyphs[i].box.left > a.centre() &&
+            glyphs[i].box.left <= b.centre() && glyphs[i - 1].box.right > a.box.left)
+            return true;
+    return false;
+}
+
 // The gap between two characters' ink: a box may reach back over the ink before it (the English
 // model's "5" over 총 and the 5 in "총 574"), so the later one's ink is what lies past the
 // earlier box.
@@ -164,7 +177,7 @@ bool MergedSpaces::between(const Taken& a, const Taken& b) const {
                 (b.index != a.index + 1 || !before.inked || !after.inked ||
                  koreanSpaceBetween(before, after) || englishSpaceStands(a.index))) ||
                (koreanSpaceBetween(before, after) && roomForSpace(before, after) &&
-                (!askWhatWasRead_ || spaceAfterRead(korean_, before, after)) &&
+                (!askWhatWasRead_ || koreanSpaceAfterRead(before, after)) &&
                 !sureMarkBeside(before, after) &&
                 (b.index != a.index + 1 || koreanSpaceInWord(a.index)));
     const bool englishEdge =

@@ -27,7 +27,7 @@ bool spacedBetween(const Reading& reading, std::size_t from, std::size_t to);
 class MergedSpaces {
 public:
     // `askWhatWasRead`: the Korean reading's space between two English characters counts only
-    // where it read something over the first (`spaceAfterRead`).
+    // where it read something over the first (`koreanSpaceAfterRead`).
     MergedSpaces(const Reading& korean, const Reading& english, const Stretches& stretches,
                  int lineHeight, const MergeTuning& tuning, bool askWhatWasRead);
 
@@ -37,6 +37,7 @@ public:
 private:
     const Glyph& glyphOf(const Taken& t) const;
     bool koreanSpaceBetween(const Glyph& a, const Glyph& b) const;
+    bool koreanSpaceAfterRead(const Glyph& a, const Glyph& b) const;
     int gap(const Glyph& a, const Glyph& b) const;
     bool sureMarkBeside(const Glyph& a, const Glyph& b) const;
     bool roomForSpace(const Glyph& a, const Glyph& b) const;

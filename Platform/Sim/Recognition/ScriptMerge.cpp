@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace lv::sim::recognition {
@@ -88,6 +89,8 @@ const char* const kMergeRules[] = {
     "bars as capital I",
     "a closing stop joins its word",
 };
+
+static_assert(std::size(kMergeRules) == closingStop + 1, "a name for each rule");
 
 bool applies(const MergeTuning& tuning, MergeRule rule) {
     return !(tuning.rulesLeftOut >> rule & 1);
@@ -296,11 +299,10 @@ private:
         if ((script != Script::other && !digit) || g.confidence < tuning_.sureMark) return false;
         return std::none_of(english_.glyphs.begin(), english_.glyphs.end(), [&](const Glyph& e) {
             // Read alike, there is nothing to mend, and nothing against the characters beside.
-            return e.centre() >= g.box.left && e.centre() < g.box.right &&
-                   (e.text == g.text
-                        ? !applies(tuning_, marksReadAlike)
-                        : e.confidence >= g.confidence ||
-                              english_.wordConfidences[e.word] >= tuning_.sureLatinWord);
+            return e.centredIn(g.box) && (e.text == g.text ? !applies(tuning_, marksReadAlike)
+                                                           : e.confidence >= g.confidence ||
+                                                                 english_.wordConfidences[e.word] >=
+                                                                     tuning_.sureLatinWord);
         });
     }
 
@@ -523,8 +525,7 @@ private:
                 run.left = std::min(run.left, box.left);
                 run.right = std::max(run.right, box.right);
                 for (std::size_t j = 0; j < english_.glyphs.size(); ++j) {
-                    const int centre = english_.glyphs[j].centre();
-                    if (centre < box.left || centre >= box.right) continue;
+                    if (!english_.glyphs[j].centredIn(box)) continue;
                     run.rivalsFrom = std::min(run.rivalsFrom, j);
                     run.rivalsTo = std::max(run.rivalsTo, j + 1);
                 }

@@ -42,6 +42,10 @@ struct Glyph {
     bool inked = true;        // the box holds strokes of its own
     bool ownStretch = false;  // the box as read holds one stretch of ink, all of it
     int centre() const { return (box.left + box.right) / 2; }
+    // Whether its middle column lies in a box's columns.
+    bool centredIn(const Box& other) const {
+        return centre() >= other.left && centre() < other.right;
+    }
 };
 
 // A line as one model read it: its characters left to right, and how sure it is of each word.
