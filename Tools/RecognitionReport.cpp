@@ -15,7 +15,7 @@
 // held-out half once, at the end. Blocks of two to four lines, drawn in one text view as a
 // person drags over a paragraph, are read whole, apart from the lines.
 //
-//   lumivane_recognition_report [--lines N] [--seed S] [--half tuning|held-out|all]
+//   lumivane_recognition_report [--lines N] [--seed S] [--half tuning|held-out|all|check]
 //                               [--misses] [--list] [--only english|korean|mixed|blocks]
 //                               [--line INDEX]...
 //                               [--trace INDEX]...
@@ -71,9 +71,12 @@ using report::Group;
 using report::nameOf;
 using report::Sample;
 
-// The corpus of a seed; the sources that could not be read are named on stderr.
-std::vector<Sample> generate(std::uint64_t seed, std::size_t count) {
-    report::Corpus corpus = report::drawCorpus(seed, count);
+// The corpus of a seed; the sources that could not be read are named on stderr. The check half
+// is the tuning half's sources drawn with the next seed, in faces neither half draws in.
+std::vector<Sample> generate(std::uint64_t seed, std::size_t count, bool check) {
+    report::Corpus corpus =
+        report::drawCorpus(check ? seed + 1 : seed, count, "/usr/share/locale/ko/LC_MESSAGES",
+                           report::kBlocksByLines, check);
     for (const std::string& m : corpus.missing)
         std::fprintf(stderr, "source not read: %s\n", m.c_str());
     std::fprintf(stderr,
@@ -364,10 +367,15 @@ int run(int argc, char** argv) {
     std::vector<std::size_t> traces, lines;
     std::vector<Sample> drawn;         // lines given on the command line, traced
     std::vector<std::string> without;  // line stages left out
+    bool check = false;                // the check half: tuning sources, other faces
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--lines")
+        if (a == "--half" && i + 1 < argc && std::string_view(argv[i + 1]) == "check") {
+            half = "tuning";
+            check = true;
+            ++i;
+        } else if (a == "--lines")
             count = std::size_t(std::atol(value().c_str()));
         else if (a == "--seed")
             seed = std::uint64_t(std::atoll(value().c_str()));
@@ -398,7 +406,7 @@ int run(int argc, char** argv) {
         } else {
             std::fprintf(
                 stderr,
-                "usage: %s [--lines N] [--seed S] [--half tuning|held-out|all] "
+                "usage: %s [--lines N] [--seed S] [--half tuning|held-out|all|check] "
                 "[--only english|korean|mixed|blocks] [--misses] [--list] [--line INDEX]... "
                 "[--trace INDEX]... [--draw TEXT FAMILY SIZE SCALE]... [--without STAGE]...\n",
                 argv[0]);
@@ -406,7 +414,7 @@ int run(int argc, char** argv) {
         }
     }
     if (list) {
-        for (const Sample& s : generate(seed, count))
+        for (const Sample& s : generate(seed, count, check))
             if ((half == "all" || (half == "held-out") == s.heldOut) &&
                 (only.empty() || only == nameOf(s.group)))
                 std::printf("#%zu %s %s | %s%s %.0f, %.0f%s | %s\n", s.index, nameOf(s.group),
@@ -433,7 +441,7 @@ int run(int argc, char** argv) {
         trace(d, korean, english);
     if (!drawn.empty()) return 0;
     if (!traces.empty()) {
-        const auto samples = generate(seed, count);
+        const auto samples = generate(seed, count, check);
         for (const std::size_t t : traces)
             for (const Sample& s : samples)
                 if (s.index == t) trace(s, korean, english);
@@ -443,7 +451,7 @@ int run(int argc, char** argv) {
     Tally total, hangulOnly;  // total: the lines of the three groups of lines, blocks apart
     std::size_t skipped = 0;
     bool warm = false;
-    for (const Sample& s : generate(seed, count)) {
+    for (const Sample& s : generate(seed, count, check)) {
         if (half == "tuning" && s.heldOut) continue;
         if (half == "held-out" && !s.heldOut) continue;
         if (!only.empty() && only != nameOf(s.group)) continue;

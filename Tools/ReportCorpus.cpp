@@ -92,6 +92,18 @@ const Face kFaces[] = {
 };
 const std::size_t kFaceCount = std::size(kFaces);
 
+// Weights and cuts of the same families that neither half draws in: no monospaced face is
+// among them (every other one the machine has is a half's own, or the same design as one).
+const Face kCheckFaces[] = {
+    {"Inter Light", false, false},
+    {"Inter Semi Bold", false, false},
+    {"Inter Display", false, false},
+    {"DejaVu Sans Light", false, false},
+    {"Noto Sans CJK KR DemiLight", false, false},
+    {"Noto Serif CJK KR SemiBold", false, false},
+};
+const std::size_t kCheckFaceCount = std::size(kCheckFaces);
+
 namespace {
 
 // What people capture that no catalogue holds: chat with lone jamo, hashtags, prices in won,
@@ -505,7 +517,7 @@ void drawLook(Random& r, const std::vector<const Face*>& faces, Sample& s) {
 }  // namespace
 
 Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::path& localeDir,
-                  std::size_t blocks) {
+                  std::size_t blocks, bool check) {
     Corpus corpus;
     Pool pools[2][3];
     std::set<std::string> seen;
@@ -549,6 +561,11 @@ Corpus drawCorpus(std::uint64_t seed, std::size_t count, const std::filesystem::
     std::vector<const Face*> faces[2];
     for (std::size_t f = 0; f < kFaceCount; ++f)
         faces[kFaces[f].heldOut].push_back(&kFaces[f]);
+    if (check) {
+        faces[0].clear();
+        for (std::size_t f = 0; f < kCheckFaceCount; ++f)
+            faces[0].push_back(&kCheckFaces[f]);
+    }
 
     std::set<std::string> drawn;
     for (std::size_t i = 0; i < count; ++i) {

@@ -65,6 +65,10 @@ struct Face {
 };
 extern const Face kFaces[];
 extern const std::size_t kFaceCount;
+// Faces of neither half, for checking the tuning half's rules on faces they were not tuned on
+// without reading the held-out half (`drawCorpus`'s `check`).
+extern const Face kCheckFaces[];
+extern const std::size_t kCheckFaceCount;
 
 struct Sample {
     std::size_t index;
@@ -99,9 +103,10 @@ struct Corpus {
 // belongs to the tuning half where b is even; it holds two to four lines of that half's
 // sources, any group each, and is drawn in one face, size, scale and ground like a line.
 // Catalogues are read from `localeDir` (/usr/share/locale/ko/LC_MESSAGES) with msgunfmt.
+// With `check`, the tuning half's lines are drawn in `kCheckFaces` instead of its own faces.
 inline constexpr std::size_t kBlocksByLines = std::size_t(-1);
 Corpus drawCorpus(std::uint64_t seed, std::size_t count,
                   const std::filesystem::path& localeDir = "/usr/share/locale/ko/LC_MESSAGES",
-                  std::size_t blocks = kBlocksByLines);
+                  std::size_t blocks = kBlocksByLines, bool check = false);
 
 }  // namespace lv::report

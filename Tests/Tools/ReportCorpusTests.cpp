@@ -174,5 +174,29 @@ TEST(ReportCorpus, BlocksLeaveTheLinesAsTheyWereAndStayInTheirHalf) {
     }
 }
 
+// The check half draws the tuning half's lines in faces of neither half, and leaves the held-out
+// half as it was.
+TEST(ReportCorpus, TheCheckHalfDrawsTuningSourcesInFacesOfNeitherHalf) {
+    const auto plain = report::drawCorpus(28, 60),
+               check = report::drawCorpus(28, 60, "/usr/share/locale/ko/LC_MESSAGES",
+                                          report::kBlocksByLines, true);
+    ASSERT_EQ(plain.samples.size(), check.samples.size());
+    for (std::size_t i = 0; i < check.samples.size(); ++i) {
+        const report::Sample& s = check.samples[i];
+        if (s.heldOut) {
+            EXPECT_EQ(s.family, plain.samples[i].family);
+            continue;
+        }
+        for (const std::string& source : sourcesOf(s))
+            EXPECT_TRUE(sourceInHalf(source, false)) << source;
+        bool checkFace = false;
+        for (std::size_t f = 0; f < report::kCheckFaceCount; ++f)
+            checkFace = checkFace || s.family == report::kCheckFaces[f].family;
+        EXPECT_TRUE(checkFace) << s.family;
+        for (std::size_t f = 0; f < report::kFaceCount; ++f)
+            EXPECT_NE(s.family, report::kFaces[f].family);
+    }
+}
+
 }  // namespace
 }  // namespace lv::test
