@@ -326,6 +326,7 @@ struct Tally {
     std::size_t spellable = 0, exactSpellable = 0;
     std::size_t exactCombined = 0, editsCombined = 0;
     std::size_t worseThanSingle = 0;
+    std::size_t exactKorean = 0, exactEnglish = 0;  // each model alone
     std::vector<double> ms, msCombined;
 };
 
@@ -346,10 +347,11 @@ void print(const char* name, const Tally& t) {
         std::snprintf(ratio, sizeof ratio, "%.2f", double(t.exact) / double(t.exactCombined));
     std::printf(
         "| %-17s | %5zu | %5.1f %% | %5zu | %5.1f %% | %5.2f %% | %5.1f %% | %5.2f %% | %5s | %4zu "
-        "| %6.0f | %6.0f |\n",
+        "| %5.1f %% | %5.1f %% | %6.0f | %6.0f |\n",
         name, t.lines, pct(t.exact, t.lines), t.spellable, pct(t.exactSpellable, t.spellable),
         pct(t.edits, t.chars), pct(t.exactCombined, t.lines), pct(t.editsCombined, t.chars), ratio,
-        t.worseThanSingle, median(t.ms), median(t.msCombined));
+        t.worseThanSingle, pct(t.exactKorean, t.lines), pct(t.exactEnglish, t.lines), median(t.ms),
+        median(t.msCombined));
 }
 
 // A Korean line (no Latin letter, as every line of its group) with no digit either: only
@@ -489,10 +491,12 @@ int run(int argc, char** argv) {
             const std::string text = model.read(*image);
             leftOut = kept;
             rulesLeftOut = keptRules;
-            return codePoints(text);
+            return text;
         };
-        const std::size_t singleEdits =
-            std::min(distance(want, alone(english)), distance(want, alone(korean)));
+        const std::string koreanAlone = alone(korean), englishAlone = alone(english);
+        const std::size_t koreanEdits = distance(want, codePoints(koreanAlone));
+        const std::size_t englishEdits = distance(want, codePoints(englishAlone));
+        const std::size_t singleEdits = std::min(koreanEdits, englishEdits);
         const bool canSpell = spellable(text, korean, english);
         std::vector<Tally*> counted{&tallies[s.group]};
         if (s.group != Group::blocks) counted.push_back(&total);
@@ -507,15 +511,21 @@ int run(int argc, char** argv) {
             t->exactCombined += theirs == text;
             t->editsCombined += distance(want, codePoints(theirs));
             t->worseThanSingle += edits > singleEdits;
+            t->exactKorean += koreanEdits == 0;
+            t->exactEnglish += englishEdits == 0;
             t->ms.push_back(ms);
             t->msCombined.push_back(msCombined);
         }
         if (misses && ours != text)
-            std::printf("miss #%zu %s %s | %s%s %.0f, %.0f%s | %s | ours: %s | combined: %s%s\n",
-                        s.index, nameOf(s.group), s.source.c_str(), s.family.c_str(),
-                        s.bold ? " bold" : "", s.size, s.scale, s.dark ? ", dark" : "",
-                        oneLine(text).c_str(), oneLine(ours).c_str(), oneLine(theirs).c_str(),
-                        edits > singleEdits ? " | WORSE than the single model" : "");
+            std::printf(
+                "miss #%zu %s %s | %s%s %.0f, %.0f%s | %s | ours: %s | combined: %s%s%s\n", s.index,
+                nameOf(s.group), s.source.c_str(), s.family.c_str(), s.bold ? " bold" : "", s.size,
+                s.scale, s.dark ? ", dark" : "", oneLine(text).c_str(), oneLine(ours).c_str(),
+                oneLine(theirs).c_str(),
+                edits > singleEdits ? " | WORSE than the single model: " : "",
+                edits > singleEdits
+                    ? oneLine(koreanEdits <= englishEdits ? koreanAlone : englishAlone).c_str()
+                    : "");
         std::fflush(stdout);
     }
     std::printf(
@@ -527,9 +537,9 @@ int run(int argc, char** argv) {
         std::printf("without \"%s\"\n\n", stage.c_str());
     std::printf(
         "| group             | lines | exact    | spellable | exact of those | CER     | "
-        "combined exact | combined CER | exact / combined | worse than one model | ms/line | "
-        "combined ms/line |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "combined exact | combined CER | exact / combined | worse than one model | korean alone "
+        "exact | english alone exact | ms/line | combined ms/line |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& [group, tally] : tallies) {
         if (group == Group::blocks) continue;
         print(nameOf(group), tally);
