@@ -14,6 +14,7 @@
 #include "Platform/Sim/Recognition/QuoteMarks.hpp"
 #include "Platform/Sim/Recognition/ScriptMerge.hpp"
 #include "Platform/Sim/Recognition/SyllableShapes.hpp"
+#include "Platform/Sim/Recognition/Underscores.hpp"
 
 namespace lv::sim::recognition {
 
@@ -308,6 +309,10 @@ void settleNearTies(LineWork& w) {
     w.merged = mergeByScript(w.readings, lineTuning());
 }
 
+void underscores(LineWork& w) {
+    underscoresByInk(w.merged.words, w.line, w.band, w.readings.stretches);
+}
+
 void gluedWords(LineWork& w) {
     if (w.korean() && w.english())
         w.merged.words = settleGluedWords(*w.korean(), *w.english(), std::move(w.merged.words),
@@ -334,6 +339,7 @@ constexpr Stage kLineStages[] = {
     {"Korean spaces at wide gaps", spacesAtGaps},
     {"boxes fitted to ink, merged by script", merge},
     {"near ties read alone", settleNearTies},
+    {"underscores found in the ink", underscores},
     {"Latin words glued to particles", gluedWords},
     {"quote marks told by their ink", quoteMarks},
 };

@@ -149,7 +149,9 @@ void barsAsCapitalI(std::vector<Word>& words) {
 void closingStopJoinsItsWord(std::vector<Word>& words) {
     if (words.size() < 2 || words.back().text != "." || !words.back().spaced) return;
     Word& before = words[words.size() - 2];
+    const bool inStep = before.charactersInStep();
     before.text += ".";
+    if (inStep) before.characters.push_back({before.text.size(), words.back().box});
     before.box.unite(words.back().box);
     words.pop_back();
 }

@@ -122,10 +122,12 @@ std::vector<Word> joined(const std::vector<const Glyph*>& glyphs, SpaceBetween s
         const Glyph& g = *glyphs[t];
         const bool space = t > 0 && spaceBetween(t - 1, t);
         if (words.empty() || space) {
-            words.push_back(Word{g.text, g.box, space});
+            words.push_back(Word{g.text, g.box, space, {{g.text.size(), g.box}}});
         } else {
-            words.back().text += g.text;
-            words.back().box.unite(g.box);
+            Word& word = words.back();
+            word.text += g.text;
+            word.box.unite(g.box);
+            word.characters.push_back({word.text.size(), g.box});
         }
     }
     return words;

@@ -24,11 +24,23 @@ struct Box {
     }
 };
 
+// Where a character of a merged word ends in the word's text, and its box.
+struct CharacterBox {
+    std::size_t end = 0;
+    Box box;
+};
+
 // A word of the merged line, and whether a space comes before it.
 struct Word {
     std::string text;
     Box box;
     bool spaced = false;
+    // Its characters as the merge joined them, each box fitted to its ink; a stage that rewrites
+    // the text without them leaves them out of step (the last no longer ends the text).
+    std::vector<CharacterBox> characters;
+    bool charactersInStep() const {
+        return !characters.empty() && characters.back().end == text.size();
+    }
 };
 
 // A character as one model read it, how sure the model is of it (0 to 100), and whether the

@@ -1,78 +1,17 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Core/Utf16.hpp"
 #include "Platform/Sim/Recognition/LineImage.hpp"
 #include "Platform/Sim/Recognition/QuoteMarks.hpp"
-#include "Platform/Sim/Text/TextLayout.hpp"
+#include "Support/DrawnLines.hpp"
 
 // Quote marks told by the shape of their drawn ink.
 
 namespace lv::sim::recognition {
 namespace {
-
-// A line drawn as the screen draws it at a backing scale, made the page the models read (grey,
-// two pixels a point), with its band: the rows of its ink.
-struct DrawnLine {
-    Page page;
-    Box band;
-};
-
-DrawnLine drawnLine(const std::u16string& text, const std::string& family, double size,
-                    double scale, bool bold = false) {
-    LayoutOptions options;
-    options.style.family = family;
-    options.style.size = size;
-    options.style.bold = bold;
-    platform::PixelImage image;
-    {
-        const TextLayout layout(text, 4000, options);
-        const Size drawn = layout.size();
-        image.width = int(std::ceil((drawn.width + 16) * scale));
-        image.height = int(std::ceil((drawn.height + 12) * scale));
-        image.scale = scale;
-        const std::lock_guard<std::recursive_mutex> pango(pangoMutex());
-        cairo_surface_t* surface =
-            cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_scale(cr, scale, scale);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        layout.draw(cr, Point{8, 6});
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const auto pixel =
-                    *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-                image.rgba.push_back(std::uint8_t(pixel >> 16));
-                image.rgba.push_back(std::uint8_t(pixel >> 8));
-                image.rgba.push_back(std::uint8_t(pixel));
-                image.rgba.push_back(255);
-            }
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    DrawnLine out{std::move(*preparePage(image)), {}};
-    Pix* pix = out.page.pix.get();
-    const int width = pixGetWidth(pix), height = pixGetHeight(pix);
-    out.band = Box{0, height, width, 0};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (int(GET_DATA_BYTE(pixGetData(pix) + y * pixGetWpl(pix), x)) < kInkLevel) {
-                out.band.top = std::min(out.band.top, y);
-                out.band.bottom = std::max(out.band.bottom, y + 1);
-            }
-    return out;
-}
 
 // A line of one word as drawn, read back through the stage from what the models made of it.
 std::string readBack(const DrawnLine& line, const std::string& read) {
