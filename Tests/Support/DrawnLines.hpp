@@ -28,11 +28,13 @@ struct DrawnLine {
 
 // Dark: light text on a dark ground, as a dark window draws it (`bandAlone` turns it).
 inline DrawnLine drawnLine(const std::u16string& text, const std::string& family, double size,
-                           double scale, bool bold = false, bool dark = false) {
+                           double scale, bool bold = false, bool dark = false,
+                           bool italic = false) {
     LayoutOptions options;
     options.style.family = family;
     options.style.size = size;
     options.style.bold = bold;
+    options.style.italic = italic;
     platform::PixelImage image;
     std::vector<Rect> rects;
     constexpr double kLeft = 8, kTop = 6;  // the margin around the text, in points

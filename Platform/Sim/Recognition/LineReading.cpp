@@ -13,6 +13,7 @@
 #include "Platform/Sim/Recognition/KoreanSpaces.hpp"
 #include "Platform/Sim/Recognition/QuoteMarks.hpp"
 #include "Platform/Sim/Recognition/ScriptMerge.hpp"
+#include "Platform/Sim/Recognition/Slashes.hpp"
 #include "Platform/Sim/Recognition/SyllableShapes.hpp"
 #include "Platform/Sim/Recognition/Underscores.hpp"
 
@@ -323,6 +324,11 @@ void quoteMarks(LineWork& w) {
     quoteMarksByInk(w.merged.words, w.line, w.band, w.readings.stretches, w.page.upscale);
 }
 
+void slashes(LineWork& w) {
+    slashesByInk(w.merged.words, w.readings.english ? &*w.readings.english : nullptr, w.line,
+                 w.band, w.readings.stretches, w.page.upscale);
+}
+
 struct Stage {
     const char* name;
     void (*run)(LineWork&);
@@ -342,6 +348,7 @@ constexpr Stage kLineStages[] = {
     {"underscores found in the ink", underscores},
     {"Latin words glued to particles", gluedWords},
     {"quote marks told by their ink", quoteMarks},
+    {"slashes told by their ink", slashes},
 };
 
 }  // namespace

@@ -133,6 +133,8 @@ const Row kCorpus[] = {
     {"DejaVu Serif", 24, 1, u"unexpected token `bg' here"},
     {"Liberation Sans", 22, 2, u"Error deleting file 'hosts'"},
     {"Liberation Sans", 19, 2, u"빈 'msgstr' 항목은 무시됨"},
+    // A slash both models read as a letter, told by its one leaning stroke
+    {"Liberation Sans", 27, 2, u"'/usr/local/bin' 파일의 잠금 상태를 검사할 수 없습니다"},
     // Korean
     {"Noto Sans CJK KR", 13, 1, u"오늘은 날씨가 맑고 바람이 시원합니다."},
     {"Noto Sans CJK KR", 24, 2, u"봄은 따뜻하고 여름은 덥습니다."},
