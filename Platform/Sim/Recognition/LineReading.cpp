@@ -11,6 +11,7 @@
 
 #include "Platform/Sim/Recognition/GluedWords.hpp"
 #include "Platform/Sim/Recognition/KoreanSpaces.hpp"
+#include "Platform/Sim/Recognition/LetterHeights.hpp"
 #include "Platform/Sim/Recognition/QuoteMarks.hpp"
 #include "Platform/Sim/Recognition/ScriptMerge.hpp"
 #include "Platform/Sim/Recognition/Slashes.hpp"
@@ -287,6 +288,10 @@ void spacesAtGaps(LineWork& w) {
                          w.page.upscale);
 }
 
+void barsAndRounds(LineWork& w) {
+    barsAndRoundsByHeight(w.readings, w.line, w.band);
+}
+
 // The merge's thresholds, with the rules the report leaves out.
 MergeTuning lineTuning() {
     MergeTuning tuning;
@@ -343,6 +348,7 @@ constexpr Stage kLineStages[] = {
     {"syllables held against their ink", syllablesByShape},
     {"Korean spaces", koreanSpaces},
     {"Korean spaces at wide gaps", spacesAtGaps},
+    {"bars and rounds told by the line's heights", barsAndRounds},
     {"boxes fitted to ink, merged by script", merge},
     {"near ties read alone", settleNearTies},
     {"underscores found in the ink", underscores},

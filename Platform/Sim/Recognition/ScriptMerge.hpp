@@ -285,6 +285,24 @@ struct MergeTuning {
     // its top half, a closing one the other way round (0.1 to 0.46 either way, where the faces
     // draw a head and a tail; the strokes of DejaVu's are about even, and stay as read).
     float markHeavy = 0.1f;
+    // Bars and rounds told by the line's heights (LetterHeights.hpp): the heights are measured
+    // from letters the English model read at least this surely ...
+    float sureHeightLetter = 90;
+    // ... the ascenders tell l from I and 1 only where they rise above the capitals by this
+    // share of their height over the baseline or more ...
+    float ascenderOverCapitals = 0.03f;
+    // ... where they do not, a flag reaching this many stem widths left of the stem, with no
+    // foot under it, is a sans face's 1 (1.3 to 5 in the faces the report draws; a serif or
+    // monospaced l's flag, up to 3 in small text, stands on a foot) ...
+    float sansFlag = 1.5f;
+    // ... and a bar's stem is at most this share of its height wide (0.1 to 0.2, small text's
+    // blur included); a wider one is another letter under a box that lags behind its ink.
+    float barStem = 0.25f;
+    // ... and a ring whose top lies this share of the capitals' height below theirs or more is
+    // an o (the small letters stand 0.25 to 0.32 of it lower), one this share or less a capital
+    // or a digit.
+    float smallRound = 0.18f;
+    float tallRound = 0.1f;
     // For the recognition report: the rules of `mergeRules()` left out, a bit each by its place
     // there, to measure what each earns; none in the program.
     std::uint32_t rulesLeftOut = 0;

@@ -209,6 +209,15 @@ const Row kCorpus[] = {
     // ... and Latin letters as wide as its cells, wider apart than two Korean words
     {"Liberation Mono", 22, 1, u"2시 12분에 iPhone 회의가 있습니다."},
     {"Liberation Mono", 27, 2, u"8시 11분에 Android 회의가 있습니다."},
+    // Upright strokes and rings the English model reads one for another (l read 1, 1 read l or i,
+    // 0 read O), told by the heights of the line's letters; and strokes and rings it reads right,
+    // which stay
+    {"Liberation Mono", 19, 2, u"cannot compare file names libssl3 and backup.tar"},
+    {"Noto Serif CJK KR", 14, 2, u"Disk sda1 holds the backup of eth0"},
+    {"Inter", 11, 1, u"mount sda1 on eth0"},
+    {"Inter", 24, 1, u"Disk sda1 holds the backup of eth0"},
+    {"DejaVu Serif", 14, 2, u"fill in the field: 10 of 11"},
+    {"Liberation Serif", 16, 2, u"Illinois 1011 lil ID"},
     // Syllables the Korean model takes for one a stroke away (종, 외), or cannot write (샀, 꿨),
     // alone or read over the ink of the next one too
     {"DejaVu Serif", 31, 1, u"총 830 GB입니다"},
