@@ -57,7 +57,7 @@ std::string slashesReadBack(const DrawnLine& line, const std::string& read,
     return textOf(words);
 }
 
-struct Case {
+struct SlashCase {
     const char16_t* drawn;
     const char* face;
     bool bold;
@@ -67,7 +67,7 @@ struct Case {
 };
 
 TEST(Slashes, ANarrowLetterReadOverOneLeaningStrokeIsASlash) {
-    const Case cases[] = {
+    const SlashCase cases[] = {
         // Between letters
         {u"feature/login", "Liberation Sans", true, 34, 1, "featurellogin"},
         {u"origin/main", "Liberation Sans", true, 28, 1, "originfmain"},
@@ -85,7 +85,7 @@ TEST(Slashes, ANarrowLetterReadOverOneLeaningStrokeIsASlash) {
         // In an italic line, against the line's slant
         {u"hill / bell", "Liberation Sans", false, 24, 2, "hill l bell", true},
     };
-    for (const Case& c : cases) {
+    for (const SlashCase& c : cases) {
         const auto line = drawnLine(c.drawn, c.face, c.size, c.scale, c.bold, false, c.italic);
         EXPECT_EQ(slashesReadBack(line, c.read), toUtf8(c.drawn))
             << c.face << (c.bold ? " bold " : " ") << c.size << " pt at " << c.scale << ", read "
@@ -112,7 +112,7 @@ TEST(Slashes, TwoCharactersReadOverOneSlashAreThatSlash) {
 }
 
 TEST(Slashes, UprightLettersAndStrokesWithABarDotOrHookStayAsRead) {
-    const Case cases[] = {
+    const SlashCase cases[] = {
         {u"l", "Liberation Sans", false, 30, 2, "l"},
         {u"I", "DejaVu Serif", false, 30, 2, "I"},
         {u"1", "Liberation Sans", true, 24, 1, "1"},
@@ -132,7 +132,7 @@ TEST(Slashes, UprightLettersAndStrokesWithABarDotOrHookStayAsRead) {
         // Too small to tell: the blur leaves a slash's lean a pixel or less
         {u"a/b", "Liberation Sans", true, 11, 1, "alb"},
     };
-    for (const Case& c : cases) {
+    for (const SlashCase& c : cases) {
         const auto line = drawnLine(c.drawn, c.face, c.size, c.scale, c.bold, false, c.italic);
         EXPECT_EQ(slashesReadBack(line, c.read), c.read)
             << c.face << (c.bold ? " bold " : " ") << c.size << " pt at " << c.scale;
