@@ -27,9 +27,11 @@ struct DrawnLine {
 };
 
 // Dark: light text on a dark ground, as a dark window draws it (`bandAlone` turns it).
+// Underlined: a line a fourteenth of the size thick drawn under the whole text, an eighth of the
+// size under its baseline, as a link is.
 inline DrawnLine drawnLine(const std::u16string& text, const std::string& family, double size,
-                           double scale, bool bold = false, bool dark = false,
-                           bool italic = false) {
+                           double scale, bool bold = false, bool dark = false, bool italic = false,
+                           bool underlined = false) {
     LayoutOptions options;
     options.style.family = family;
     options.style.size = size;
@@ -56,6 +58,11 @@ inline DrawnLine drawnLine(const std::u16string& text, const std::string& family
         cairo_scale(cr, scale, scale);
         cairo_set_source_rgb(cr, ink, ink, ink);
         layout.draw(cr, Point{kLeft, kTop});
+        if (underlined) {
+            cairo_rectangle(cr, kLeft, kTop + layout.baseline(0) + size / 8, drawn.width,
+                            size / 14);
+            cairo_fill(cr);
+        }
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);

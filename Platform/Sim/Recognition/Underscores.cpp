@@ -66,38 +66,65 @@ std::vector<ColumnInk> columnsOf(Pix* line) {
     return ink;
 }
 
-}  // namespace
+// A low line's stroke: the columns where it lies alone, nothing above or below it (where it
+// reaches under a neighbour's letter, those columns are the letter's), and the rows it fills.
+struct LowLine {
+    int first = 0, second = 0;
+    int top = 0, bottom = 0;
+};
 
-std::vector<LowLine> lowLines(Pix* line, const Box& band, const Stretches& stretches) {
+// Runs of columns whose only ink is one thin run of rows, its middle at or under the baseline,
+// the same rows across, as wide as `kNarrowest` of the band's height or more. Where such a run
+// goes on under letters on both sides for more than half the band's height, it is a line drawn
+// under words, no low line.
+std::vector<LowLine> lowLines(const std::vector<ColumnInk>& columns, Pix* line, const Box& band,
+                              int baseline) {
     std::vector<LowLine> out;
-    const auto baseline = baselineOf(band, stretches);
-    if (!baseline || band.height() <= 0) return out;
+    if (band.height() <= 0) return out;
     const int thickest = std::max(2, int(kThickest * band.height() + 0.5));
     const double narrowest = kNarrowest * band.height();
-    const auto columns = columnsOf(line);
-    // Whether a column's only ink is a thin run of rows whose middle is at or under the baseline.
     const auto bare = [&](const ColumnInk& c) {
-        return c.runs == 1 && c.bottom - c.top <= thickest && c.top + c.bottom >= 2 * *baseline;
+        return c.runs == 1 && c.bottom - c.top <= thickest && c.top + c.bottom >= 2 * baseline;
+    };
+    const l_uint32* data = pixGetData(line);
+    const int wpl = pixGetWpl(line);
+    // How many columns from `x` on, stepping by `step`, hold ink in some of the rows.
+    const auto reach = [&](int x, int step, int top, int bottom) {
+        int n = 0;
+        for (; x >= 0 && x < int(columns.size()); x += step, ++n) {
+            bool inked = false;
+            for (int y = top; y < bottom && !inked; ++y)
+                inked = GET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x) < kStrokeLevel;
+            if (!inked) break;
+        }
+        return n;
+    };
+    // Whether a column goes on from the one before it: its rows meet that one's.
+    const auto goesOn = [&](std::size_t x) {
+        return x > 0 && bare(columns[x - 1]) && columns[x].top < columns[x - 1].bottom &&
+               columns[x - 1].top < columns[x].bottom;
     };
     for (std::size_t x = 0; x < columns.size();) {
         if (!bare(columns[x])) {
             ++x;
             continue;
         }
-        LowLine run{int(x), int(x), columns[x].top, columns[x].bottom};
-        for (; x < columns.size() && bare(columns[x]); ++x) {
+        // A serif's foot beside it is a run of its own, higher up.
+        LowLine run{int(x), int(x) + 1, columns[x].top, columns[x].bottom};
+        for (++x; x < columns.size() && bare(columns[x]) && goesOn(x); ++x) {
             run.top = std::min(run.top, columns[x].top);
             run.bottom = std::max(run.bottom, columns[x].bottom);
             run.second = int(x) + 1;
         }
-        // Straight: the same rows across.
-        if (run.second - run.first >= narrowest && run.bottom - run.top <= thickest)
-            out.push_back(run);
+        if (run.second - run.first < narrowest || run.bottom - run.top > thickest) continue;
+        const int under = band.height() / 2;
+        if (reach(run.first - 1, -1, run.top, run.bottom) > under &&
+            reach(run.second, 1, run.top, run.bottom) > under)
+            continue;
+        out.push_back(run);
     }
     return out;
 }
-
-namespace {
 
 // A character of the merged words, or a whole word where its characters are out of step.
 struct Unit {
@@ -118,7 +145,10 @@ struct Insertion {
 void underscoresByInk(std::vector<Word>& words, Pix* line, const Box& band,
                       const Stretches& stretches) {
     if (words.empty()) return;
-    const auto strokes = lowLines(line, band, stretches);
+    const auto baseline = baselineOf(band, stretches);
+    if (!baseline) return;
+    const auto columns = columnsOf(line);
+    const auto strokes = lowLines(columns, line, band, *baseline);
     if (strokes.empty()) return;
     // The columns of letters' and syllables' own ink: inked, and no low line's.
     const int width = pixGetWidth(line);

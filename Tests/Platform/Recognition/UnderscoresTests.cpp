@@ -101,6 +101,14 @@ TEST(Underscores, MarksThatAreNoUnderscoreStayAsRead) {
         {u"go jump", u"go jump"},
         {u"\uB2C8\uB294 \uC57C", u"\uB2C8\uB294 \uC57C"},
         {u"a_b", u"a_b"},
+        // A hyphen in a line of Hangul lies in its lower half; after a quote mark, which stands
+        // on nothing, it still lies over the letter's foot
+        {u"machine-id \uC5C6\uC774", u"machineid \uC5C6\uC774"},
+        {u"'-t <\uBB38\uC790>'", u"'t <\uBB38\uC790>'"},
+        {u"Master Linux", u"Master Linux"},
+        // A bowl's foot between the stems, where the boxes read put a stem in the next letter's
+        {u"URI", u"URI"},
+        {u"volume", u"volume"},
     };
     for (const Face& f : kFaces)
         for (const auto& l : lines) {
@@ -109,6 +117,16 @@ TEST(Underscores, MarksThatAreNoUnderscoreStayAsRead) {
                 << toUtf8(l.drawn) << " in " << f.family << " " << f.size << " pt at " << f.scale
                 << (f.dark ? ", dark" : "");
         }
+}
+
+// A link's underline runs on under the letters on both sides of each space.
+TEST(Underscores, ALineDrawnUnderWordsIsNoUnderscore) {
+    const char16_t* drawn = u"open the \uC0AC\uC9C4 2023 folder";
+    for (const Face& f : kFaces) {
+        const auto line = drawnLine(drawn, f.family, f.size, f.scale, f.bold, f.dark, false, true);
+        EXPECT_EQ(readBack(line, drawn, drawn), toUtf8(drawn))
+            << f.family << " " << f.size << " pt at " << f.scale << (f.dark ? ", dark" : "");
+    }
 }
 
 }  // namespace
