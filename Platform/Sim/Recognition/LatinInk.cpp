@@ -206,10 +206,13 @@ std::vector<std::size_t> LatinInk::capitals(const std::vector<bool>& dropped) co
 // letter's ink to the next one's in a word. A monospaced face draws each letter in a cell of its
 // own, so the pitch stays within a few pixels however wide the letters are (Liberation Mono:
 // 1.3 times at most from the narrowest pitch to the widest, at 11 points); a proportional one
-// puts a narrow letter closer to its neighbours than a wide one. Too few letters tell nothing.
+// puts a narrow letter closer to its neighbours than a wide one. A few letters may not reach that
+// (in "eth0" the pitch varies 1.3 times): there a pitch that varies clearly while the gaps between
+// the letters' ink stay alike is a proportional face's. Too few letters tell nothing.
 bool LatinInk::proportional() const {
     const auto& glyphs = english_.glyphs;
-    std::optional<int> least, most;  // twice the pitch
+    std::optional<int> least, most;     // twice the pitch
+    std::optional<int> fewest, widest;  // the gap between the two letters' ink
     for (std::size_t j = 0; j + 1 < glyphs.size(); ++j) {
         const Glyph& a = glyphs[j];
         const Glyph& b = glyphs[j + 1];
@@ -222,8 +225,18 @@ bool LatinInk::proportional() const {
         const int pitch = inkB->first + inkB->second - inkA->first - inkA->second;
         least = std::min(least.value_or(pitch), pitch);
         most = std::max(most.value_or(pitch), pitch);
+        const int gap = inkB->first - inkA->second;
+        fewest = std::min(fewest.value_or(gap), gap);
+        widest = std::max(widest.value_or(gap), gap);
     }
-    return least && *least > 0 && float(*most) >= tuning_.proportionalPitch * float(*least);
+    if (!least || *least <= 0) return false;
+    if (float(*most) >= tuning_.proportionalPitch * float(*least)) return true;
+    // A short line shows too few letters for that: there the pitch varies with the letters'
+    // widths while the gaps between their ink stay alike, where a monospaced face keeps the pitch
+    // and the gaps vary (an i stands alone in its cell).
+    const float pitchSpread = float(*most - *least) / 2;
+    return pitchSpread >= tuning_.pitchSpread * float(lineHeight_) &&
+           pitchSpread >= tuning_.pitchOverGaps * float(*widest - *fewest);
 }
 
 // A character's ink where it is one stretch of its own: centred in its box, the only stretch

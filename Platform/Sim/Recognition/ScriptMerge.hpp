@@ -220,6 +220,10 @@ struct MergeTuning {
     // (Liberation Mono at 11 points, backing scale 1), a proportional face's line of a few
     // words 1.4 and far more.
     float proportionalPitch = 1.4f;
+    // ... or, in a line too short for that, where the pitch varies by at least this share of the
+    // line's height and by this many times as much as the gaps between the letters' ink do.
+    float pitchSpread = 0.1f;
+    float pitchOverGaps = 2;
 
     // Syllables held against their ink (SyllableShapes.hpp): a confusable syllable replaces the
     // one read when its drawing is unlike the ink by less than this share of the read one's.
