@@ -156,11 +156,24 @@ void slashesByInk(std::vector<Word>& words, const Reading* english, Pix* line, c
         if (std::none_of(characters.begin(), characters.end(),
                          [](const auto& c) { return readAsNarrow(c.second); }))
             continue;
-        // Each character's box as merged, kept in step with the text where it was.
+        // Each character's box as merged, kept in step with the text where it was; else the
+        // English model's, where what it read centred in the word's columns is the word.
         std::vector<Box> boxes;
-        if (word.charactersInStep() && word.characters.size() == characters.size())
+        if (word.charactersInStep() && word.characters.size() == characters.size()) {
             for (const CharacterBox& c : word.characters)
                 boxes.push_back(c.box);
+        } else {
+            std::string read;
+            for (const Glyph& g : english->glyphs)
+                if (g.centredIn(word.box)) {
+                    read += g.text;
+                    forEachCharacter(g.text,
+                                     [&](const std::string&, UChar32) { boxes.push_back(g.box); });
+                }
+            if (read != word.text) boxes.clear();
+        }
+        // Whether the boxes were kept: the word's characters and boxes are rewritten in step.
+        const bool kept = word.charactersInStep() && word.characters.size() == characters.size();
         const auto ink = stretchesCentredIn(word.box, stretches);
         const auto syllable = [&](std::size_t k) {
             const Script script = scriptOf(characters[k].first);
@@ -180,47 +193,72 @@ void slashesByInk(std::vector<Word>& words, const Reading* english, Pix* line, c
             if (!slash) continue;
             // The character over this stroke, counting one a stretch from the word's start,
             // or from its end, up to a syllable (drawn in one stretch or several): the English
-            // model must have read it there. `alone`: over no other stroke of the line.
-            const auto readHere = [&](std::size_t k, bool alone) {
-                if (!readAsNarrow(characters[k].second)) return false;
-                for (const Glyph& g : english->glyphs) {
+            // model must have read it there, the glyph it read (the first from `from`) the
+            // answer. `alone`: that glyph's box reaches no other stroke of the line.
+            const auto readHere = [&](std::size_t k, bool alone,
+                                      std::size_t from = 0) -> std::optional<std::size_t> {
+                if (!readAsNarrow(characters[k].second)) return std::nullopt;
+                // Where the word keeps its characters' boxes, one whose box lies over another
+                // tall stroke for half its width or more is a letter beside the slash, counted
+                // off by letters run together in the word (a quote mark beside it, short, does
+                // not count; a letter run into the one before it has no stretch of its own).
+                if (!boxes.empty() &&
+                    std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
+                        const Box& box = boxes[k];
+                        const int over =
+                            std::min(s.second, box.right) - std::max(s.first, box.left);
+                        return &s != &stroke && 2 * over >= box.width() && box.width() > 0 &&
+                               s.bottom - s.top >= tuning.leastHeight * band.height();
+                    }))
+                    return std::nullopt;
+                for (std::size_t j = from; j < english->glyphs.size(); ++j) {
+                    const Glyph& g = english->glyphs[j];
                     if (g.text != characters[k].first || g.box.left >= stroke.second ||
                         g.box.right <= stroke.first)
                         continue;
                     if (!alone ||
                         std::none_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
-                            return &s != &stroke && s.centredIn(g.box);
+                            return &s != &stroke && s.first < g.box.right && s.second > g.box.left;
                         }))
-                        return true;
+                        return j;
                 }
-                return false;
+                return std::nullopt;
             };
             std::optional<std::size_t> fromStart, fromEnd;
+            bool startCounts = false, endCounts = false;
             if (i < characters.size()) {
-                bool plain = true;
-                for (std::size_t k = 0; k <= i && plain; ++k)
-                    plain = !syllable(k);
-                if (plain && readHere(i, false)) fromStart = i;
+                startCounts = true;
+                for (std::size_t k = 0; k <= i && startCounts; ++k)
+                    startCounts = !syllable(k);
+                if (startCounts && readHere(i, false)) fromStart = i;
             }
             if (ink.size() - i <= characters.size()) {
                 const std::size_t k = characters.size() - (ink.size() - i);
-                bool plain = true;
-                for (std::size_t m = k; m < characters.size() && plain; ++m)
-                    plain = !syllable(m);
-                if (plain && readHere(k, false)) fromEnd = k;
+                endCounts = true;
+                for (std::size_t m = k; m < characters.size() && endCounts; ++m)
+                    endCounts = !syllable(m);
+                if (endCounts && readHere(k, false)) fromEnd = k;
             }
+            // Without boxes to tell a letter beside the slash, both counts that can be made
+            // must agree.
+            if (boxes.empty() && ((startCounts && !fromStart) || (endCounts && !fromEnd) ||
+                                  (fromStart && fromEnd && *fromStart != *fromEnd)))
+                continue;
             std::size_t first = 0, last = 0;
             if (fromStart && fromEnd && *fromStart != *fromEnd) {
                 // The counts from either end disagree by one character at this stroke: two
-                // characters read over its ink, neither over a stroke of its own, are one slash
-                // ("'/usr" read '/Jusr). Two slashes read are two ("//": the count from the
-                // word's start is off by a pair of letters run together before them).
+                // characters read over its ink, neither reaching a stroke of its own (a letter
+                // run into the one before it has no stretch centred in its box, but has ink
+                // there), are one slash ("'/usr" read '/Jusr). Two slashes read are two ("//":
+                // the count from the word's start is off by a pair of letters run together).
                 const auto slashed = [&](std::size_t k) {
                     return characters[k].second == '/' || characters[k].second == '\\';
                 };
-                if (*fromEnd != *fromStart + 1 || (slashed(*fromStart) && slashed(*fromEnd)) ||
-                    !readHere(*fromStart, true) || !readHere(*fromEnd, true))
+                if (*fromEnd != *fromStart + 1 || (slashed(*fromStart) && slashed(*fromEnd)))
                     continue;
+                // Two glyphs the English model read, one after the other: not one read twice.
+                const auto one = readHere(*fromStart, true);
+                if (!one || !readHere(*fromEnd, true, *one + 1)) continue;
                 first = *fromStart;
                 last = *fromEnd;
             } else if (fromStart || fromEnd) {
@@ -245,10 +283,10 @@ void slashesByInk(std::vector<Word>& words, const Reading* english, Pix* line, c
         std::vector<CharacterBox> inStep;
         for (std::size_t k = 0; k < characters.size(); ++k) {
             text += characters[k].first;
-            if (!boxes.empty()) inStep.push_back({text.size(), boxes[k]});
+            if (kept) inStep.push_back({text.size(), boxes[k]});
         }
         word.text = std::move(text);
-        word.characters = std::move(inStep);
+        if (kept) word.characters = std::move(inStep);
     }
 }
 

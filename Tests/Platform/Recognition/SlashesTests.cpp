@@ -111,6 +111,14 @@ TEST(Slashes, TwoCharactersReadOverOneSlashAreThatSlash) {
     }
 }
 
+// Where a letter split in two (u in DejaVu Serif at 14 pt) and a letter run into the next (the
+// final l and the slash of "local/") even out, counting the word's stretches lands on the l
+// beside the slash: its own ink under its box says it is a letter.
+TEST(Slashes, ALetterBesideASlashIsNotTakenForIt) {
+    const auto line = drawnLine(u"cd /usr/local/bin", "DejaVu Serif", 14, 1);
+    EXPECT_EQ(slashesReadBack(line, "cd lusrllocallbin"), "cd /usrllocallbin");
+}
+
 TEST(Slashes, UprightLettersAndStrokesWithABarDotOrHookStayAsRead) {
     const SlashCase cases[] = {
         {u"l", "Liberation Sans", false, 30, 2, "l"},
