@@ -198,16 +198,17 @@ void slashesByInk(std::vector<Word>& words, const Reading* english, Pix* line, c
             const auto readHere = [&](std::size_t k, bool alone,
                                       std::size_t from = 0) -> std::optional<std::size_t> {
                 if (!readAsNarrow(characters[k].second)) return std::nullopt;
-                // Where the word keeps its characters' boxes, one whose box lies over another
-                // tall stroke for half its width or more is a letter beside the slash, counted
-                // off by letters run together in the word (a quote mark beside it, short, does
-                // not count; a letter run into the one before it has no stretch of its own).
+                // Where the word keeps its characters' boxes, one whose box holds another tall
+                // stroke, or lies over one for half its width, is a letter beside the slash,
+                // counted off by letters run together in the word (a quote mark beside it, short,
+                // does not count; a letter run into the one before it has no stretch of its own).
                 if (!boxes.empty() &&
                     std::any_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
                         const Box& box = boxes[k];
                         const int over =
                             std::min(s.second, box.right) - std::max(s.first, box.left);
-                        return &s != &stroke && 2 * over >= box.width() && box.width() > 0 &&
+                        return &s != &stroke &&
+                               (s.centredIn(box) || (2 * over >= box.width() && box.width() > 0)) &&
                                s.bottom - s.top >= tuning.leastHeight * band.height();
                     }))
                     return std::nullopt;
