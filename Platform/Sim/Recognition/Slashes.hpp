@@ -80,8 +80,12 @@ std::optional<char> slashOfInk(const StrokeInk& ink, double rows, int band, floa
 // slant becomes that slash.
 // A word's characters take its stretches one each, counted from the word's start (or its end)
 // up to the first syllable, and the English model must have read the character over that
-// stretch; where the counts say nothing sure, the word stays as read. `upscale`: how many of the
-// line's pixels stand for one of the screen's, each way.
+// stretch. A character whose box (as merged, else as the English model read the word) holds
+// another tall stroke is a letter beside the slash; with no boxes, both counts must agree. Where
+// the two counts point at two characters over the stroke, read as two glyphs that reach no other
+// ink, the two are one slash. Where the counts say nothing sure, the word stays as read; a word
+// changed keeps its characters' boxes in step. `upscale`: how many of the line's pixels stand for
+// one of the screen's, each way.
 void slashesByInk(std::vector<Word>& words, const Reading* english, Pix* line, const Box& band,
                   const Stretches& stretches, double upscale, const SlashTuning& tuning = {});
 
