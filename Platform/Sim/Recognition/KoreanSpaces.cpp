@@ -163,4 +163,61 @@ void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeigh
     }
 }
 
+void spacesByLineGaps(Reading& korean, const Stretches& stretches, int lineHeight,
+                      const MergeTuning& tuning) {
+    auto& glyphs = korean.glyphs;
+    // Each syllable's ink; none where no stroke is centred in its box.
+    std::vector<std::optional<Stretch>> ink(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (isSyllable(glyphs[i])) ink[i] = inkOf(glyphs[i], stretches);
+    const auto measured = [&](std::size_t i) {
+        return ink[i] && ink[i]->measured() && ink[i + 1] && ink[i + 1]->measured() &&
+               ink[i + 1]->first > ink[i]->second;
+    };
+    const auto gapAfter = [&](std::size_t i) { return ink[i + 1]->first - ink[i]->second; };
+    const auto pitchAfter = [&](std::size_t i) { return ink[i + 1]->first - ink[i]->first; };
+    std::vector<int> spaces, gaps, pitches;
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        if (!measured(i)) continue;
+        if (glyphs[i + 1].spaced) {
+            spaces.push_back(gapAfter(i));
+        } else {
+            gaps.push_back(gapAfter(i));
+            pitches.push_back(pitchAfter(i));
+        }
+    }
+    if (spaces.empty() || gaps.size() < 3) return;
+    const int narrowestSpace = *std::min_element(spaces.begin(), spaces.end());
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return float(v[v.size() / 2]);
+    };
+    const float usualGap = median(gaps), usualPitch = median(pitches);
+    const auto wideGap = [&](int gap) {
+        return float(gap) >= tuning.lineSpaceOverGaps * usualGap;
+    };
+    // The longest pitch between syllables read unspaced at an ordinary gap: how far the line's
+    // pitch strays without a space. Past `lineSpaceStray` of the usual, a box lost its ink.
+    float longestPitch = usualPitch;
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i)
+        if (!glyphs[i + 1].spaced && measured(i) && !wideGap(gapAfter(i)) &&
+            float(pitchAfter(i)) <= tuning.lineSpaceStray * usualPitch)
+            longestPitch = std::max(longestPitch, float(pitchAfter(i)));
+    const auto whole = [&](std::size_t i) {
+        return float(ink[i]->second - ink[i]->first) >=
+               tuning.lineSpaceSyllable * float(lineHeight);
+    };
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        if (glyphs[i + 1].spaced || !measured(i) || !whole(i) || !whole(i + 1)) continue;
+        const int gap = gapAfter(i);
+        const float pitch = float(pitchAfter(i));
+        if (float(gap) >= tuning.lineSpaceOfRead * float(narrowestSpace) && wideGap(gap) &&
+            float(gap) >= tuning.lineSpaceGap * float(lineHeight) &&
+            pitch - longestPitch >= tuning.lineSpacePitch * float(lineHeight) &&
+            pitch - usualPitch <= tuning.lineSpacePitchAtMost * float(lineHeight)) {
+            glyphs[i + 1].spaced = true;
+        }
+    }
+}
+
 }  // namespace lv::sim::recognition

@@ -53,4 +53,17 @@ void spaceAfterClosingParticles(Reading& korean, const Reading& english);
 void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeight,
                       double upscale = 1, const MergeTuning& tuning = {});
 
+// A space between two syllables the Korean model read unspaced, measured against the line's own
+// gaps between syllables: where a word has two syllables or three, the ink under it gives no
+// measure of its own ("알수 없는"), nor where two spaces stand in one word as read ("가와야하는").
+// The gap from one syllable's ink to the next must be about as wide as the narrowest space the
+// Korean model read between two syllables on the line (`MergeTuning::lineSpaceOfRead`),
+// clearly wider than the usual gap between the syllables it read unspaced
+// (`lineSpaceOverGaps`, of their median), a share of the line's height (`lineSpaceGap`), and
+// the next syllable must begin further from the one before than the line's syllables usually
+// do (`lineSpacePitch`): in a monospaced face a syllable with a narrow vowel stands apart in
+// its cell, but its cell is no wider.
+void spacesByLineGaps(Reading& korean, const Stretches& stretches, int lineHeight,
+                      const MergeTuning& tuning = {});
+
 }  // namespace lv::sim::recognition

@@ -288,6 +288,11 @@ void spacesAtGaps(LineWork& w) {
                          w.page.upscale);
 }
 
+void spacesByGapsOfLine(LineWork& w) {
+    if (w.readings.korean)
+        spacesByLineGaps(*w.readings.korean, w.readings.stretches, w.readings.lineHeight);
+}
+
 void barsAndRounds(LineWork& w) {
     barsAndRoundsByHeight(w.readings, w.line, w.band);
 }
@@ -348,6 +353,7 @@ constexpr Stage kLineStages[] = {
     {"syllables held against their ink", syllablesByShape},
     {"Korean spaces", koreanSpaces},
     {"Korean spaces at wide gaps", spacesAtGaps},
+    {"Korean spaces by the line's gaps", spacesByGapsOfLine},
     {"bars and rounds told by the line's heights", barsAndRounds},
     {"boxes fitted to ink, merged by script", merge},
     {"near ties read alone", settleNearTies},

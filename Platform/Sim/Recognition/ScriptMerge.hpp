@@ -140,6 +140,27 @@ struct MergeTuning {
     // More than this share of it, a syllable's start went unseen (a first stroke narrower than
     // `partSyllablePart`) and the pitch spans two syllables.
     float unseenStart = 0.5f;
+    // A gap between two syllables read unspaced is a space, by the line's other gaps between
+    // syllables, where it is at least this share of the narrowest space read between two of
+    // them, this many times the median gap between those read unspaced, and this share of the
+    // line's height: spaces between Korean words reach 0.26 of it in Liberation Mono 16 and 0.28
+    // in Liberation Sans 19, at 0.9 of the line's narrowest and 1.5 to 1.9 times its median gap.
+    float lineSpaceOfRead = 0.8f;
+    float lineSpaceOverGaps = 1.5f;
+    float lineSpaceGap = 0.24f;
+    // ... where the next syllable begins this share of the line's height further from the one
+    // before than the line's longest pitch at an ordinary gap (a space adds 0.12 to 0.24 of it;
+    // Noto Serif CJK KR's syllables stray by 0.08 without one), pitches over this many times the
+    // median left out as boxes that lost their ink ...
+    float lineSpacePitch = 0.1f;
+    float lineSpaceStray = 1.25f;
+    // ... and no more than this share of the height past the median pitch: past it, a box lost
+    // its syllable's ink (0.43 and more of it where one did), ...
+    float lineSpacePitchAtMost = 0.35f;
+    // ... and where the ink under both syllables is this share of the line's height wide or more:
+    // a syllable's ink at a space is 0.74 of it and more; under a box that holds part of its
+    // syllable, 0.55 and less.
+    float lineSpaceSyllable = 0.6f;
     // The Korean reading's space between two characters of an English word stands only where
     // the gap is at least this many times the widest other gap between the word's characters:
     // in DejaVu Sans Condensed, "Slack" has 7 pixels between l and a against 5 elsewhere.

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "Core/Utf16.hpp"
 #include "Platform/Sim/Recognition/KoreanSpaces.hpp"
+#include "Platform/Sim/Recognition/LineImage.hpp"
 #include "Support/MadeUpReadings.hpp"
+#include "Tests/Support/DrawnLines.hpp"
 
 // Spaces between Korean words the Korean model misses beside wide Latin text, and after a particle
 // that ends its word.
@@ -179,6 +182,119 @@ TEST(KoreanSpaces, TheInkAfterTheGapMustBeginASyllable) {
     EXPECT_EQ(spacedAtWideGaps({{"검", "증", "이", "다"}},
                                Stretches{{0, 29}, {34, 63}, {68, 80}, {92, 96}, {102, 131}}),
               "검증이다");
+}
+
+// A line as drawn, and the Korean model's reading of it: a character in each drawn character's
+// box, spaced where `read` has a space; read back through the stage that spaces it by the line's
+// gaps.
+std::string spacedByLineGaps(const char16_t* drawn, const char* face, bool bold, double size,
+                             double scale, const char* read) {
+    const DrawnLine line = drawnLine(drawn, face, size, scale, bold);
+    const std::u16string text = drawn;
+    const std::u16string readText = toUtf16(read);
+    Reading korean;
+    std::size_t at = 0;  // in the drawn text
+    bool spaced = false;
+    for (const char16_t c : readText) {
+        if (c == u' ') {
+            spaced = true;
+            continue;
+        }
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+        EXPECT_LT(at, text.size());
+        EXPECT_EQ(text[at], c);
+        korean.glyphs.push_back({toUtf8(std::u16string(1, c)), line.boxes.at(at), 99});
+        korean.glyphs.back().spaced = spaced;
+        spaced = false;
+        ++at;
+    }
+    Pix* pix = line.page.pix.get();
+    spacesByLineGaps(korean, inkStretches(pix, line.band), line.band.height());
+    std::string out;
+    for (const Glyph& g : korean.glyphs)
+        out += (g.spaced ? " " : "") + g.text;
+    return out;
+}
+
+TEST(KoreanSpaces, AGapBetweenSyllablesAsWideAsTheLinesSpacesIsOne) {
+    const struct {
+        const char16_t* drawn;
+        const char* face;
+        bool bold;
+        double size, scale;
+        const char* read;  // by the Korean model
+        const char* spaced;
+    } cases[] = {
+        // A word of two syllables in cells: no gaps of its own to measure by.
+        {u"v2.4.1: 알 수 없는 디렉터리 나감", "Liberation Mono", false, 12, 2,
+         "v2.4.1: 알수 없는 디렉터리 나감", "v2.4.1: 알 수 없는 디렉터리 나감"},
+        // Two spaces missed in one word as read.
+        {u"경고: '}'가 와야 하는 곳에", "Liberation Mono", false, 16, 1, "경고: '}'가와야하는 곳에",
+         "경고: '}'가 와야 하는 곳에"},
+        // A proportional face.
+        {u"잠깐만요… 생각 좀 해볼게요", "Liberation Sans", true, 19, 1,
+         "잠깐만요… 생각좀 해볼게요", "잠깐만요… 생각 좀 해볼게요"},
+        // Particles after a Latin word and a number, read as spaced.
+        {u"8시 55분에 Excel이 열렸습니다", "Liberation Mono", false, 16, 1,
+         "8시 55분에 Excel이 열렸습니다", "8시 55분에 Excel이 열렸습니다"},
+        // A narrow vowel in a monospaced face's cell, its word read as one.
+        {u"천천히 학교를 바꿨습니다.", "Liberation Mono", false, 13, 2, "천천히 학교를 바꿨습니다.",
+         "천천히 학교를 바꿨습니다."},
+        {u"그림 파일이 깨졌을 것입니다", "Liberation Mono", false, 20, 1,
+         "그림 파일이 깨졌을 것입니다", "그림 파일이 깨졌을 것입니다"},
+        // Korean words in wide proportional faces.
+        {u"오늘은 날씨가 맑고 바람이 시원합니다.", "Noto Sans CJK KR", false, 32, 2,
+         "오늘은 날씨가 맑고 바람이 시원합니다.", "오늘은 날씨가 맑고 바람이 시원합니다."},
+        {u"도서관에서 비밀번호를 바꿨습니다", "DejaVu Sans Condensed", false, 33, 2,
+         "도서관에서 비밀번호를 바꿨습니다", "도서관에서 비밀번호를 바꿨습니다"},
+        {u"병렬 작업 개수", "DejaVu Serif", false, 24, 1, "병렬 작업 개수", "병렬 작업 개수"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.size) + " " + c.read);
+        EXPECT_EQ(spacedByLineGaps(c.drawn, c.face, c.bold, c.size, c.scale, c.read), c.spaced);
+    }
+}
+
+TEST(KoreanSpaces, AGapIsMeasuredOnlyBetweenSyllablesWholeUnderTheirBoxes) {
+    // "가나다 라마바사 아자": syllables 30 pixels wide and 4 apart, spaces read 12 wide; before
+    // 바 a gap of `gap` pixels, 바's ink `width` wide.
+    const auto spaced = [](int gap, int width) {
+        const char* syllables[] = {"가", "나", "다", "라", "마", "바", "사", "아", "자"};
+        std::vector<C> chars;
+        Stretches ink;
+        int left = 0;
+        for (std::size_t k = 0; k < std::size(syllables); ++k) {
+            left += k == 3 || k == 7 ? 12 : k == 5 ? gap : k > 0 ? 4 : 0;
+            chars.push_back({syllables[k], left, left + 30, 99, k == 3 || k == 7});
+            ink.push_back({left, left + (k == 5 ? width : 30), 5, 35});
+            left += 30;
+        }
+        Reading korean = reading(chars);
+        spacesByLineGaps(korean, ink, kHeight);
+        return korean.glyphs[5].spaced;
+    };
+    const struct {
+        const char* what;
+        int gap, width;
+        bool spaced;
+    } cases[] = {
+        {"as wide as the spaces read", 12, 30, true},
+        {"a little narrower", 10, 30, true},
+        {"under a quarter of the line's height", 8, 30, false},
+        {"a box over part of its syllable's ink", 12, 20, false},
+        {"a box far past the ink before it", 30, 30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(spaced(c.gap, c.width), c.spaced);
+    }
+}
+
+TEST(KoreanSpaces, ALineWithoutASpaceReadBetweenSyllablesGivesNoMeasure) {
+    // Every gap as wide as a space would be, but none read as one to hold it against.
+    EXPECT_EQ(spacedByLineGaps(u"알 수 없 는", "Liberation Mono", false, 16, 1, "알수없는"),
+              "알수없는");
 }
 
 }  // namespace
