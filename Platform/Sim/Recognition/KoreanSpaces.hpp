@@ -58,11 +58,13 @@ void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeigh
 // measure of its own ("알수 없는"), nor where two spaces stand in one word as read ("가와야하는").
 // The gap from one syllable's ink to the next must be about as wide as the narrowest space the
 // Korean model read between two syllables on the line (`MergeTuning::lineSpaceOfRead`),
-// clearly wider than the usual gap between the syllables it read unspaced
-// (`lineSpaceOverGaps`, of their median), a share of the line's height (`lineSpaceGap`), and
-// the next syllable must begin further from the one before than the line's syllables usually
-// do (`lineSpacePitch`): in a monospaced face a syllable with a narrow vowel stands apart in
-// its cell, but its cell is no wider.
+// clearly wider than the median gap between the syllables it read unspaced
+// (`lineSpaceOverGaps`) and a share of the line's height (`lineSpaceGap`); the next syllable
+// must begin further from the one before than the line's syllables do at their ordinary gaps
+// (`lineSpacePitch`): in a monospaced face a syllable with a narrow vowel stands apart in its
+// cell, but its cell is no wider. Only between syllables whose ink is whole under their boxes
+// (`lineSpaceSyllable`, `lineSpacePitchAtMost`): a box that lost part of its syllable's ink
+// leaves a gap that is none.
 void spacesByLineGaps(Reading& korean, const Stretches& stretches, int lineHeight,
                       const MergeTuning& tuning = {});
 
