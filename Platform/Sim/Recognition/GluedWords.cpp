@@ -208,7 +208,13 @@ std::vector<GluedSpan> gluedSpans(const std::vector<Word>& words, const LineRead
                         return within(g, box.left, cut) && (scriptOf(g.text) != Script::hangul ||
                                                             g.confidence < tuning.doubtedSyllable);
                     });
-                if (doubted) span.cuts.push_back(cut);
+                // Nor where a Latin word cut there would replace a syllable that stands.
+                const bool stands =
+                    std::any_of(korean.glyphs.begin(), korean.glyphs.end(), [&](const Glyph& g) {
+                        return within(g, box.left, cut) && sureSyllableStands(g, english, tuning);
+                    });
+                if (doubted && stands && span.cuts.empty()) span.cutNearestTheEnd = false;
+                if (doubted && !stands) span.cuts.push_back(cut);
             }
         }
         if ((!sureSyllable || !hangulElsewhere) && holds(merged, Script::hangul))
@@ -227,7 +233,8 @@ AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int 
                                    [&](const Glyph& g) { return within(g, cut, span.box.right); });
     const bool wordEnds = next == glyphs.end() || scriptOf(next->text) != Script::latin ||
                           next->confidence < tuning.sureLatinWord;
-    if (cut != span.cuts.front() && !wordEnds) return {};
+    const bool nearestTheEnd = span.cutNearestTheEnd && cut == span.cuts.front();
+    if (!nearestTheEnd && !wordEnds) return {};
     // Up to its last letter or digit: the marks it read after it there are scraps of the
     // particle's first strokes ("Python@" before 입).
     auto read = glyphsWithin(*line.english, span.box.left, cut);
@@ -246,7 +253,7 @@ AloneReading englishInLine(const LineReadings& line, const GluedSpan& span, int 
                                                      within(*g, k.box.left, k.box.right);
                                           });
     };
-    if (cut != span.cuts.front() &&
+    if (!nearestTheEnd &&
         (std::any_of(read.begin() + std::min<std::ptrdiff_t>(1, std::ssize(read)), read.end(),
                      [](const Glyph* g) { return g->spaced; }) ||
          std::any_of(read.begin(), read.end(), overSyllable)))

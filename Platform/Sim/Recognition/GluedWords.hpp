@@ -27,6 +27,10 @@ struct GluedSpan {
     // there surely, or the line holds no other Hangul: taken when no cut reads as a join
     // ("Monday." read "Monday누", "Apt 2E." read "Apt 2브.").
     std::optional<std::string> englishWord;
+    // Whether the first of `cuts` is the one nearest the span's end: none is where a syllable
+    // that stands (`sureSyllableStands`) lies before the cuts nearer the end, and each cut left is
+    // then weighed as one nearer the start is.
+    bool cutNearestTheEnd = true;
 };
 
 // The spans of merged words the Korean model read a syllable in and where a Latin word may be

@@ -165,13 +165,20 @@ void readUnreadSpaces(tesseract::TessBaseAPI& korean, Reading& reading, const Re
     }
 }
 
+// The merge's thresholds, with the rules the report leaves out.
+MergeTuning lineTuning() {
+    MergeTuning tuning;
+    tuning.rulesLeftOut = Engine::shared().mergeRulesLeftOut.load();
+    return tuning;
+}
+
 // Each glued span cut where it reads as a Latin word and a particle, the longest Latin word
 // first; the English model's sure word over it where no cut reads. The two sides of a cut are
 // read at once, each by its model on its own thread.
 std::vector<Word> settleGluedWords(tesseract::TessBaseAPI& korean, tesseract::TessBaseAPI& english,
                                    std::vector<Word> words, const std::vector<Place>& letters,
                                    const LineReadings& readings, Pix* line, const Box& band) {
-    const MergeTuning tuning;
+    const MergeTuning tuning = lineTuning();
     const auto spans = gluedSpans(words, readings, tuning, letters);
     if (spans.empty()) return words;
     std::vector<std::optional<std::string>> texts;
@@ -295,13 +302,6 @@ void spacesByGapsOfLine(LineWork& w) {
 
 void barsAndRounds(LineWork& w) {
     barsAndRoundsByHeight(w.readings, w.line, w.band);
-}
-
-// The merge's thresholds, with the rules the report leaves out.
-MergeTuning lineTuning() {
-    MergeTuning tuning;
-    tuning.rulesLeftOut = Engine::shared().mergeRulesLeftOut.load();
-    return tuning;
 }
 
 // The readings' boxes fitted to the ink (a copy: the later stages look at the readings as read)

@@ -72,7 +72,8 @@ enum MergeRule : unsigned {
     zeros,
     unreadMark,
     barsAsI,
-    closingStop
+    closingStop,
+    sureOverDoubted
 };
 const char* const kMergeRules[] = {
     "syllables read once",
@@ -88,9 +89,10 @@ const char* const kMergeRules[] = {
     "a Korean space beside a mark it passed over",
     "bars as capital I",
     "a closing stop joins its word",
+    "sure syllables over doubted words",
 };
 
-static_assert(std::size(kMergeRules) == closingStop + 1, "a name for each rule");
+static_assert(std::size(kMergeRules) == sureOverDoubted + 1, "a name for each rule");
 
 bool applies(const MergeTuning& tuning, MergeRule rule) {
     return !(tuning.rulesLeftOut >> rule & 1);
@@ -350,7 +352,23 @@ private:
             const bool koreanLatinAfter = next < korean_.glyphs.size() &&
                                           !korean_.glyphs[next].spaced &&
                                           scriptOf(korean_.glyphs[next].text) == Script::latin;
-            if (lettersAfter && (lettersBefore || koreanLatinAfter)) {
+            if (lettersAfter && lettersBefore) {
+                run.verdict = -1;
+                continue;
+            }
+            // Never worse than the Korean model alone: syllables it reads as surely as it reads
+            // anything stand against letters of a word the English model doubts, whatever that
+            // word holds after them; only a sure Latin word over them, or letters of one word on
+            // both sides (above: the Korean model does not split a Latin word), take them.
+            bool stands = run.e < tuning_.sureLatinWord;
+            for (std::size_t i = run.first; i <= run.last; ++i)
+                if (scriptOf(korean_.glyphs[i].text) == Script::hangul)
+                    stands = stands && sureSyllableStands(korean_.glyphs[i], english_, tuning_);
+            if (stands) {
+                run.verdict = 1;
+                continue;
+            }
+            if (lettersAfter && koreanLatinAfter) {
                 run.verdict = -1;
                 continue;
             }
@@ -655,6 +673,16 @@ private:
 };
 
 }  // namespace
+
+bool sureSyllableStands(const Glyph& syllable, const Reading& english, const MergeTuning& tuning) {
+    const Script script = scriptOf(syllable.text);
+    if (!applies(tuning, sureOverDoubted) || (script != Script::hangul && script != Script::jamo) ||
+        syllable.confidence < tuning.surelyHangul)
+        return false;
+    return std::none_of(english.glyphs.begin(), english.glyphs.end(), [&](const Glyph& e) {
+        return e.centredIn(syllable.box) && english.wordConfidences[e.word] >= tuning.sureLatinWord;
+    });
+}
 
 std::vector<std::string> mergeRules() {
     return {std::begin(kMergeRules), std::end(kMergeRules)};

@@ -42,6 +42,15 @@ bool holds(const std::string& text, Script script);
 // and a full stop at its end allowed or not ("입니다.").
 bool onlySyllables(const std::string& text, bool spaces, bool closingStop);
 
+struct MergeTuning;
+
+// The merge's first rule, never worse than the Korean model alone: a syllable or jamo it read as
+// surely as it reads anything (`MergeTuning::surelyHangul`) is not replaced by English characters
+// unless the English model read a sure Latin word over it (`MergeTuning::sureLatinWord`): it reads
+// Hangul as letters of words it doubts ("제5장" as "HSS장", the word at 49). False where the rule
+// is left out.
+bool sureSyllableStands(const Glyph& syllable, const Reading& english, const MergeTuning& tuning);
+
 // The merge's thresholds, in one place. Each was set on the tuning half of the generated
 // corpus (Tools/RecognitionReport.cpp) and is kept only while the held-out half bears it out.
 // Lengths are parts of the line's height, which scales with the text, the backing scale and

@@ -47,7 +47,7 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
          {{0, 1, {81, 70, 60, 40, 30, 20}, nullptr}}},
         {"Latin letters read surely as syllables, looked at for the English model's word: cut "
          "only where a doubted syllable lies before",
-         {{"나", 0, 40, 93}, {"한", 42, 80, 99}, {"를", 84, 120, 99}},
+         {{"나", 0, 40, 93}, {"한", 42, 80, 95}, {"를", 84, 120, 99}},
          {{"U", 0, 20, 70},
           {"b", 22, 40, 70},
           {"e", 42, 60, 70},
@@ -60,11 +60,21 @@ TEST(GluedWords, SpansTheModelsDisputeAreCutBetweenStretchesOfInkTheLongestLatin
          {{"O", 0, 40, 50}, {"s", 42, 80, 50}},
          {wordOver("오늘", 0, 80)},
          {}},
+        {"... but never before a syllable read as surely as the Korean model reads anything, "
+         "where the English model doubts its word there",
+         {{"나", 0, 40, 93}, {"한", 42, 80, 99}, {"를", 84, 120, 99}},
+         {{"U", 0, 20, 70},
+          {"b", 22, 40, 70},
+          {"e", 42, 60, 70},
+          {"r", 62, 80, 70},
+          {"=", 84, 120, 70}},
+         {wordOver("나한를", 0, 120)},
+         {{0, 1, {60, 40}, nullptr}}},
         {"a Korean word with a doubted syllable late in it: no cut takes its sure syllables",
          {{"열", 0, 40, 99}, {"었", 42, 80, 99}, {"습", 82, 120, 85}, {"니", 122, 160, 99}},
          {{"S", 0, 40, 40}, {"O", 42, 80, 40}, {"L", 82, 120, 40}, {"I", 122, 160, 40}},
          {wordOver("열었습니", 0, 160)},
-         {{0, 1, {120}, nullptr}}},
+         {}},
         {"merged words with no room for a space between are one span; spaced ones are not",
          {{"N", 0, 20, 90}, {"e", 22, 40, 90}, {"는", 42, 80, 99}, {"오", 120, 160, 99, true}},
          {{"N", 0, 20, 90}, {"e", 22, 40, 90}, {"E", 42, 80, 60}, {"O", 120, 160, 40, true}},
@@ -363,7 +373,8 @@ TEST(GluedWords, TheKoreanModelsDigitsBeforeACutVouchForTheDigitsReadAlone) {
     line.lineHeight = kHeight;
     const auto spans = gluedSpans({wordOver("Q시", 0, 50)}, line);
     ASSERT_EQ(spans.size(), 1u);
-    ASSERT_EQ(spans[0].cuts, (std::vector<int>{40, 20}));
+    // No cut past 시, read surely in a word the English model doubts.
+    ASSERT_EQ(spans[0].cuts, (std::vector<int>{20}));
     EXPECT_EQ(koreanDigitsInLine(line, spans[0], 20).text, "9");
     EXPECT_EQ(koreanDigitsInLine(line, spans[0], 40).text, "");  // a syllable before the cut
     EXPECT_TRUE(readsAsJoin({"9", 83}, {"시", 95}, koreanDigitsInLine(line, spans[0], 20)));

@@ -670,6 +670,49 @@ TEST(ScriptMerge, SureSyllablesAmidAWordTheEnglishModelHardlyReadStand) {
     }
 }
 
+// Never worse than the Korean model alone: syllables it read as surely as it reads anything are
+// not replaced by letters of a word the English model doubts, whatever that word holds after
+// them. A word the English model is sure of still takes the place. Each row also shows the merge
+// without the rule.
+TEST(ScriptMerge, TheKoreanModelsSureReadingIsNotReplacedByADoubtedWord) {
+    const struct {
+        const char* what;
+        std::vector<C> korean, english;
+        float englishWord;
+        const char* merged;
+        const char* without;
+    } cases[] = {
+        {"a sure syllable before a digit, one doubted English word over both (\"제5장\")",
+         {{"제", 0, 30, 99}, {"5", 34, 48, 99}, {"장", 52, 82, 99}},
+         {{"H", 0, 30, 97}, {"S", 34, 48, 95}, {"S", 52, 82, 93}},
+         49,
+         "제5장",
+         "H5장"},
+        {"... the English model sure of its word there",
+         {{"제", 0, 30, 99}, {"5", 34, 48, 99}, {"장", 52, 82, 99}},
+         {{"H", 0, 30, 97}, {"S", 34, 48, 95}, {"S", 52, 82, 93}},
+         96,
+         "HSS",
+         "HSS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineReadings line;
+        line.korean = reading(c.korean);
+        line.english = reading(c.english);
+        line.english->wordConfidences[0] = c.englishWord;
+        line.stretches = inkOf(c.korean);
+        line.lineHeight = kHeight;
+        EXPECT_EQ(textOf(mergeByScript(line).words), c.merged);
+        const auto rules = mergeRules();
+        MergeTuning without;
+        without.rulesLeftOut = 1u << (std::find(rules.begin(), rules.end(),
+                                                "sure syllables over doubted words") -
+                                      rules.begin());
+        EXPECT_EQ(textOf(mergeByScript(line, without).words), c.without);
+    }
+}
+
 // A space comes back where a reading puts one and the ink leaves room for it; between a Latin
 // word and a particle glued to it, none.
 // The merged text of a line only the English model read, its ink under its characters.
