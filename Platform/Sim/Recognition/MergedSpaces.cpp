@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "Platform/Sim/Recognition/InkFitting.hpp"
 #include "Platform/Sim/Recognition/MergeEdges.hpp"
@@ -16,13 +17,14 @@ bool spacedBetween(const Reading& reading, std::size_t from, std::size_t to) {
 
 MergedSpaces::MergedSpaces(const Reading& korean, const Reading& english,
                            const Stretches& stretches, int lineHeight, const MergeTuning& tuning,
-                           bool askWhatWasRead)
+                           bool askWhatWasRead, bool wideJoins)
     : korean_(korean),
       english_(english),
       stretches_(stretches),
       lineHeight_(lineHeight),
       tuning_(tuning),
-      askWhatWasRead_(askWhatWasRead) {
+      askWhatWasRead_(askWhatWasRead),
+      wideJoins_(wideJoins) {
     const auto& glyphs = english_.glyphs;
     for (std::size_t k = 0; k + 1 < glyphs.size(); ++k)
         if (glyphs[k + 1].spaced && glyphs[k].inked && glyphs[k + 1].inked)
@@ -165,6 +167,62 @@ bool MergedSpaces::letterWordBefore(std::size_t j) const {
            float(after) >= tuning_.spaceAfterALetterOverLetters * float(gaps[gaps.size() / 2]);
 }
 
+// A join of a Korean word and a Latin one (or a number) that neither reading spaces: in
+// Liberation Mono the space after a syllable is narrower than a Latin cell, and the English
+// model reads on over it into the syllables' scraps ("키와Meta"). The gap is a space where it
+// holds one (`MergeTuning::joinSpaceGap`: a particle glued to a Latin word stands closer) and
+// is clearly wider than every gap inside the words on either side
+// (`MergeTuning::wideJoinOverGaps`), each word of two characters or more, a syllable and a
+// letter or a digit at the join.
+bool MergedSpaces::wideJoin(const Taken& a, const Taken& b) const {
+    const Glyph& before = glyphOf(a);
+    const Glyph& after = glyphOf(b);
+    const int join = gap(before, after);
+    if (!roomForJoinSpace(before, after)) return false;
+    // The Latin word's gaps, from its character at the join away from it: a letter or a digit
+    // there (a closing quote mark's particle stands wide of the word's last letter).
+    const auto& english = english_.glyphs;
+    const std::size_t j = a.korean ? b.index : a.index;
+    if (english[j].text.size() != 1 ||
+        !std::isalnum(static_cast<unsigned char>(english[j].text[0])))
+        return false;
+    std::optional<int> latin;
+    if (a.korean) {
+        for (std::size_t k = j; k + 1 < english.size() && !english[k + 1].spaced; ++k)
+            latin = std::max(latin.value_or(0), gap(english[k], english[k + 1]));
+    } else {
+        for (std::size_t k = j; k > 0 && !english[k].spaced; --k)
+            latin = std::max(latin.value_or(0), gap(english[k - 1], english[k]));
+    }
+    // The Korean word's gaps between its syllables' ink, likewise.
+    const auto& korean = korean_.glyphs;
+    const std::size_t i = a.korean ? a.index : b.index;
+    const auto syllable = [&](std::size_t k) { return scriptOf(korean[k].text) == Script::hangul; };
+    const auto inkGap = [&](std::size_t k) -> std::optional<int> {
+        const auto left = inkOf(korean[k], stretches_), right = inkOf(korean[k + 1], stretches_);
+        if (!left || !right) return std::nullopt;
+        return right->first - left->second;
+    };
+    if (!syllable(i)) return false;
+    std::optional<int> hangul;
+    bool whole = true;
+    const auto take = [&](std::size_t k) {
+        const auto g = inkGap(k);
+        if (!g) whole = false;
+        else hangul = std::max(hangul.value_or(0), *g);
+    };
+    if (a.korean) {
+        for (std::size_t k = i; k > 0 && !korean[k].spaced && syllable(k - 1); --k)
+            take(k - 1);
+    } else {
+        for (std::size_t k = i; k + 1 < korean.size() && !korean[k + 1].spaced && syllable(k + 1);
+             ++k)
+            take(k);
+    }
+    if (!latin || !hangul || !whole) return false;
+    return float(join) >= tuning_.wideJoinOverGaps * float(std::max(*latin, *hangul));
+}
+
 bool MergedSpaces::between(const Taken& a, const Taken& b) const {
     const Glyph& before = glyphOf(a);
     const Glyph& after = glyphOf(b);
@@ -184,7 +242,7 @@ bool MergedSpaces::between(const Taken& a, const Taken& b) const {
         !a.korean ? a.index + 1 >= english_.glyphs.size() || english_.glyphs[a.index + 1].spaced
                   : b.index == 0 || english_.glyphs[b.index].spaced;
     if (koreanSpaceBetween(before, after)) return roomForSpace(before, after);
-    return englishEdge && roomForJoinSpace(before, after);
+    return (englishEdge && roomForJoinSpace(before, after)) || (wideJoins_ && wideJoin(a, b));
 }
 
 }  // namespace lv::sim::recognition

@@ -27,9 +27,12 @@ bool spacedBetween(const Reading& reading, std::size_t from, std::size_t to);
 class MergedSpaces {
 public:
     // `askWhatWasRead`: the Korean reading's space between two English characters counts only
-    // where it read something over the first (`koreanSpaceAfterRead`).
+    // where it read something over the first (`koreanSpaceAfterRead`). `wideJoins`: a join
+    // neither reading spaces is spaced where its gap is clearly wider than the words' own
+    // (`wideJoin`).
     MergedSpaces(const Reading& korean, const Reading& english, const Stretches& stretches,
-                 int lineHeight, const MergeTuning& tuning, bool askWhatWasRead);
+                 int lineHeight, const MergeTuning& tuning, bool askWhatWasRead,
+                 bool wideJoins = true);
 
     // Whether a space comes between two characters of the merged line, `a` right before `b`.
     bool between(const Taken& a, const Taken& b) const;
@@ -48,6 +51,7 @@ private:
     bool koreanSpaceInWord(std::size_t j) const;
     bool englishSpaceStands(std::size_t j) const;
     bool letterWordBefore(std::size_t j) const;
+    bool wideJoin(const Taken& a, const Taken& b) const;
 
     const Reading& korean_;
     const Reading& english_;
@@ -55,6 +59,7 @@ private:
     const int lineHeight_;
     const MergeTuning& tuning_;
     const bool askWhatWasRead_;
+    const bool wideJoins_;
     std::vector<int> spaces_;  // the gaps at the English reading's spaces, narrowest first
 };
 

@@ -73,7 +73,8 @@ enum MergeRule : unsigned {
     unreadMark,
     barsAsI,
     closingStop,
-    sureOverDoubted
+    sureOverDoubted,
+    wideJoins
 };
 const char* const kMergeRules[] = {
     "syllables read once",
@@ -90,9 +91,10 @@ const char* const kMergeRules[] = {
     "bars as capital I",
     "a closing stop joins its word",
     "sure syllables over doubted words",
+    "a wide gap at a join of Korean and Latin is a space",
 };
 
-static_assert(std::size(kMergeRules) == sureOverDoubted + 1, "a name for each rule");
+static_assert(std::size(kMergeRules) == wideJoins + 1, "a name for each rule");
 
 bool applies(const MergeTuning& tuning, MergeRule rule) {
     return !(tuning.rulesLeftOut >> rule & 1);
@@ -633,7 +635,7 @@ private:
             return glyphOf(a).centre() < glyphOf(b).centre();
         });
         const MergedSpaces spaces(korean_, english_, stretches_, lineHeight_, tuning_,
-                                  applies(tuning_, unreadMark));
+                                  applies(tuning_, unreadMark), applies(tuning_, wideJoins));
         // The English characters the ink reads otherwise: capitals read small, zeros read O.
         const auto among = [](const std::vector<std::size_t>& list, std::size_t j) {
             return std::find(list.begin(), list.end(), j) != list.end();

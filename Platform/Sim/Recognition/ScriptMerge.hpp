@@ -128,6 +128,10 @@ struct MergeTuning {
     // number stands 0.21 to 0.24 of it away ("Excel이", "55분에"), the next word after a space
     // 0.30 and more ("켜고 YouTube" in DejaVu Serif, "Slack 회의가").
     float joinSpaceGap = 0.27f;
+    // A join neither reading spaces is spaced where its gap also is this many times the widest
+    // gap inside the Korean and the Latin word on either side: "키와 Meta" in Liberation Mono
+    // 32, 20 pixels against 11 inside both.
+    float wideJoinOverGaps = 1.5f;
     // A gap in the ink under a Korean word as read, between two of its syllables, is a space
     // where it is at least this many times the median gap there and at least this share of the
     // line's height: in Liberation Mono's cells syllables stand 3 to 7 pixels apart at 20 pt

@@ -835,6 +835,50 @@ TEST(ScriptMerge, SpacesAtAJoinNeedAReadingsSpaceAndRoomInTheInk) {
             << c.gap << " " << c.korean << " " << c.english;
 }
 
+// A Korean word and a Latin one neither model spaces: the Korean model reads digits over the
+// Latin word, the English model scraps over the syllables and on into the Latin word unspaced.
+TEST(ScriptMerge, AJoinNeitherReadingSpacesIsSpacedWhereItsGapIsClearlyWiderThanTheWords) {
+    // "키와Meta": two syllables 40 pixels wide `inside` apart, the gap `join` wide, then four
+    // letters 20 wide `inside` apart.
+    const auto merged = [](int inside, int join, bool rule = true, const char* first = "M") {
+        std::vector<C> korean, english;
+        Stretches ink;
+        int left = 0;
+        for (const char* syllable : {"키", "와"}) {
+            korean.push_back({syllable, left, left + 40, 99});
+            english.push_back({"t", left, left + 40, 20});
+            ink.push_back({left, left + 39, 5, 35});
+            left += 40 + inside;
+        }
+        left += join - inside;
+        for (const char* letter : {first, "e", "t", "a"}) {
+            korean.push_back({"1", left, left + 20, 50});
+            english.push_back({letter, left, left + 20, 98});
+            ink.push_back({left, left + 19, 5, 35});
+            left += 20 + inside;
+        }
+        LineReadings line;
+        line.korean = reading(korean);
+        line.english = reading(english);
+        line.stretches = ink;
+        line.lineHeight = kHeight;
+        MergeTuning tuning;
+        if (!rule) {
+            const auto rules = mergeRules();
+            tuning.rulesLeftOut = 1u << (std::find(rules.begin(), rules.end(),
+                                                   "a wide gap at a join of Korean and Latin "
+                                                   "is a space") -
+                                         rules.begin());
+        }
+        return textOf(mergeByScript(line, tuning).words);
+    };
+    EXPECT_EQ(merged(6, 16), "키와 Meta");
+    EXPECT_EQ(merged(6, 8), "키와Meta");    // a particle glued to it stands this close
+    EXPECT_EQ(merged(10, 13), "키와Meta");  // no clearer than the words' own gaps
+    EXPECT_EQ(merged(6, 16, false), "키와Meta");
+    EXPECT_EQ(merged(6, 16, true, "'"), "키와'eta");  // a mark at the join: no word's edge
+}
+
 // A word of letters 20 pixels wide, `gaps` apart, each read as surely as `sure`, merged where
 // one model read a space before its `spacedAt`th letter and the other read none: the English
 // model where `englishSpaced`, else the Korean one.
