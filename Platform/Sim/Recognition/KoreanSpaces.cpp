@@ -119,10 +119,7 @@ void spacesAtWideGaps(Reading& korean, const Stretches& stretches, int lineHeigh
         std::vector<int> gaps;
         for (std::size_t k = 0; k + 1 < ink.size(); ++k)
             gaps.push_back(ink[k + 1]->first - ink[k]->second);
-        std::vector<int> sorted = gaps;
-        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
-                         sorted.end());
-        const float usual = float(sorted[sorted.size() / 2]);
+        const float usual = float(medianOf(gaps));
         // Where each syllable's strokes begin: a Hangul face draws every syllable in a square
         // of one width, so from one syllable's first consonant to the next is about the same
         // pitch across a word, however wide the gap after a narrow vowel. A space adds to it.
@@ -188,14 +185,8 @@ void spacesByLineGaps(Reading& korean, const Stretches& stretches, int lineHeigh
     }
     if (spaces.empty() || gaps.size() < 3) return;
     const int narrowestSpace = *std::min_element(spaces.begin(), spaces.end());
-    const auto median = [](std::vector<int> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return float(v[v.size() / 2]);
-    };
-    const float usualGap = median(gaps), usualPitch = median(pitches);
-    const auto wideGap = [&](int gap) {
-        return float(gap) >= tuning.lineSpaceOverGaps * usualGap;
-    };
+    const float usualGap = float(medianOf(gaps)), usualPitch = float(medianOf(pitches));
+    const auto wideGap = [&](int gap) { return float(gap) >= tuning.lineSpaceOverGaps * usualGap; };
     // The longest pitch between syllables read unspaced at an ordinary gap: how far the line's
     // pitch strays without a space. Past `lineSpaceStray` of the usual, a box lost its ink.
     float longestPitch = usualPitch;

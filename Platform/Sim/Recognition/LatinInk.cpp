@@ -135,10 +135,9 @@ bool LatinInk::standsOnTheBaseline(std::size_t i) const {
     const int slack = std::max(1, lineHeight_ / tuning_.baselineSlackPart);
     // Where only capitals and digits showed the Latin letters' top, an ascender read there
     // may reach a little higher ("Uber도" in Noto Sans CJK: b a pixel above S and D).
-    const int top =
-        *latinTop_ - (ascender && !ascenderOutside_
-                          ? std::max(1, lineHeight_ / tuning_.ascenderOverCapitalsPart)
-                          : 0);
+    const int top = *latinTop_ - (ascender && !ascenderOutside_
+                                      ? std::max(1, lineHeight_ / tuning_.ascenderOverCapitalsPart)
+                                      : 0);
     int strokes = 0;
     for (const Stretch& s : stretches_) {
         if (!mostlyUnder(box, s) || !s.measured()) continue;
@@ -193,8 +192,7 @@ std::vector<std::size_t> LatinInk::capitals(const std::vector<bool>& dropped) co
     std::vector<int> tops;
     for (const auto& [j, top] : small)
         tops.push_back(top);
-    std::nth_element(tops.begin(), tops.begin() + std::ptrdiff_t(tops.size() / 2), tops.end());
-    const int smallTop = tops[tops.size() / 2];
+    const int smallTop = medianOf(tops);
     if (smallTop - *latinTop_ < tuning_.capitalsAboveSmall) return {};
     std::vector<std::size_t> found;
     for (const auto& [j, top] : small)
@@ -247,9 +245,10 @@ std::optional<Stretch> LatinInk::soleInk(const Glyph& g) const {
     if (!ink) return std::nullopt;
     const auto under = std::count_if(stretches_.begin(), stretches_.end(),
                                      [&](const Stretch& s) { return mostlyUnder(g.box, s); });
-    const auto sharing = std::count_if(
-        english_.glyphs.begin(), english_.glyphs.end(),
-        [&](const Glyph& other) { return other.centre() >= ink->first && other.centre() < ink->second; });
+    const auto sharing =
+        std::count_if(english_.glyphs.begin(), english_.glyphs.end(), [&](const Glyph& other) {
+            return other.centre() >= ink->first && other.centre() < ink->second;
+        });
     if (under != 1 || sharing != 1) return std::nullopt;
     return ink;
 }

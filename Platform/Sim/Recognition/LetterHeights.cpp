@@ -77,8 +77,7 @@ std::vector<std::optional<Stretch>> inkOfWholeWords(const Reading& reading,
 
 std::optional<int> median(std::vector<int> rows) {
     if (rows.empty()) return std::nullopt;
-    std::nth_element(rows.begin(), rows.begin() + std::ptrdiff_t(rows.size() / 2), rows.end());
-    return rows[rows.size() / 2];
+    return medianOf(std::move(rows));
 }
 
 }  // namespace

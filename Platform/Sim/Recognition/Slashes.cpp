@@ -75,10 +75,7 @@ StrokeInk strokeInk(Pix* line, const Stretch& stroke) {
     // Rows run down the page: a stroke whose top stands right of its foot moves left per row.
     out.lean = float(-slope);
     out.wander = float(wander);
-    std::vector<double> sorted = inks;
-    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
-                     sorted.end());
-    const double median = sorted[sorted.size() / 2];
+    const double median = medianOf(inks);
     if (median > 0) {
         out.widest = float(*std::max_element(allInks.begin(), allInks.end()) / median);
         out.narrowest = float(*std::min_element(inks.begin(), inks.end()) / median);
@@ -92,8 +89,7 @@ std::optional<float> slantOf(Pix* line, const Stretches& stretches, int band,
     for (const Stretch& s : stretches)
         if (s.bottom - s.top >= tuning.leastHeight * band) edges.push_back(strokeInk(line, s).edge);
     if (edges.size() < std::size_t(tuning.slantStrokes)) return std::nullopt;
-    std::nth_element(edges.begin(), edges.begin() + std::ptrdiff_t(edges.size() / 2), edges.end());
-    return edges[edges.size() / 2];
+    return medianOf(std::move(edges));
 }
 
 std::optional<char> slashOfInk(const StrokeInk& ink, double rows, int band, float slant,

@@ -121,4 +121,13 @@ inline std::optional<Stretch> inkOf(const Glyph& g, const Stretches& stretches) 
     return ink;
 }
 
+// The middle one of some values, the upper middle one of an even count; `values` holds one or
+// more.
+template <typename T>
+T medianOf(std::vector<T> values) {
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 }  // namespace lv::sim::recognition

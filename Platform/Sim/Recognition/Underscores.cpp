@@ -33,9 +33,7 @@ std::optional<int> baselineOf(const Box& band, const Stretches& stretches) {
     for (const Stretch& s : stretches)
         if (s.measured() && 3 * (s.bottom - s.top) >= band.height()) bottoms.push_back(s.bottom);
     if (bottoms.size() < 2) return std::nullopt;
-    std::nth_element(bottoms.begin(), bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2),
-                     bottoms.end());
-    return bottoms[bottoms.size() / 2];
+    return medianOf(std::move(bottoms));
 }
 
 // One column's ink: how many runs of rows, and the first and last row's.
